@@ -1,0 +1,16 @@
+// sifter: purges the users of a VBBS user file that match the operator's
+// criteria.
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  platform::InstallBreakHandlers();
+  platform::ConsoleStart();
+  int code = app::RunSifter(std::vector<std::string>(argv + 1, argv + argc));
+  platform::ConsoleFinish();
+  return code;
+}

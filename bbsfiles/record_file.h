@@ -1,0 +1,41 @@
+// Files of fixed-size records, read and written one record at a time, in
+// place, with no lock and no cache.
+//
+// None of these operations reports a failure: each succeeds or ends the run
+// through the run-time error stop, at a location named by the file's role
+// and the failing step (seek, read and write are tested separately).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bbsfiles/runtime_error.h"
+#include "platform/env.h"
+
+namespace bbsfiles {
+
+// DOS file names are at most 79 characters; a byte 0 also ends one. Applied
+// to every name that is opened, created or deleted.
+std::string CutFileName(const std::string& name);
+
+struct RecordFile {
+  FileRole role;
+  int32_t recordSize = 0;
+  platform::FileHandle handle = -1;
+
+  // Opens the existing file for reading and writing, sharing allowed.
+  void Open(const std::string& path, int32_t size);
+  // Whole records in the file; a partial last record is not counted.
+  int32_t RecordCount();
+  // Reads record index into buffer (recordSize bytes); a short read is 100.
+  void ReadRecord(int32_t index, uint8_t* buffer);
+  // Writes buffer as record index; a short write is 101. Writing past the
+  // end extends the file.
+  void WriteRecord(int32_t index, const uint8_t* buffer);
+  void Close();
+};
+
+// Deletes the named file (2 when it is not there, 5 when it is read-only).
+void DeleteFile(const std::string& path, FileRole role);
+
+}  // namespace bbsfiles

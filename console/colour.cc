@@ -1,0 +1,1 @@
+// Placeholder until the colour-coded writer lands.

@@ -1,0 +1,77 @@
+// The host's file services, as the DOS program above this layer knows them.
+//
+// Every path handed to an Env is a DOS path exactly as Sifter built it
+// ("C:\VBBS\DATA\USERFILE.DAT", "\EMAIL.DAT", "userfile.dat"): the Env turns
+// it into a host path (drive mapping, "\" or "/" separators, case-insensitive
+// component lookup) only at the moment the service is called.
+//
+// Every call returns 0 on success or a DOS error number (2 file not found,
+// 3 path not found, 4 too many open files, 5 access denied, 101 disk full,
+// 162 general failure, ...). No call throws or ends the run; deciding what a
+// failure means is the caller's job.
+//
+// The one Env in use is reached through CurrentEnv(); a test installs its own
+// (for example one that fails the k-th operation) with SetEnv().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+using FileHandle = int;
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The attribute query of the file search: 0 when the path exists; then
+  // *isDirectory tells whether it is a directory.
+  virtual int QueryAttributes(const std::string& dosPath, bool* isDirectory) = 0;
+
+  // Opens an existing file for reading and writing with no lock of any kind
+  // (DOS open mode 42h). Never creates. A read-only file gives 5.
+  virtual int OpenExisting(const std::string& dosPath, FileHandle* handle) = 0;
+
+  // Creates a file for writing, truncating an existing one (5 when that one
+  // is read-only). A new file replaces an entry whose name matches
+  // case-insensitively; otherwise it gets the name as written.
+  virtual int Create(const std::string& dosPath, FileHandle* handle) = 0;
+
+  // Sets the position from the start of the file.
+  virtual int Seek(FileHandle handle, int32_t position) = 0;
+
+  // Reads up to count bytes at the position; *got tells how many came.
+  // A short count is not an error here (the caller decides).
+  virtual int Read(FileHandle handle, void* buffer, size_t count, size_t* got) = 0;
+
+  // Writes count bytes at the position; *written tells how many went out.
+  // A full disk gives 101.
+  virtual int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) = 0;
+
+  // The file's size in bytes; the position is left where it was.
+  virtual int FileSize(FileHandle handle, int32_t* size) = 0;
+
+  virtual int Close(FileHandle handle) = 0;
+
+  // Deletes a file: 2 when it does not exist, 5 when it is read-only or a
+  // directory.
+  virtual int Delete(const std::string& dosPath) = 0;
+
+  // The current drive letter, 'A' to 'Z'.
+  virtual char CurrentDrive() = 0;
+
+  // The current directory of a drive, without drive and leading backslash
+  // ("VBBS\DATA", "" for the root). False when it can't be reported.
+  virtual bool CurrentDirectory(char drive, std::string* directory) = 0;
+};
+
+// The Env in use: the host's own (PosixEnv) unless a test installed another.
+Env& CurrentEnv();
+
+// Installs env as the one in use (nullptr restores the host's own). The
+// caller keeps ownership.
+void SetEnv(Env* env);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+// Ending the run, and the operator's break.
+//
+// A run ends by EndRun(code): it throws RunEnded, which only the program's
+// entry point (RunSifter) catches; it tidies up (the log, the terminal) and
+// returns the code as the process's exit code. This keeps every stop testable
+// inside one process: a test calls RunSifter and reads the code it returns.
+#pragma once
+
+namespace platform {
+
+struct RunEnded {
+  int exitCode;
+};
+
+// Ends the run with exitCode. Never returns.
+[[noreturn]] void EndRun(int exitCode);
+
+// Set by SIGINT, SIGTERM and SIGHUP (and by Ctrl-C read from a raw-mode
+// keyboard). The console acts on it at its next write or key read.
+void RequestBreak();
+bool BreakRequested();
+void ClearBreak();
+
+// Installs the signal handlers that call RequestBreak().
+void InstallBreakHandlers();
+
+}  // namespace platform

@@ -1,0 +1,5 @@
+#include "purge/purge_options.h"
+
+namespace purge {
+PurgeOptions purgeOptions;
+}  // namespace purge

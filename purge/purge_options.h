@@ -1,0 +1,24 @@
+// The operator's selection criteria: one global record, set to its defaults
+// and filled from the command line before the purge pass, read-only after.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace purge {
+
+struct PurgeOptions {
+  bool prompt = false;
+  int16_t maxSec = 254;
+  int16_t minSec = 1;
+  int32_t notCalledDays = -1;  // negative: the days test is off
+  int32_t uploadKLimit = -1;
+  int32_t downloadKLimit = 2147483647;
+  float postCallRatio = -1.0f;
+  float upDownRatio = -1.0f;
+  std::string flagLetters;  // at most 26 characters
+};
+
+extern PurgeOptions purgeOptions;
+
+}  // namespace purge
