@@ -1,0 +1,25 @@
+// Every line Sifter shows on screen or writes to SIFTER.LOG in a run, apart
+// from the error messages and the prompt.
+#pragma once
+
+#include <cstdint>
+
+#include "bbsfiles/records.h"
+
+namespace console {
+
+// Clears the screen; the title on rows 1-3 and in the log.
+void ShowTitle();
+// The column header on rows 4-5 and in the log; rows 6-25 become the list
+// window with the cursor at its first row.
+void ShowColumnHeader();
+// One candidate line at the cursor, ending with a line end.
+void ShowCandidateLine(int32_t userNumber, const bbsfiles::UserRecord& user);
+// The check mark in column 1 of the row above the cursor.
+void MarkConfirmedLine();
+// The purged user's log line, handed to the host before this returns.
+void LogPurgedUser(int32_t userNumber, const bbsfiles::UserRecord& user);
+// The whole screen as window again, cleared, and the two closing lines.
+void ShowClosing();
+
+}  // namespace console
