@@ -1,15 +1,61 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# each fuzz target for a bounded time. Exits non-zero when anything fails.
+# Builds everything and runs every test:
+#   1. the normal build and the whole suite;
+#   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 30);
+#   4. one run of sifter on a demo BBS under valgrind memcheck.
+# Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
+fuzz_seconds=${SIFTER_FUZZ_SECONDS:-30}
 
 "$root/scripts/install-deps.sh"
 
-echo "== build and test"
+step() { printf '\n== %s\n' "$*"; }
+
+step "build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+if [[ "${SIFTER_QUICK:-0}" == 1 ]]; then
+  exit 0
+fi
+
+step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSIFTER_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+
+step "fuzz targets, ${fuzz_seconds} s each"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_FUZZ=ON \
+  -DSIFTER_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs"
+shopt -s nullglob
+for source in fuzz/*_fuzz.cc; do
+  name=$(basename "$source" .cc)
+  corpus=$(mktemp -d)
+  echo "-- $name"
+  "build-fuzz/$name" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
+    "$corpus" 2>&1 | grep -E "^(stat::number_of_executed_units|Done|==|SUMMARY)" || true
+  status=${PIPESTATUS[0]}
+  rm -rf "$corpus"
+  if [[ $status -ne 0 ]]; then
+    echo "$name failed"
+    exit 1
+  fi
+done
+
+step "sifter on a demo BBS under valgrind memcheck"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+build/sifter-mkbbs "$scratch/c" >/dev/null
+(cd "$scratch/c/VBBS" && printf 'ynynyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\r' |
+  SIFTER_DRIVE_C="$scratch/c" valgrind --quiet --error-exitcode=99 --leak-check=full \
+    "$root/build/sifter" /NOTCALLED=730 /PROMPT >/dev/null)
+echo "valgrind: no errors"
+echo
+echo "All test steps passed."
