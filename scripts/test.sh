@@ -38,15 +38,18 @@ shopt -s nullglob
 for source in fuzz/*_fuzz.cc; do
   name=$(basename "$source" .cc)
   corpus=$(mktemp -d)
+  log=$(mktemp)
   echo "-- $name"
+  status=0
   "build-fuzz/$name" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
-    "$corpus" 2>&1 | grep -E "^(stat::number_of_executed_units|Done|==|SUMMARY)" || true
-  status=${PIPESTATUS[0]}
-  rm -rf "$corpus"
+    "$corpus" >"$log" 2>&1 || status=$?
+  grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
   if [[ $status -ne 0 ]]; then
+    tail -n 60 "$log"
     echo "$name failed"
     exit 1
   fi
+  rm -rf "$corpus" "$log"
 done
 
 step "sifter on a demo BBS under valgrind memcheck"
