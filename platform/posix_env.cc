@@ -1,0 +1,135 @@
+#include "platform/posix_env.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "platform/host_error.h"
+
+namespace platform {
+
+namespace {
+
+bool IsReadOnly(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
+// The resolved file's directory exists, so a vanished file is 2.
+int FromErrno() { return DosErrorFromErrno(errno, true); }
+
+int OpenHost(const std::string& hostPath, int flags, FileHandle* handle) {
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FromErrno();
+  *handle = fd;
+  return 0;
+}
+
+}  // namespace
+
+int PosixEnv::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
+  std::string hostPath;
+  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, &hostPath)) {
+    return error;
+  }
+  struct stat info = {};
+  if (stat(hostPath.c_str(), &info) != 0) return FromErrno();
+  *isDirectory = S_ISDIR(info.st_mode);
+  return 0;
+}
+
+int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
+  std::string hostPath;
+  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, &hostPath)) {
+    return error;
+  }
+  struct stat info = {};
+  if (stat(hostPath.c_str(), &info) != 0) return FromErrno();
+  if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
+  return OpenHost(hostPath, O_RDWR, handle);
+}
+
+int PosixEnv::Create(const std::string& dosPath, FileHandle* handle) {
+  std::string hostPath;
+  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kCreate, &hostPath)) {
+    return error;
+  }
+  struct stat info = {};
+  if (stat(hostPath.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
+  }
+  return OpenHost(hostPath, O_RDWR | O_CREAT | O_TRUNC, handle);
+}
+
+int PosixEnv::Seek(FileHandle handle, int32_t position) {
+  off_t offset = static_cast<off_t>(static_cast<uint32_t>(position));
+  if (lseek(handle, offset, SEEK_SET) < 0) return FromErrno();
+  return 0;
+}
+
+int PosixEnv::Read(FileHandle handle, void* buffer, size_t count, size_t* got) {
+  auto* bytes = static_cast<char*>(buffer);
+  *got = 0;
+  while (*got < count) {
+    ssize_t n = read(handle, bytes + *got, count - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno();
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int PosixEnv::Write(FileHandle handle, const void* buffer, size_t count, size_t* written) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  *written = 0;
+  while (*written < count) {
+    ssize_t n = write(handle, bytes + *written, count - *written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno();
+    // A write that makes no progress will not complete: the disk is full.
+    if (n == 0) return kDiskFull;
+    *written += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int PosixEnv::FileSize(FileHandle handle, int32_t* size) {
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return FromErrno();
+  // DOS sizes are unsigned 32-bit; a larger file can't be described.
+  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX) return kGeneralFailure;
+  *size = static_cast<int32_t>(static_cast<uint32_t>(info.st_size));
+  return 0;
+}
+
+int PosixEnv::Close(FileHandle handle) {
+  // After EINTR the descriptor is gone on Linux: the close has happened.
+  if (close(handle) != 0 && errno != EINTR) return FromErrno();
+  return 0;
+}
+
+int PosixEnv::Delete(const std::string& dosPath) {
+  std::string hostPath;
+  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, &hostPath)) {
+    return error;
+  }
+  struct stat info = {};
+  if (stat(hostPath.c_str(), &info) != 0) return FromErrno();
+  if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
+  if (unlink(hostPath.c_str()) != 0) return FromErrno();
+  return 0;
+}
+
+char PosixEnv::CurrentDrive() { return ReadDriveTable().currentDrive; }
+
+bool PosixEnv::CurrentDirectory(char drive, std::string* directory) {
+  return DriveCurrentDirectory(ReadDriveTable(), drive, directory);
+}
+
+}  // namespace platform

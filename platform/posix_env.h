@@ -1,0 +1,35 @@
+// The host's own file layer: DOS paths resolved by platform/dos_path.h, file
+// handles that are host file descriptors, and host errors mapped to DOS
+// numbers by platform/host_error.h.
+//
+// Files are opened for reading and writing without any lock. A regular file
+// without any write permission bit (mode & 0222 == 0) carries the read-only
+// attribute: opening it, creating over it and deleting it give 5, also for
+// root. Symbolic links are followed. Every path call reads the drive
+// variables and the host's current directory afresh (nothing is cached).
+#pragma once
+
+#include "platform/env.h"
+
+namespace platform {
+
+class PosixEnv : public Env {
+ public:
+  int QueryAttributes(const std::string& dosPath, bool* isDirectory) override;
+  int OpenExisting(const std::string& dosPath, FileHandle* handle) override;
+  int Create(const std::string& dosPath, FileHandle* handle) override;
+  // The position's bits are taken as unsigned, as DOS has them: a negative
+  // value lands beyond 2 GiB, where reads find nothing.
+  int Seek(FileHandle handle, int32_t position) override;
+  // Reads until count bytes came or the end of the file.
+  int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
+  // Writes until all count bytes went out; one that can't is 101.
+  int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int FileSize(FileHandle handle, int32_t* size) override;
+  int Close(FileHandle handle) override;
+  int Delete(const std::string& dosPath) override;
+  char CurrentDrive() override;
+  bool CurrentDirectory(char drive, std::string* directory) override;
+};
+
+}  // namespace platform
