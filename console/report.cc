@@ -1,0 +1,172 @@
+#include "console/report.h"
+
+#include <string>
+
+#include "bbsfiles/log_file.h"
+#include "console/colour.h"
+#include "platform/console.h"
+#include "support/numbers.h"
+#include "support/text.h"
+
+namespace console {
+
+namespace {
+
+constexpr char kLineChar = '\xC4';   // code page 437 horizontal line
+constexpr char kCheckMark = '\xFB';  // code page 437 square root, the check mark
+constexpr size_t kHandleColumns = 25;
+
+const std::string kTitleText = "   Sifter v1.02 - VBBS User Purger";
+const std::string kHeaderText =
+    "    UserNum Handle                    LastOn Sec  PCR  UD Ratio Flags     ";
+const std::string kMakerLine = "\0037Sifter \0030is maintained by the Sifter developers.";
+const std::string kThanksLine = "      \0030Thank you for using Sifter.";
+
+// How many rows the last candidate line moved the cursor down. A line of
+// 80 columns or more wraps, and the check mark belongs in front of its
+// first row, not of its continuation.
+struct CandidateLineRows {
+  int32_t rows = 1;
+};
+CandidateLineRows lastCandidateLine;
+
+std::string RuleLine() { return "  " + support::RepeatChar(74, kLineChar); }
+
+std::string UnderlineGroups() {
+  std::string groups;
+  for (int width : {7, 25, 6, 3, 5, 8, 10}) {
+    if (!groups.empty()) groups += ' ';
+    groups += support::RepeatChar(width, kLineChar);
+  }
+  return groups;
+}
+
+std::string PaddedIntText(int32_t value, int width) {
+  std::string text = support::IntText(value);
+  return text + support::RepeatChar(width - static_cast<int>(text.size()), ' ');
+}
+
+// The column texts shared by the candidate line and the log line.
+struct CandidateTexts {
+  std::string userNumber;
+  std::string handle;
+  std::string lastOn;
+  std::string security;
+  std::string postCall;
+  std::string upDown;
+  std::string flags;
+};
+
+std::string PostCallText(const bbsfiles::UserRecord& user) {
+  int32_t calls = bbsfiles::CallCount(user);
+  if (calls <= 0) return " 0.00";
+  return support::FormatFixed(bbsfiles::PostCount(user) / static_cast<long double>(calls), 5, 2);
+}
+
+std::string UpDownText(const bbsfiles::UserRecord& user) {
+  int32_t downloadK = bbsfiles::DownloadK(user);
+  int32_t uploadK = bbsfiles::UploadK(user);
+  if (downloadK <= 0) return support::FormatInt(uploadK, 5) + ".00";
+  return support::FormatFixed(uploadK / static_cast<long double>(downloadK), 8, 2);
+}
+
+std::string FlagText(const bbsfiles::UserRecord& user) {
+  std::string letters;
+  for (char c : bbsfiles::Flags(user)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letters += c;
+  }
+  return letters;
+}
+
+CandidateTexts MakeCandidateTexts(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  return {PaddedIntText(userNumber, 6),
+          support::LeftText(bbsfiles::Handle(user), kHandleColumns),
+          bbsfiles::LastOnText(user),
+          PaddedIntText(bbsfiles::SecurityLevel(user), 4),
+          PostCallText(user),
+          UpDownText(user),
+          FlagText(user)};
+}
+
+// Rows a line end leaves behind a line of columns written from startColumn.
+int32_t RowsTaken(int startColumn, size_t columns) {
+  return static_cast<int32_t>((static_cast<size_t>(startColumn - 1) + columns) /
+                              platform::kScreenColumns) +
+         1;
+}
+
+}  // namespace
+
+void ShowTitle() {
+  platform::ConsoleClearWindow();
+  WriteCodedLine("\0037" + RuleLine());
+  WriteCodedLine("\003U" + kTitleText);
+  WriteCodedLine("\0037" + RuleLine());
+  bbsfiles::LogWriteLine(RuleLine());
+  bbsfiles::LogWriteLine(kTitleText);
+  bbsfiles::LogWriteLine(RuleLine());
+}
+
+void ShowColumnHeader() {
+  platform::ConsoleGotoXY(1, 4);
+  WriteCodedLine("    \003U" + kHeaderText.substr(4));
+  WriteCoded("    \003-" + UnderlineGroups());
+  bbsfiles::LogWriteLine(kHeaderText);
+  bbsfiles::LogWriteLine("    " + UnderlineGroups());
+  platform::ConsoleGotoXY(1, 6);
+  platform::ConsoleSetWindow(1, 6, platform::kScreenColumns, platform::kScreenRows);
+}
+
+// The plain parts (numbers, flag letters) go to the console directly, in the
+// colour the code before them chose; the line end keeps light cyan.
+void ShowCandidateLine(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  CandidateTexts texts = MakeCandidateTexts(userNumber, user);
+  std::string numberPart = "     \0033#\003B" + texts.userNumber;
+  std::string handlePart = "\003U" + texts.handle + " \0030" + texts.lastOn;
+  std::string securityPart = " \0035" + texts.security + "\0036";
+  int startColumn = platform::ConsoleWhereX();
+
+  WriteCoded(numberPart);
+  WriteCoded(handlePart);
+  WriteCoded(securityPart);
+  platform::ConsoleWrite(texts.postCall);
+  WriteCoded(" \0032");
+  platform::ConsoleWrite(texts.upDown);
+  WriteCoded(" \0031");
+  platform::ConsoleWrite(texts.flags);
+  platform::ConsoleWrite("\r\n");
+
+  size_t columns = CodedTextColumns(numberPart) + CodedTextColumns(handlePart) +
+                   CodedTextColumns(securityPart) + texts.postCall.size() + 1 +
+                   texts.upDown.size() + 1 + texts.flags.size();
+  lastCandidateLine.rows = RowsTaken(startColumn, columns);
+}
+
+// Called at column 1 of the emptied prompt row. For a line that fits one
+// row this is the row above; a wrapped line gets the mark on its first row,
+// and the cursor still ends at column 1 of the prompt row.
+void MarkConfirmedLine() {
+  int promptRow = platform::ConsoleWhereY();
+  int markRow = promptRow - lastCandidateLine.rows;
+  platform::ConsoleGotoXY(1, markRow < 1 ? 1 : markRow);
+  WriteCodedLine(std::string("\0032") + kCheckMark);
+  platform::ConsoleGotoXY(1, promptRow);
+}
+
+// The line is written out of the log's buffer at once, so that it reaches
+// the host before the user's records change.
+void LogPurgedUser(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  CandidateTexts texts = MakeCandidateTexts(userNumber, user);
+  bbsfiles::LogWriteLine("     #" + texts.userNumber + texts.handle + " " + texts.lastOn + " " +
+                         texts.security + texts.postCall + " " + texts.upDown + " " + texts.flags);
+  bbsfiles::LogFlush();
+}
+
+void ShowClosing() {
+  platform::ConsoleSetWindow(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  platform::ConsoleClearWindow();
+  WriteCodedLine(kMakerLine);
+  WriteCodedLine(kThanksLine);
+}
+
+}  // namespace console
