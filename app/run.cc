@@ -1,5 +1,78 @@
 #include "app/run.h"
 
+#include "app/options.h"
+#include "bbsfiles/find_file.h"
+#include "bbsfiles/log_file.h"
+#include "bbsfiles/record_file.h"
+#include "bbsfiles/records.h"
+#include "console/colour.h"
+#include "console/report.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/search_list.h"
+#include "purge/purge_options.h"
+#include "purge/purge_pass.h"
+#include "support/text.h"
+
 namespace app {
-int RunSifter(const std::vector<std::string>&) { return 0; }
+
+namespace {
+// The program's state as it is at the start of a run.
+void ResetRunState() {
+  bbsfiles::CloseLogQuietly();
+  console::InitColourTable();
+  bbsfiles::systemPaths = bbsfiles::SystemPaths{};
+  purge::purgeOptions = purge::PurgeOptions{};
+}
+
+// "." and then PATH, as one text: a long PATH is cut so that the whole list
+// keeps to 255 characters.
+std::string SystemPathsSearchList() {
+  return support::LeftText(".;" + platform::HostSearchList(), static_cast<int>(support::kMaxText));
+}
+
+[[noreturn]] void StopWithoutSystemPaths() {
+  platform::ConsoleWrite(
+      "* Fatal Error: SYSPATHS.CFG not found!\r\n"
+      "\r\n"
+      "This program must be run from your \\VBBS directory, or your \r\n"
+      "\\VBBS directory must be in your Path.\r\n");
+  platform::EndRun(0);
+}
+
+void RunSteps(const std::vector<std::string>& args) {
+  // Every record file is opened for reading and writing with deny-none
+  // sharing; the Env's OpenExisting has that one mode.
+  LoadSystemPaths();
+  bbsfiles::CreateLog(bbsfiles::DataDirText(bbsfiles::systemPaths) + "\\SIFTER.LOG");
+  console::ShowTitle();
+  ParseOptions(args);
+  purge::RunPurgePass();
+  bbsfiles::CloseLog();
+  console::ShowClosing();
+}
+}  // namespace
+
+void LoadSystemPaths() {
+  std::string found = bbsfiles::FindFile("SYSPATHS.CFG", SystemPathsSearchList());
+  if (found.empty()) StopWithoutSystemPaths();
+  bbsfiles::RecordFile file{bbsfiles::FileRole::kSysPaths};
+  file.Open(bbsfiles::ExpandPath(found), bbsfiles::syspaths::kSize);
+  file.ReadRecord(0, bbsfiles::systemPaths.bytes.data());
+  file.Close();
+}
+
+int RunSifter(const std::vector<std::string>& args) {
+  try {
+    ResetRunState();
+    RunSteps(args);
+    return 0;
+  } catch (const platform::RunEnded& ended) {
+    // The log text still buffered is written out before the stop's code is
+    // returned; a failure doing so leaves the stop's own message and code.
+    bbsfiles::CloseLogQuietly();
+    return ended.exitCode;
+  }
+}
+
 }  // namespace app

@@ -1,0 +1,110 @@
+#include "app/options.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "bbsfiles/runtime_error.h"
+#include "console/colour.h"
+#include "platform/process.h"
+#include "purge/purge_options.h"
+#include "support/numbers.h"
+#include "support/text.h"
+
+namespace app {
+
+namespace {
+constexpr size_t kFlagLettersLength = 26;
+
+bool IsWordBreak(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// The 16-bit field keeps the low 16 bits of the value, with no range test.
+int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+
+// Rounds to the nearest 32-bit float, ties to even. A magnitude that would
+// round to infinity is the floating-point overflow of storing the value:
+// numbers from 2^128 - 2^103 up. Below that limit and above FLT_MAX the
+// nearest float is FLT_MAX itself, which is given directly so the narrowing
+// conversion only ever sees values in range.
+float StoreRatio(long double value) {
+  const long double kOverflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
+  long double magnitude = std::fabs(value);
+  if (magnitude >= kOverflow) {
+    bbsfiles::RuntimeErrorStop(205, bbsfiles::FileRole::kOptions, bbsfiles::FileStep::kStore);
+  }
+  if (magnitude > FLT_MAX) return value < 0 ? -FLT_MAX : FLT_MAX;
+  return static_cast<float>(value);
+}
+
+// Applies one option; false when its value could not be read.
+bool ApplyOption(const std::string& name, const std::string& value) {
+  purge::PurgeOptions& options = purge::purgeOptions;
+  if (name == "/PROMPT") {
+    options.prompt = true;
+    return true;
+  }
+  if (name == "/MAXSEC=" || name == "/MINSEC=" || name == "/NOTCALLED=" || name == "/ULK=" ||
+      name == "/DLK=") {
+    support::IntParse parsed = support::ParseInt(value);
+    if (name == "/MAXSEC=") options.maxSec = Low16(parsed.value);
+    if (name == "/MINSEC=") options.minSec = Low16(parsed.value);
+    if (name == "/NOTCALLED=") options.notCalledDays = parsed.value;
+    if (name == "/ULK=") options.uploadKLimit = parsed.value;
+    if (name == "/DLK=") options.downloadKLimit = parsed.value;
+    return parsed.errorPosition == 0;
+  }
+  if (name == "/PCR=" || name == "/UDR=") {
+    support::RealParse parsed = support::ParseReal(value);
+    float stored = StoreRatio(parsed.value);
+    (name == "/PCR=" ? options.postCallRatio : options.upDownRatio) = stored;
+    return parsed.errorPosition == 0;
+  }
+  if (name == "/FLAG=") options.flagLetters = support::LeftText(value, kFlagLettersLength);
+  return true;
+}
+}  // namespace
+
+std::vector<std::string> CommandLineWords(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words;
+  for (const std::string& argument : arguments) {
+    size_t start = 0;
+    while (start < argument.size()) {
+      while (start < argument.size() && IsWordBreak(argument[start])) ++start;
+      size_t end = start;
+      while (end < argument.size() && !IsWordBreak(argument[end])) ++end;
+      if (end > start)
+        words.push_back(argument.substr(start, std::min(end - start, support::kMaxText)));
+      start = end;
+    }
+  }
+  return words;
+}
+
+void ParseOptions(const std::vector<std::string>& arguments) {
+  // Prompting is off from the start of the run and no option turns it off
+  // again, so it is the one field not reset here.
+  bool prompt = purge::purgeOptions.prompt;
+  purge::purgeOptions = purge::PurgeOptions{};
+  purge::purgeOptions.prompt = prompt;
+  for (const std::string& word : CommandLineWords(arguments)) {
+    std::string upper = support::UpperText(word);
+    size_t equals = upper.find('=');
+    std::string name = support::TrimLeading(
+        upper.substr(0, equals == std::string::npos ? upper.size() : equals + 1));
+    std::string value =
+        equals == std::string::npos ? "" : support::TrimTrailing(upper.substr(equals + 1));
+    if (!ApplyOption(name, value)) StopOnBadOption(word);
+  }
+}
+
+void StopOnBadOption(const std::string& argument) {
+  console::WriteCodedLine(
+      support::LeftText("\x03"
+                        "6*** \x03UERROR\x03"
+                        "2: \x03"
+                        "0Parameter format incorrect - " +
+                            argument,
+                        static_cast<int>(support::kMaxText)));
+  platform::EndRun(0);
+}
+
+}  // namespace app

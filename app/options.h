@@ -1,0 +1,27 @@
+// The command line: the options that fill purge::purgeOptions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The command line's words: each element split again at every run of bytes
+// 0 to 32, as DOS splits its one command line (quotes are ordinary
+// characters). Each word is a text, so it is cut to 255 characters.
+std::vector<std::string> CommandLineWords(const std::vector<std::string>& arguments);
+
+// Sets purge::purgeOptions to its defaults (all but prompt, which the run
+// turns off at its start) and applies the
+// words of the command line first to last; the later of two equal options
+// wins and a word that is no option is ignored. A value that can't be read
+// stops the run with the parameter message (exit code 0); a ratio too large
+// for a 32-bit float stops it with run-time error 205. The words after a bad
+// one are not looked at.
+void ParseOptions(const std::vector<std::string>& arguments);
+
+// Writes "*** ERROR: Parameter format incorrect - " and the word exactly as
+// typed, then ends the run with exit code 0.
+[[noreturn]] void StopOnBadOption(const std::string& argument);
+
+}  // namespace app

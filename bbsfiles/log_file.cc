@@ -1,0 +1,83 @@
+#include "bbsfiles/log_file.h"
+
+#include <array>
+#include <cstdint>
+
+#include "bbsfiles/record_file.h"
+#include "bbsfiles/runtime_error.h"
+#include "platform/env.h"
+
+namespace bbsfiles {
+
+namespace {
+constexpr size_t kBufferSize = 128;
+
+// The one log of the run: its handle while open and the text not yet handed
+// to the host.
+struct LogState {
+  bool open = false;
+  platform::FileHandle handle = -1;
+  std::array<uint8_t, kBufferSize> buffer{};
+  size_t used = 0;
+};
+
+LogState theLog;
+
+// Hands the buffer to the host; 0 or the error number. The buffer is kept
+// when the write fails, so a later quiet close can try once more.
+int WriteBuffer() {
+  if (theLog.used == 0) return 0;
+  size_t written = 0;
+  int error =
+      platform::CurrentEnv().Write(theLog.handle, theLog.buffer.data(), theLog.used, &written);
+  if (error == 0 && written != theLog.used) error = 101;
+  if (error == 0) theLog.used = 0;
+  return error;
+}
+
+void FlushOrStop() {
+  int error = WriteBuffer();
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kWrite);
+}
+}  // namespace
+
+void CreateLog(const std::string& path) {
+  theLog = LogState{};
+  platform::FileHandle handle = -1;
+  int error = platform::CurrentEnv().Create(CutFileName(path), &handle);
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kCreate);
+  theLog.handle = handle;
+  theLog.open = true;
+}
+
+bool LogIsOpen() { return theLog.open; }
+
+void LogWrite(const std::string& text) {
+  for (char c : text) {
+    if (theLog.used == kBufferSize) FlushOrStop();
+    theLog.buffer[theLog.used++] = static_cast<uint8_t>(c);
+  }
+  if (theLog.used == kBufferSize) FlushOrStop();
+}
+
+void LogWriteLine(const std::string& text) { LogWrite(text + "\r\n"); }
+
+void LogFlush() { FlushOrStop(); }
+
+void CloseLog() {
+  FlushOrStop();
+  // Once the close was tried the handle is gone, whatever the outcome.
+  theLog.open = false;
+  int error = platform::CurrentEnv().Close(theLog.handle);
+  theLog.handle = -1;
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kClose);
+}
+
+void CloseLogQuietly() {
+  if (!theLog.open) return;
+  WriteBuffer();
+  platform::CurrentEnv().Close(theLog.handle);
+  theLog = LogState{};
+}
+
+}  // namespace bbsfiles

@@ -1,0 +1,66 @@
+#include "bbsfiles/record_file.h"
+
+namespace bbsfiles {
+
+namespace {
+constexpr size_t kMaxFileName = 79;
+
+platform::Env& Files() { return platform::CurrentEnv(); }
+
+// The byte position of a record, formed in 32 bits as the BBS's own programs
+// form it: a position beyond 2 GiB wraps rather than overflowing.
+int32_t RecordPosition(int32_t index, int32_t recordSize) {
+  return static_cast<int32_t>(static_cast<uint32_t>(index) * static_cast<uint32_t>(recordSize));
+}
+}  // namespace
+
+std::string CutFileName(const std::string& name) {
+  std::string cut = name.substr(0, name.find('\0'));
+  if (cut.size() > kMaxFileName) cut.resize(kMaxFileName);
+  return cut;
+}
+
+void RecordFile::Open(const std::string& path, int32_t size) {
+  recordSize = size;
+  int error = Files().OpenExisting(CutFileName(path), &handle);
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kOpen);
+}
+
+int32_t RecordFile::RecordCount() {
+  int32_t bytes = 0;
+  int error = Files().FileSize(handle, &bytes);
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kSize);
+  return bytes / recordSize;
+}
+
+void RecordFile::ReadRecord(int32_t index, uint8_t* buffer) {
+  int error = Files().Seek(handle, RecordPosition(index, recordSize));
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kSeekForRead);
+  size_t got = 0;
+  error = Files().Read(handle, buffer, static_cast<size_t>(recordSize), &got);
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kRead);
+  if (got != static_cast<size_t>(recordSize)) RuntimeErrorStop(100, role, FileStep::kRead);
+}
+
+void RecordFile::WriteRecord(int32_t index, const uint8_t* buffer) {
+  int error = Files().Seek(handle, RecordPosition(index, recordSize));
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kSeekForWrite);
+  size_t written = 0;
+  error = Files().Write(handle, buffer, static_cast<size_t>(recordSize), &written);
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kWrite);
+  if (written != static_cast<size_t>(recordSize)) RuntimeErrorStop(101, role, FileStep::kWrite);
+}
+
+void RecordFile::Close() {
+  platform::FileHandle closing = handle;
+  handle = -1;
+  int error = Files().Close(closing);
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kClose);
+}
+
+void DeleteFile(const std::string& path, FileRole role) {
+  int error = Files().Delete(CutFileName(path));
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kDelete);
+}
+
+}  // namespace bbsfiles

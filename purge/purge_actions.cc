@@ -1,0 +1,75 @@
+#include "purge/purge_actions.h"
+
+#include "bbsfiles/find_file.h"
+#include "support/text.h"
+
+namespace purge {
+
+namespace {
+using bbsfiles::FileRole;
+using bbsfiles::RecordFile;
+
+void BlankUserRecord(bbsfiles::UserRecord& user) {
+  uint8_t* bytes = user.bytes.data();
+  bbsfiles::PutText(bytes + bbsfiles::user::kHandle, bbsfiles::user::kHandleLength, "");
+  bbsfiles::PutText(bytes + bbsfiles::user::kFlags, bbsfiles::user::kFlagsLength, "");
+  bbsfiles::PutU32(bytes + bbsfiles::user::kClearedOnPurge, 0);
+  bbsfiles::PutS16(bytes + bbsfiles::user::kSecurityLevel, 0);
+  bbsfiles::PutU16(bytes + bbsfiles::user::kMarkedOnPurge, 1);
+}
+
+// Scans one message file from its first record to its last, marking and
+// rewriting every record of the user (also one already marked).
+void MarkMailIn(const std::string& path, FileRole role, int32_t userNumber) {
+  RecordFile file{role};
+  file.Open(path, bbsfiles::mail::kSize);
+  int32_t count = file.RecordCount();
+  bbsfiles::MailRecord message;
+  for (int32_t index = 0; index < count; ++index) {
+    file.ReadRecord(index, message.bytes.data());
+    if (bbsfiles::MailUserNumber(message) != userNumber) continue;
+    bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
+    file.WriteRecord(index, message.bytes.data());
+  }
+  file.Close();
+}
+}  // namespace
+
+void PurgeUser(int32_t userNumber, bbsfiles::UserRecord& user, RecordFile& userFile) {
+  BlankUserRecord(user);
+  userFile.WriteRecord(userNumber - 1, user.bytes.data());
+  MarkUserMail(userNumber);
+  ClearUserVotes(userNumber);
+}
+
+void MarkUserMail(int32_t userNumber) {
+  std::string mailDir = bbsfiles::MailDirText(bbsfiles::systemPaths);
+  MarkMailIn(mailDir + "\\EMAIL.DAT", FileRole::kEmail, userNumber);
+  MarkMailIn(mailDir + "\\ONELINE.DAT", FileRole::kOneLine, userNumber);
+}
+
+void ClearUserVotes(int32_t userNumber) {
+  RecordFile topics{FileRole::kVoteConfig};
+  topics.Open(bbsfiles::SystemDirText(bbsfiles::systemPaths) + "\\VOTE.CFG",
+              bbsfiles::vote::kTopicSize);
+  int32_t topicCount = topics.RecordCount();
+  std::string dataDir = bbsfiles::DataDirText(bbsfiles::systemPaths);
+  const uint8_t cleared[bbsfiles::vote::kSlotSize] = {0, 0};
+  for (int32_t topic = 1; topic <= topicCount; ++topic) {
+    RecordFile votes{FileRole::kVoteData};
+    votes.Open(dataDir + "\\VOTE" + support::IntText(topic) + ".DAT", bbsfiles::vote::kSlotSize);
+    votes.WriteRecord(userNumber - 1, cleared);
+    votes.Close();
+  }
+  topics.Close();
+}
+
+void RemoveUserIndex() {
+  std::string dataDir = bbsfiles::DataDirText(bbsfiles::systemPaths);
+  if (bbsfiles::FindFile("USERFILE.IDX", dataDir).empty()) return;
+  // The data directory's index is the one the BBS rebuilds, whichever copy
+  // the search came upon.
+  bbsfiles::DeleteFile(dataDir + "\\USERFILE.IDX", FileRole::kUserIndex);
+}
+
+}  // namespace purge

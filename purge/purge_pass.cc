@@ -1,0 +1,112 @@
+#include "purge/purge_pass.h"
+
+#include "bbsfiles/find_file.h"
+#include "bbsfiles/record_file.h"
+#include "console/colour.h"
+#include "console/prompt.h"
+#include "console/report.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "purge/purge_actions.h"
+#include "support/clock_seconds.h"
+
+namespace purge {
+
+namespace {
+constexpr int32_t kSecondsPerDay = 86400;
+
+// The cut-off of the days test: now minus the days, with the 32-bit
+// wrap-around of the BBS's own arithmetic (a day count of 24856 or more
+// wraps the product).
+int32_t NotCalledCutOff(int32_t days) {
+  uint32_t back = static_cast<uint32_t>(days) * static_cast<uint32_t>(kSecondsPerDay);
+  return static_cast<int32_t>(static_cast<uint32_t>(support::ClockSeconds()) - back);
+}
+
+// A ratio of two 32-bit counts in extended precision, compared with the
+// float limit's exact value.
+bool RatioAtMost(int32_t dividend, int32_t divisor, float limit) {
+  long double ratio = static_cast<long double>(dividend) / static_cast<long double>(divisor);
+  return ratio <= static_cast<long double>(limit);
+}
+
+bool HasAnyFlag(const bbsfiles::UserRecord& user, const std::string& letters) {
+  std::string flags = bbsfiles::Flags(user);
+  bool match = false;
+  for (char letter : letters) {
+    if (flags.find(letter) != std::string::npos) match = true;
+  }
+  return match;
+}
+
+// Asks about the candidate whose line was just written, then clears the
+// question's row and leaves the cursor at its start, where the next line
+// goes.
+char AskAboutCandidate() {
+  platform::ConsoleGotoXY(6, platform::ConsoleWhereY());
+  char answer = console::AskYesNo("Delete this user?");
+  platform::ConsoleGotoXY(1, platform::ConsoleWhereY() - 1);
+  platform::ConsoleWrite(std::string(79, ' '));
+  platform::ConsoleGotoXY(1, platform::ConsoleWhereY());
+  return answer;
+}
+
+[[noreturn]] void StopWithoutUserFile() {
+  console::WriteCodedLine(
+      "\x03"
+      "6*** \x03UError\x03"
+      "2:\x03"
+      "0 USERFILE Not Found!");
+  platform::EndRun(0);
+}
+}  // namespace
+
+bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& options) {
+  int16_t level = bbsfiles::SecurityLevel(user);
+  if (level > options.maxSec || level < options.minSec) return false;
+  int32_t uploadK = bbsfiles::UploadK(user);
+  int32_t downloadK = bbsfiles::DownloadK(user);
+  int32_t callCount = bbsfiles::CallCount(user);
+  // Every test is made, also after a match: the days test reads the clock
+  // for every record in range.
+  bool match = false;
+  if (uploadK <= options.uploadKLimit) match = true;
+  if (downloadK >= options.downloadKLimit) match = true;
+  if (options.notCalledDays >= 0 &&
+      NotCalledCutOff(options.notCalledDays) >= bbsfiles::LastCallTime(user)) {
+    match = true;
+  }
+  if (callCount > 0 && RatioAtMost(bbsfiles::PostCount(user), callCount, options.postCallRatio)) {
+    match = true;
+  }
+  if (downloadK > 0 && RatioAtMost(uploadK, downloadK, options.upDownRatio)) match = true;
+  if (HasAnyFlag(user, options.flagLetters)) match = true;
+  return match;
+}
+
+void RunPurgePass() {
+  std::string found =
+      bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(bbsfiles::systemPaths));
+  if (found.empty()) StopWithoutUserFile();
+  bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
+  userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
+  int32_t userCount = userFile.RecordCount();
+  console::ShowColumnHeader();
+  bbsfiles::UserRecord user;
+  for (int32_t index = 0; index < userCount; ++index) {
+    int32_t userNumber = index + 1;
+    userFile.ReadRecord(index, user.bytes.data());
+    if (!IsPurgeCandidate(user, purgeOptions)) continue;
+    console::ShowCandidateLine(userNumber, user);
+    char answer = purgeOptions.prompt ? AskAboutCandidate() : 'Y';
+    console::SetCursorShape(5, 6, 7);
+    if (answer != 'Y') continue;
+    if (purgeOptions.prompt) console::MarkConfirmedLine();
+    console::LogPurgedUser(userNumber, user);
+    PurgeUser(userNumber, user, userFile);
+  }
+  userFile.Close();
+  RemoveUserIndex();
+}
+
+}  // namespace purge
