@@ -1,0 +1,221 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport/drive_sandbox.h"
+
+namespace platform {
+namespace {
+
+using testsupport::DriveSandbox;
+
+// C: is the sandbox's c/, D: its c/bbs/ (nested inside C:).
+class DriveTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.MakeDirectory("c/bbs/data");
+    box.MakeDirectory("elsewhere");
+    box.MapDrive('C', box.Host("c"));
+    box.MapDrive('D', box.Host("c/bbs"));
+  }
+  std::string CurrentDirectoryOf(char drive) {
+    std::string directory = "unset";
+    return DriveCurrentDirectory(ReadDriveTable(), drive, &directory) ? directory : "<none>";
+  }
+  DriveSandbox box;
+};
+
+TEST_F(DriveTableTest, DeepestRootHoldingTheHostDirectoryIsCurrent) {
+  box.Enter(box.Host("c/bbs/data"));
+  DriveTable drives = ReadDriveTable();
+  EXPECT_EQ(drives.currentDrive, 'D');
+  EXPECT_EQ(CurrentDirectoryOf('D'), "data");
+  EXPECT_EQ(CurrentDirectoryOf('d'), "data");
+  EXPECT_EQ(CurrentDirectoryOf('C'), "");  // not current: its root
+  EXPECT_EQ(CurrentDirectoryOf('Z'), "");
+
+  box.Enter(box.Host("c"));
+  EXPECT_EQ(ReadDriveTable().currentDrive, 'C');
+  EXPECT_EQ(CurrentDirectoryOf('C'), "");
+}
+
+TEST_F(DriveTableTest, OutsideEveryRootTheCurrentDriveIsZ) {
+  box.Enter(box.Host("elsewhere"));
+  EXPECT_EQ(ReadDriveTable().currentDrive, 'Z');
+  std::string expected = box.Host("elsewhere").substr(1);
+  for (char& c : expected) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(CurrentDirectoryOf('Z'), expected);
+  EXPECT_EQ(CurrentDirectoryOf('E'), "<none>");  // unmapped
+}
+
+TEST_F(DriveTableTest, EqualRootsGoToTheEarlierLetter) {
+  box.MapDrive('F', box.Host("c/bbs"));
+  box.MapDrive('B', box.Host("c/bbs"));
+  box.Enter(box.Host("c/bbs"));
+  EXPECT_EQ(ReadDriveTable().currentDrive, 'B');
+}
+
+TEST_F(DriveTableTest, RelativeValuesAreTakenFromTheHostDirectory) {
+  box.Enter(box.root());
+  box.MapDrive('C', "c/bbs/../bbs");
+  box.MapDrive('D', "");  // set but empty: unmapped
+  DriveTable drives = ReadDriveTable();
+  EXPECT_EQ(drives.roots['C' - 'A'], box.Host("c/bbs"));
+  EXPECT_EQ(drives.roots['D' - 'A'], "");
+}
+
+TEST_F(DriveTableTest, ZIsAlwaysTheHostRoot) {
+  box.MapDrive('Z', box.Host("c"));
+  EXPECT_EQ(ReadDriveTable().roots['Z' - 'A'], "/");
+}
+
+TEST_F(DriveTableTest, RootThroughASymbolicLinkStillHoldsTheHostDirectory) {
+  ASSERT_EQ(symlink(box.Host("c").c_str(), box.Host("link").c_str()), 0);
+  box.MapDrive('C', box.Host("link"));
+  box.UnmapDrive('D');
+  box.Enter(box.Host("c/bbs"));
+  EXPECT_EQ(ReadDriveTable().currentDrive, 'C');
+  EXPECT_EQ(CurrentDirectoryOf('C'), "bbs");
+}
+
+// Taking a DOS path apart, with C: and D: mapped and D: current in \BBS.
+struct ParseCase {
+  std::string path;
+  int error;
+  char drive;
+  std::vector<std::string> components;
+};
+
+class ParseDosPathTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseDosPathTest, GivesDriveAndComponents) {
+  DriveTable drives;
+  drives.roots['C' - 'A'] = "/srv/c";
+  drives.roots['D' - 'A'] = "/srv/d";
+  drives.roots['Z' - 'A'] = "/";
+  drives.currentDrive = 'D';
+  drives.currentDirectory = {"BBS"};
+  const ParseCase& c = GetParam();
+  DosLocation location;
+  ASSERT_EQ(ParseDosPath(drives, c.path, &location), c.error) << c.path;
+  if (c.error != 0) return;
+  EXPECT_EQ(location.drive, c.drive) << c.path;
+  EXPECT_EQ(location.components, c.components) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ParseDosPathTest,
+    ::testing::Values(
+        ParseCase{"C:\\VBBS\\DATA\\USERFILE.DAT", 0, 'C', {"VBBS", "DATA", "USERFILE.DAT"}},
+        ParseCase{"c:/vbbs/data", 0, 'C', {"vbbs", "data"}},
+        ParseCase{"\\EMAIL.DAT", 0, 'D', {"EMAIL.DAT"}},
+        ParseCase{"EMAIL.DAT", 0, 'D', {"BBS", "EMAIL.DAT"}},
+        ParseCase{"D:EMAIL.DAT", 0, 'D', {"BBS", "EMAIL.DAT"}},
+        ParseCase{"C:USERFILE.DAT", 0, 'C', {"USERFILE.DAT"}},  // C: is at its root
+        ParseCase{"C:", 0, 'C', {}}, ParseCase{"Z:\\", 0, 'Z', {}},
+        ParseCase{"C:\\VBBS\\DATA\\..\\USERFILE.DAT", 0, 'C', {"VBBS", "USERFILE.DAT"}},
+        ParseCase{"C:\\A\\..\\..\\..\\B", 0, 'C', {"B"}}, ParseCase{"..\\..\\X", 0, 'D', {"X"}},
+        ParseCase{".\\SYSPATHS.CFG", 0, 'D', {"BBS", "SYSPATHS.CFG"}},
+        ParseCase{"C:\\VBBS\\DATA\\\\VOTE1.DAT", 0, 'C', {"VBBS", "DATA", "VOTE1.DAT"}},
+        ParseCase{"C:\\A\\.\\B\\", 0, 'C', {"A", "B"}},
+        ParseCase{std::string("C:\\A\0\\B", 7), 0, 'C', {"A"}},
+        ParseCase{"E:\\X", 3, 0, {}},    // unmapped
+        ParseCase{"e:X", 3, 0, {}},      // unmapped
+        ParseCase{"1:\\X", 3, 0, {}}));  // no such drive
+
+// Resolving on the host, C: mapped to the sandbox's c/.
+class ToHostPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.MakeDirectory("c/Vbbs/Data");
+    box.WriteFile("c/Vbbs/Data/UserFile.dat", "x");
+    box.WriteFile("secret.dat", "outside the drive");
+    box.MapDrive('C', box.Host("c"));
+  }
+  int Resolve(const std::string& dosPath, Lookup lookup = Lookup::kExisting) {
+    host = "";
+    return ToHostPath(ReadDriveTable(), dosPath, lookup, &host);
+  }
+  DriveSandbox box;
+  std::string host;
+};
+
+TEST_F(ToHostPathTest, ComponentsMatchIgnoringCase) {
+  ASSERT_EQ(Resolve("C:\\VBBS\\DATA\\USERFILE.DAT"), 0);
+  EXPECT_EQ(host, box.Host("c/Vbbs/Data/UserFile.dat"));
+  ASSERT_EQ(Resolve("c:/vbbs/data/"), 0);
+  EXPECT_EQ(host, box.Host("c/Vbbs/Data"));
+  ASSERT_EQ(Resolve("C:\\"), 0);
+  EXPECT_EQ(host, box.Host("c"));
+}
+
+TEST_F(ToHostPathTest, ExactMatchFirstElseFirstInByteOrder) {
+  for (const char* name : {"data.dat", "Data.dat", "DATA.dat", "dATA.DAT"}) {
+    box.WriteFile(std::string("c/") + name, name);
+  }
+  ASSERT_EQ(Resolve("C:\\Data.dat"), 0);
+  EXPECT_EQ(host, box.Host("c/Data.dat"));
+  ASSERT_EQ(Resolve("C:\\DATA.DAT"), 0);
+  EXPECT_EQ(host, box.Host("c/DATA.dat"));  // "DATA.dat" < "Data.dat" < "dATA.DAT" < "data.dat"
+}
+
+TEST_F(ToHostPathTest, CreatedNameReplacesACaseInsensitiveMatchOrIsKeptAsWritten) {
+  box.WriteFile("c/Vbbs/Data/sifter.log", "old");
+  ASSERT_EQ(Resolve("C:\\VBBS\\DATA\\SIFTER.LOG", Lookup::kCreate), 0);
+  EXPECT_EQ(host, box.Host("c/Vbbs/Data/sifter.log"));
+  ASSERT_EQ(Resolve("C:\\VBBS\\DATA\\NEW.Log", Lookup::kCreate), 0);
+  EXPECT_EQ(host, box.Host("c/Vbbs/Data/NEW.Log"));
+}
+
+TEST_F(ToHostPathTest, DotDotNeverLeavesTheDrive) {
+  EXPECT_EQ(Resolve("C:\\..\\SECRET.DAT"), 2);
+  EXPECT_EQ(Resolve("C:\\VBBS\\..\\..\\..\\secret.dat"), 2);
+  ASSERT_EQ(Resolve("C:\\VBBS\\..\\..\\VBBS\\DATA\\USERFILE.DAT"), 0);
+  EXPECT_EQ(host, box.Host("c/Vbbs/Data/UserFile.dat"));
+  ASSERT_EQ(Resolve("C:\\..\\SECRET.DAT", Lookup::kCreate), 0);
+  EXPECT_EQ(host, box.Host("c/SECRET.DAT"));
+}
+
+TEST_F(ToHostPathTest, RelativePathsStartInTheCurrentDirectory) {
+  box.Enter(box.Host("c/Vbbs"));
+  ASSERT_EQ(Resolve("data\\userfile.dat"), 0);
+  EXPECT_EQ(host, box.Host("c/Vbbs/Data/UserFile.dat"));
+  ASSERT_EQ(Resolve("C:DATA\\USERFILE.DAT"), 0);
+  EXPECT_EQ(host, box.Host("c/Vbbs/Data/UserFile.dat"));
+  ASSERT_EQ(Resolve("\\VBBS"), 0);
+  EXPECT_EQ(host, box.Host("c/Vbbs"));
+}
+
+TEST_F(ToHostPathTest, MissingFileIsTwoAndEveryBrokenPathThree) {
+  box.MapDrive('M', box.Host("no-such-root"));
+  box.MapDrive('F', box.Host("secret.dat"));  // a file as a drive's root
+  struct Case {
+    const char* path;
+    int existing;
+    int create;
+  } cases[] = {
+      {"C:\\VBBS\\DATA\\MISSING.DAT", 2, 0},
+      {"C:\\VBBS\\NODIR\\USERFILE.DAT", 3, 3},
+      {"C:\\VBBS\\DATA\\USERFILE.DAT\\X", 3, 3},  // through a regular file
+      {"E:\\USERFILE.DAT", 3, 3},                 // unmapped
+      {"M:\\USERFILE.DAT", 3, 3},                 // root missing
+      {"M:\\", 3, 3},
+      {"F:\\X", 3, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Resolve(c.path), c.existing) << c.path;
+    EXPECT_EQ(Resolve(c.path, Lookup::kCreate), c.create) << c.path;
+  }
+}
+
+TEST_F(ToHostPathTest, TooLongComponentIsPathNotFound) {
+  EXPECT_EQ(Resolve("C:\\" + std::string(300, 'A') + "\\X"), 3);
+  EXPECT_EQ(Resolve("C:\\" + std::string(300, 'A')), 3);
+}
+
+}  // namespace
+}  // namespace platform

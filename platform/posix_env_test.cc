@@ -1,0 +1,262 @@
+#include "platform/posix_env.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport/drive_sandbox.h"
+
+namespace platform {
+namespace {
+
+using testsupport::DriveSandbox;
+
+// C: is the sandbox's c/, the host's current directory is c/Vbbs.
+class PosixEnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.MakeDirectory("c/Vbbs/Data");
+    box.MakeDirectory("c/Vbbs/Data/Sub.dat");
+    box.WriteFile("c/Vbbs/Data/UserFile.dat", "0123456789");
+    box.WriteFile("c/Vbbs/Data/locked.dat", "read only");
+    ASSERT_EQ(chmod(box.Host("c/Vbbs/Data/locked.dat").c_str(), 0444), 0);
+    box.MapDrive('C', box.Host("c"));
+    box.Enter(box.Host("c/Vbbs"));
+  }
+  std::string Read(FileHandle handle, size_t count, int expectedResult = 0) {
+    std::string bytes(count, '\0');
+    size_t got = 99;
+    EXPECT_EQ(env.Read(handle, bytes.data(), count, &got), expectedResult);
+    bytes.resize(got);
+    return bytes;
+  }
+  void Write(FileHandle handle, const std::string& bytes) {
+    size_t written = 0;
+    EXPECT_EQ(env.Write(handle, bytes.data(), bytes.size(), &written), 0);
+    EXPECT_EQ(written, bytes.size());
+  }
+  DriveSandbox box;
+  PosixEnv env;
+};
+
+TEST_F(PosixEnvTest, RecordsAreReadAndWrittenInPlace) {
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
+  ASSERT_EQ(env.Seek(handle, 4), 0);
+  EXPECT_EQ(Read(handle, 3), "456");
+  int32_t size = 0;
+  ASSERT_EQ(env.FileSize(handle, &size), 0);
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(Read(handle, 2), "78");  // the size left the position alone
+  ASSERT_EQ(env.Seek(handle, 2), 0);
+  Write(handle, "ab");
+  EXPECT_EQ(Read(handle, 100), "456789");  // a short count is no error
+  EXPECT_EQ(Read(handle, 5), "");
+  ASSERT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/UserFile.dat"), "01ab456789");
+}
+
+TEST_F(PosixEnvTest, WritingPastTheEndExtendsTheFile) {
+  box.WriteFile("c/Vbbs/Data/VOTE1.DAT", std::string(8, 'v'));
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("DATA\\VOTE1.DAT", &handle), 0);
+  ASSERT_EQ(env.Seek(handle, 18), 0);
+  Write(handle, std::string(2, '\0'));
+  int32_t size = 0;
+  ASSERT_EQ(env.FileSize(handle, &size), 0);
+  EXPECT_EQ(size, 20);
+  ASSERT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/VOTE1.DAT"), std::string(8, 'v') + std::string(12, '\0'));
+}
+
+TEST_F(PosixEnvTest, NegativePositionIsFarBeyondTheEnd) {
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
+  ASSERT_EQ(env.Seek(handle, -1048), 0);
+  EXPECT_EQ(lseek(handle, 0, SEEK_CUR), off_t{4294967296LL - 1048});
+  EXPECT_EQ(Read(handle, 1048), "");
+  ASSERT_EQ(env.Close(handle), 0);
+}
+
+TEST_F(PosixEnvTest, CreateTruncatesAndReplacesACaseInsensitiveMatch) {
+  box.WriteFile("c/Vbbs/Data/sifter.log", "old text");
+  FileHandle handle = -1;
+  ASSERT_EQ(env.Create("C:\\VBBS\\DATA\\SIFTER.LOG", &handle), 0);
+  Write(handle, "new\r\n");
+  ASSERT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/sifter.log"), "new\r\n");
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/SIFTER.LOG"), std::nullopt);
+
+  ASSERT_EQ(env.Create("C:\\VBBS\\Fresh.Log", &handle), 0);
+  ASSERT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Fresh.Log"), "");
+}
+
+TEST_F(PosixEnvTest, DeleteRemovesTheMatchingFile) {
+  box.WriteFile("c/Vbbs/Data/userfile.idx", "index");
+  EXPECT_EQ(env.Delete("C:\\VBBS\\DATA\\USERFILE.IDX"), 0);
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/userfile.idx"), std::nullopt);
+  EXPECT_EQ(env.Delete("C:\\VBBS\\DATA\\USERFILE.IDX"), 2);
+}
+
+TEST_F(PosixEnvTest, AttributeQueryTellsFilesFromDirectories) {
+  bool isDirectory = true;
+  ASSERT_EQ(env.QueryAttributes("data\\userfile.dat", &isDirectory), 0);
+  EXPECT_FALSE(isDirectory);
+  ASSERT_EQ(env.QueryAttributes("C:\\VBBS\\DATA\\SUB.DAT", &isDirectory), 0);
+  EXPECT_TRUE(isDirectory);
+  ASSERT_EQ(env.QueryAttributes("C:\\VBBS\\DATA\\LOCKED.DAT", &isDirectory), 0);
+  EXPECT_FALSE(isDirectory);
+  EXPECT_EQ(env.QueryAttributes("C:\\VBBS\\DATA\\NONE.DAT", &isDirectory), 2);
+  EXPECT_EQ(env.QueryAttributes("C:\\VBBS\\NONE\\NONE.DAT", &isDirectory), 3);
+}
+
+enum class Op { kOpen, kCreate, kDelete, kQuery };
+
+struct ErrorCase {
+  Op op;
+  const char* path;
+  int expected;
+};
+
+class PosixEnvErrorTest : public PosixEnvTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(PosixEnvErrorTest, HostFailureGivesItsDosNumber) {
+  const ErrorCase& c = GetParam();
+  FileHandle handle = -1;
+  bool isDirectory = false;
+  int result = -1;
+  switch (c.op) {
+    case Op::kOpen:
+      result = env.OpenExisting(c.path, &handle);
+      break;
+    case Op::kCreate:
+      result = env.Create(c.path, &handle);
+      break;
+    case Op::kDelete:
+      result = env.Delete(c.path);
+      break;
+    case Op::kQuery:
+      result = env.QueryAttributes(c.path, &isDirectory);
+      break;
+  }
+  if (result == 0 && (c.op == Op::kOpen || c.op == Op::kCreate)) env.Close(handle);
+  EXPECT_EQ(result, c.expected) << c.path;
+  // A refused call leaves the files as they were.
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/locked.dat"), "read only");
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/UserFile.dat"), "0123456789");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, PosixEnvErrorTest,
+    ::testing::Values(
+        // The read-only attribute holds also for root.
+        ErrorCase{Op::kOpen, "C:\\VBBS\\DATA\\LOCKED.DAT", 5},
+        ErrorCase{Op::kCreate, "C:\\VBBS\\DATA\\LOCKED.DAT", 5},
+        ErrorCase{Op::kDelete, "C:\\VBBS\\DATA\\LOCKED.DAT", 5},
+        // A directory in place of a file.
+        ErrorCase{Op::kOpen, "C:\\VBBS\\DATA\\SUB.DAT", 5},
+        ErrorCase{Op::kCreate, "C:\\VBBS\\DATA\\SUB.DAT", 5},
+        ErrorCase{Op::kDelete, "C:\\VBBS\\DATA\\SUB.DAT", 5}, ErrorCase{Op::kOpen, "C:\\", 5},
+        // A missing file, a missing directory, a file used as a directory.
+        ErrorCase{Op::kOpen, "C:\\VBBS\\DATA\\EMAIL.DAT", 2},
+        ErrorCase{Op::kDelete, "C:\\VBBS\\DATA\\EMAIL.DAT", 2},
+        ErrorCase{Op::kOpen, "C:\\VBBS\\MAIL\\EMAIL.DAT", 3},
+        ErrorCase{Op::kCreate, "C:\\VBBS\\MAIL\\SIFTER.LOG", 3},
+        ErrorCase{Op::kDelete, "C:\\VBBS\\MAIL\\USERFILE.IDX", 3},
+        ErrorCase{Op::kOpen, "C:\\VBBS\\DATA\\USERFILE.DAT\\X", 3},
+        ErrorCase{Op::kQuery, "C:\\VBBS\\DATA\\USERFILE.DAT\\X", 3},
+        // An unmapped drive has no directories.
+        ErrorCase{Op::kOpen, "Q:\\USERFILE.DAT", 3}, ErrorCase{Op::kCreate, "Q:\\SIFTER.LOG", 3},
+        ErrorCase{Op::kDelete, "Q:\\USERFILE.IDX", 3}, ErrorCase{Op::kQuery, "Q:\\", 3}));
+
+TEST_F(PosixEnvTest, OpenNeverCreates) {
+  FileHandle handle = -1;
+  EXPECT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\EMAIL.DAT", &handle), 2);
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/EMAIL.DAT"), std::nullopt);
+}
+
+TEST_F(PosixEnvTest, DanglingLinkIsAMissingFile) {
+  ASSERT_EQ(symlink("gone.dat", box.Host("c/Vbbs/Data/EMAIL.DAT").c_str()), 0);
+  FileHandle handle = -1;
+  bool isDirectory = false;
+  EXPECT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\EMAIL.DAT", &handle), 2);
+  EXPECT_EQ(env.QueryAttributes("C:\\VBBS\\DATA\\EMAIL.DAT", &isDirectory), 2);
+}
+
+TEST_F(PosixEnvTest, LogLinkedToAFullDeviceGivesDiskFull) {
+  ASSERT_EQ(symlink("/dev/full", box.Host("c/Vbbs/Data/SIFTER.LOG").c_str()), 0);
+  FileHandle handle = -1;
+  ASSERT_EQ(env.Create("C:\\VBBS\\DATA\\SIFTER.LOG", &handle), 0);
+  size_t written = 99;
+  EXPECT_EQ(env.Write(handle, "line\r\n", 6, &written), 101);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(env.Close(handle), 0);
+}
+
+TEST_F(PosixEnvTest, LinksAreFollowed) {
+  // The attribute is the linked file's: a link to a read-only file is refused.
+  ASSERT_EQ(symlink("locked.dat", box.Host("c/Vbbs/Data/ALIAS.DAT").c_str()), 0);
+  FileHandle handle = -1;
+  EXPECT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\ALIAS.DAT", &handle), 5);
+  ASSERT_EQ(symlink("UserFile.dat", box.Host("c/Vbbs/Data/USERS.DAT").c_str()), 0);
+  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERS.DAT", &handle), 0);
+  EXPECT_EQ(Read(handle, 4), "0123");
+  EXPECT_EQ(env.Close(handle), 0);
+}
+
+TEST_F(PosixEnvTest, NoMoreDescriptorsIsTooManyOpenFiles) {
+  rlimit saved = {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest + 2);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<FileHandle> handles;
+  int result = 0;
+  for (int i = 0; i < 8 && result == 0; ++i) {
+    FileHandle handle = -1;
+    result = env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle);
+    if (result == 0) handles.push_back(handle);
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  for (FileHandle handle : handles) env.Close(handle);
+  EXPECT_EQ(result, 4);
+}
+
+TEST_F(PosixEnvTest, HandleCallsOnAClosedHandleFail) {
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
+  ASSERT_EQ(env.Close(handle), 0);
+  int32_t size = 0;
+  size_t count = 0;
+  char byte = 0;
+  EXPECT_NE(env.Seek(handle, 0), 0);
+  EXPECT_NE(env.FileSize(handle, &size), 0);
+  EXPECT_NE(env.Read(handle, &byte, 1, &count), 0);
+  EXPECT_NE(env.Write(handle, &byte, 1, &count), 0);
+  EXPECT_NE(env.Close(handle), 0);
+}
+
+TEST_F(PosixEnvTest, CurrentDriveAndDirectoryFollowTheHost) {
+  EXPECT_EQ(env.CurrentDrive(), 'C');
+  std::string directory;
+  ASSERT_TRUE(env.CurrentDirectory('C', &directory));
+  EXPECT_EQ(directory, "Vbbs");
+  box.Enter(box.Host("c/Vbbs/Data/Sub.dat"));
+  ASSERT_TRUE(env.CurrentDirectory('C', &directory));
+  EXPECT_EQ(directory, "Vbbs\\Data\\Sub.dat");
+  EXPECT_FALSE(env.CurrentDirectory('Q', &directory));
+  box.UnmapDrive('C');
+  EXPECT_EQ(env.CurrentDrive(), 'Z');
+}
+
+}  // namespace
+}  // namespace platform

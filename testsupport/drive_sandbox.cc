@@ -1,0 +1,85 @@
+#include "testsupport/drive_sandbox.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+std::string DriveVariable(char letter) { return std::string("SIFTER_DRIVE_") + letter; }
+}  // namespace
+
+DriveSandbox::DriveSandbox() {
+  savedCwd_ = std::filesystem::current_path().string();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/sifter-drives-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = std::filesystem::canonical(pattern).string();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (const char* value = std::getenv(DriveVariable(letter).c_str())) {
+      savedDrives_[letter - 'A'] = value;
+    }
+    unsetenv(DriveVariable(letter).c_str());
+  }
+}
+
+DriveSandbox::~DriveSandbox() {
+  std::error_code ignored;
+  std::filesystem::current_path(savedCwd_, ignored);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto& saved = savedDrives_[letter - 'A'];
+    if (saved) {
+      setenv(DriveVariable(letter).c_str(), saved->c_str(), 1);
+    } else {
+      unsetenv(DriveVariable(letter).c_str());
+    }
+  }
+  // Directories left without permissions would stop the removal.
+  for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+  }
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string DriveSandbox::Host(const std::string& relative) const {
+  return relative.empty() ? root_ : root_ + "/" + relative;
+}
+
+void DriveSandbox::MapDrive(char letter, const std::string& value) {
+  setenv(DriveVariable(letter).c_str(), value.c_str(), 1);
+}
+
+void DriveSandbox::UnmapDrive(char letter) { unsetenv(DriveVariable(letter).c_str()); }
+
+void DriveSandbox::Enter(const std::string& hostDirectory) {
+  std::filesystem::current_path(hostDirectory);
+}
+
+void DriveSandbox::MakeDirectory(const std::string& relative) {
+  std::filesystem::create_directories(Host(relative));
+}
+
+void DriveSandbox::WriteFile(const std::string& relative, const std::string& bytes) {
+  std::ofstream out(Host(relative), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("can't write " + Host(relative));
+}
+
+std::optional<std::string> DriveSandbox::ReadFile(const std::string& relative) const {
+  std::ifstream in(Host(relative), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace testsupport
