@@ -1,0 +1,143 @@
+#include "testsupport/fault_env.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix_env.h"
+#include "testsupport/drive_sandbox.h"
+
+namespace testsupport {
+namespace {
+
+// C: is the sandbox's c/, holding DATA.DAT with ten bytes.
+class FaultEnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.MakeDirectory("c");
+    box.WriteFile("c/DATA.DAT", "0123456789");
+    box.MapDrive('C', box.Host("c"));
+  }
+  DriveSandbox box;
+  platform::PosixEnv host;
+  FaultEnv env{host};
+};
+
+TEST_F(FaultEnvTest, ForwardsAndTracesEveryOperation) {
+  platform::FileHandle handle = -1;
+  bool isDirectory = true;
+  char buffer[4] = {};
+  size_t count = 0;
+  int32_t size = 0;
+  EXPECT_EQ(env.QueryAttributes("C:\\DATA.DAT", &isDirectory), 0);
+  EXPECT_FALSE(isDirectory);
+  ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
+  EXPECT_EQ(env.Seek(handle, 6), 0);
+  EXPECT_EQ(env.Read(handle, buffer, 4, &count), 0);
+  EXPECT_EQ(std::string(buffer, count), "6789");
+  EXPECT_EQ(env.Write(handle, "ab", 2, &count), 0);
+  EXPECT_EQ(env.FileSize(handle, &size), 0);
+  EXPECT_EQ(size, 12);
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(env.Delete("C:\\NONE.DAT"), 2);
+  EXPECT_EQ(env.TraceText(),
+            "query C:\\DATA.DAT -> 0\n"
+            "open C:\\DATA.DAT -> 0\n"
+            "seek C:\\DATA.DAT 6 -> 0\n"
+            "read C:\\DATA.DAT 4 -> 0\n"
+            "write C:\\DATA.DAT 2 -> 0\n"
+            "size C:\\DATA.DAT -> 0\n"
+            "close C:\\DATA.DAT -> 0\n"
+            "delete C:\\NONE.DAT -> 2\n");
+  EXPECT_EQ(env.Count(FileOp::kAny), 8);
+  EXPECT_EQ(env.Count(FileOp::kRead), 1);
+  EXPECT_EQ(env.Count(FileOp::kCreate), 0);
+  EXPECT_EQ(box.ReadFile("c/DATA.DAT"), "0123456789ab");
+}
+
+TEST_F(FaultEnvTest, FailsTheKthOperationOfAKindWithoutForwardingIt) {
+  env.FailOperation(FileOp::kWrite, 2, 101);
+  platform::FileHandle handle = -1;
+  size_t written = 99;
+  ASSERT_EQ(env.Create("C:\\OUT.LOG", &handle), 0);
+  EXPECT_EQ(env.Write(handle, "one", 3, &written), 0);
+  EXPECT_EQ(env.Write(handle, "two", 3, &written), 101);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(env.Write(handle, "three", 5, &written), 0);
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(box.ReadFile("c/OUT.LOG"), "onethree");
+  ASSERT_EQ(env.trace().size(), 5u);
+  EXPECT_EQ(env.trace()[2].op, FileOp::kWrite);
+  EXPECT_EQ(env.trace()[2].path, "C:\\OUT.LOG");
+  EXPECT_EQ(env.trace()[2].result, 101);
+}
+
+TEST_F(FaultEnvTest, FailsTheKthOperationCountingAllKinds) {
+  env.FailOperation(FileOp::kAny, 3, 5);
+  platform::FileHandle handle = -1;
+  bool isDirectory = false;
+  EXPECT_EQ(env.QueryAttributes("C:\\DATA.DAT", &isDirectory), 0);
+  ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
+  EXPECT_EQ(env.Delete("C:\\DATA.DAT"), 5);
+  EXPECT_EQ(box.ReadFile("c/DATA.DAT"), "0123456789");  // not forwarded
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(env.Delete("C:\\DATA.DAT"), 0);
+}
+
+TEST_F(FaultEnvTest, FailedOpenAndCreateTouchNothing) {
+  env.FailOperation(FileOp::kOpen, 1, 4);
+  env.FailOperation(FileOp::kCreate, 1, 3);
+  platform::FileHandle handle = -1;
+  EXPECT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 4);
+  EXPECT_EQ(env.Create("C:\\DATA.DAT", &handle), 3);
+  EXPECT_EQ(box.ReadFile("c/DATA.DAT"), "0123456789");
+}
+
+TEST_F(FaultEnvTest, FailedCloseStillClosesTheWrappedHandle) {
+  env.FailOperation(FileOp::kClose, 1, 162);
+  platform::FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
+  EXPECT_EQ(env.Close(handle), 162);
+  EXPECT_EQ(fcntl(handle, F_GETFD), -1);
+}
+
+TEST_F(FaultEnvTest, ShortensAChosenReadOrWrite) {
+  env.ShortenOperation(FileOp::kRead, 1, 3);
+  env.ShortenOperation(FileOp::kWrite, 1, 1);
+  platform::FileHandle handle = -1;
+  char buffer[8] = {};
+  size_t count = 0;
+  ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
+  EXPECT_EQ(env.Read(handle, buffer, 8, &count), 0);
+  EXPECT_EQ(std::string(buffer, count), "012");
+  EXPECT_EQ(env.Write(handle, "xyz", 3, &count), 0);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(env.Read(handle, buffer, 8, &count), 0);  // only the first one is short
+  EXPECT_EQ(std::string(buffer, count), "456789");
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(box.ReadFile("c/DATA.DAT"), "012x456789");
+}
+
+TEST_F(FaultEnvTest, OverridesTheCurrentDriveAndDirectory) {
+  std::string directory;
+  env.OverrideCurrentDrive('C');
+  env.OverrideCurrentDirectory('C', "VBBS");
+  EXPECT_EQ(env.CurrentDrive(), 'C');
+  ASSERT_TRUE(env.CurrentDirectory('C', &directory));
+  EXPECT_EQ(directory, "VBBS");
+  EXPECT_FALSE(env.CurrentDirectory('Q', &directory));  // forwarded: unmapped
+  EXPECT_EQ(env.Count(FileOp::kAny), 0);
+}
+
+TEST_F(FaultEnvTest, ScopedEnvInstallsAndRestores) {
+  platform::Env& before = platform::CurrentEnv();
+  {
+    ScopedEnv installed(env);
+    EXPECT_EQ(&platform::CurrentEnv(), &env);
+  }
+  EXPECT_EQ(&platform::CurrentEnv(), &before);
+}
+
+}  // namespace
+}  // namespace testsupport
