@@ -1,0 +1,433 @@
+#include "console/report.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bbsfiles/log_file.h"
+#include "bbsfiles/records.h"
+#include "console/colour.h"
+#include "console/prompt.h"
+#include "platform/console.h"
+
+namespace console {
+namespace {
+
+using platform::ColourPair;
+
+constexpr ColourPair kLightGrey{7, 0};
+constexpr ColourPair kLightCyan{11, 0};
+constexpr ColourPair kYellow{14, 0};
+constexpr ColourPair kMagenta{5, 0};
+constexpr ColourPair kLightGreen{10, 0};
+constexpr ColourPair kLightRed{12, 0};
+constexpr ColourPair kLightBlue{9, 0};
+constexpr ColourPair kLightMagenta{13, 0};
+constexpr ColourPair kWhite{15, 0};
+constexpr ColourPair kDarkGrey{8, 0};
+
+constexpr char kLine = '\xC4';
+constexpr uint8_t kCheckMark = 251;
+constexpr int kListTop = 6;  // screen row of the list window's first row
+
+const std::string kRule = "  " + std::string(74, kLine);
+const std::string kHeader =
+    "    UserNum Handle                    LastOn Sec  PCR  UD Ratio Flags     ";
+const std::string kUnderline = "    " + std::string(7, kLine) + " " + std::string(25, kLine) + " " +
+                               std::string(6, kLine) + " " + std::string(3, kLine) + " " +
+                               std::string(5, kLine) + " " + std::string(8, kLine) + " " +
+                               std::string(10, kLine);
+
+struct UserFields {
+  std::string handle = "SOME BODY";
+  std::string lastOn = "122426";
+  int16_t securityLevel = 10;
+  int32_t postCount = 20;
+  int32_t callCount = 5;
+  int32_t uploadK = 300;
+  int32_t downloadK = 100;
+  std::string flags = "A    C";
+};
+
+bbsfiles::UserRecord MakeUser(const UserFields& f) {
+  bbsfiles::UserRecord user;
+  uint8_t* b = user.bytes.data();
+  bbsfiles::PutText(b + bbsfiles::user::kHandle, bbsfiles::user::kHandleLength, f.handle);
+  bbsfiles::PutText(b + bbsfiles::user::kLastOnText, bbsfiles::user::kLastOnTextLength, f.lastOn);
+  bbsfiles::PutText(b + bbsfiles::user::kFlags, bbsfiles::user::kFlagsLength, f.flags);
+  bbsfiles::PutS16(b + bbsfiles::user::kSecurityLevel, f.securityLevel);
+  bbsfiles::PutS32(b + bbsfiles::user::kPostCount, f.postCount);
+  bbsfiles::PutS32(b + bbsfiles::user::kCallCount, f.callCount);
+  bbsfiles::PutS32(b + bbsfiles::user::kUploadK, f.uploadK);
+  bbsfiles::PutS32(b + bbsfiles::user::kDownloadK, f.downloadK);
+  return user;
+}
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+// A real log in a temporary directory, reached through drive Z: (the host
+// root), and the screen model with keys from a queue.
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sifter_report_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::string dosPath = "Z:" + dir_ + "/SIFTER.LOG";
+    for (char& c : dosPath) {
+      if (c == '/') c = '\\';
+    }
+    bbsfiles::CreateLog(dosPath);
+    platform::ConsoleStartForTesting(nullptr, [this] {
+      if (keys_.empty()) return -1;
+      int key = keys_.front();
+      keys_.pop_front();
+      return key;
+    });
+    InitColourTable();
+  }
+
+  void TearDown() override {
+    bbsfiles::CloseLogQuietly();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The log's bytes as the host has them now.
+  std::string LogBytes() const {
+    std::ifstream in(dir_ + "/SIFTER.LOG", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  static std::string RowGlyphs(int row, int from = 1, int to = platform::kScreenColumns) {
+    std::string glyphs;
+    for (int column = from; column <= to; ++column) {
+      glyphs += static_cast<char>(platform::ConsoleCellAt(column, row).glyph);
+    }
+    return glyphs;
+  }
+
+  // Expects every cell of columns from..to on the screen row in colour.
+  static void ExpectColour(int row, int from, int to, ColourPair colour) {
+    for (int column = from; column <= to; ++column) {
+      EXPECT_EQ(platform::ConsoleCellAt(column, row).colour, colour)
+          << "row " << row << " column " << column;
+    }
+  }
+
+  // The purge pass's moves around one prompted candidate.
+  char PromptAsThePassDoes() {
+    platform::ConsoleGotoXY(6, platform::ConsoleWhereY());
+    char answer = AskYesNo("Delete this user?");
+    platform::ConsoleGotoXY(1, platform::ConsoleWhereY() - 1);
+    platform::ConsoleWrite(std::string(79, ' '));
+    platform::ConsoleGotoXY(1, platform::ConsoleWhereY());
+    SetCursorShape(5, 6, 7);
+    if (answer == 'Y') MarkConfirmedLine();
+    return answer;
+  }
+
+  std::string dir_;
+  std::deque<int> keys_;
+};
+
+const std::string kUser7Handle = "JOHN Q. SYSOP OF THE BBS!-cut here";
+const std::string kUser7Line =
+    "     #7     " + kUser7Handle.substr(0, 25) + " 122426 10   4.00     3.00 AC";
+
+UserFields User7() {
+  UserFields f;
+  f.handle = kUser7Handle;
+  return f;
+}
+
+TEST_F(ReportTest, TitleOnRowsOneToThreeAndInTheLog) {
+  platform::ConsoleWrite("junk that the clear removes");
+  ShowTitle();
+  EXPECT_EQ(RowGlyphs(1), Padded(kRule, 80));
+  EXPECT_EQ(RowGlyphs(2), Padded("   Sifter v1.02 - VBBS User Purger", 80));
+  EXPECT_EQ(RowGlyphs(3), Padded(kRule, 80));
+  ExpectColour(1, 1, 76, kLightBlue);
+  ExpectColour(2, 1, 34, kWhite);
+  ExpectColour(3, 1, 76, kLightBlue);
+  EXPECT_EQ(platform::ConsoleWhereX(), 1);
+  EXPECT_EQ(platform::ConsoleWhereY(), 4);
+  EXPECT_EQ(platform::ConsoleColour(), kLightGrey);
+  bbsfiles::CloseLog();
+  EXPECT_EQ(LogBytes(), kRule + "\r\n   Sifter v1.02 - VBBS User Purger\r\n" + kRule + "\r\n");
+}
+
+TEST_F(ReportTest, ColumnHeaderOnRowsFourAndFiveThenTheListWindow) {
+  ShowTitle();
+  ShowColumnHeader();
+  EXPECT_EQ(RowGlyphs(4), Padded(kHeader, 80));
+  EXPECT_EQ(RowGlyphs(5), Padded(kUnderline, 80));
+  ASSERT_EQ(kHeader.size(), 74u);
+  ASSERT_EQ(kUnderline.size(), 74u);
+  // Each column name over its underline group.
+  EXPECT_EQ(RowGlyphs(4, 5, 11), "UserNum");
+  EXPECT_EQ(RowGlyphs(4, 13, 18), "Handle");
+  EXPECT_EQ(RowGlyphs(4, 39, 44), "LastOn");
+  EXPECT_EQ(RowGlyphs(4, 46, 48), "Sec");
+  EXPECT_EQ(RowGlyphs(4, 51, 53), "PCR");
+  EXPECT_EQ(RowGlyphs(4, 56, 63), "UD Ratio");
+  EXPECT_EQ(RowGlyphs(4, 65, 69), "Flags");
+  EXPECT_EQ(RowGlyphs(5, 50, 54), std::string(5, kLine));
+  EXPECT_EQ(RowGlyphs(5, 65, 74), std::string(10, kLine));
+  ExpectColour(4, 5, 74, kWhite);
+  ExpectColour(5, 5, 74, kDarkGrey);
+  EXPECT_EQ(platform::ConsoleColour(), kDarkGrey);
+
+  // The cursor stands at the list window's first row; a line end on its
+  // last row scrolls rows 6-25 only.
+  EXPECT_EQ(platform::ConsoleWhereX(), 1);
+  EXPECT_EQ(platform::ConsoleWhereY(), 1);
+  platform::ConsoleWrite("first");
+  EXPECT_EQ(RowGlyphs(kListTop, 1, 5), "first");
+  for (int i = 0; i < 20; ++i) platform::ConsoleWrite("\r\n");
+  EXPECT_EQ(platform::ConsoleWhereY(), 20);
+  EXPECT_EQ(RowGlyphs(kListTop, 1, 5), "     ");
+  EXPECT_EQ(RowGlyphs(3), Padded(kRule, 80));
+  EXPECT_EQ(RowGlyphs(4), Padded(kHeader, 80));
+  EXPECT_EQ(RowGlyphs(5), Padded(kUnderline, 80));
+
+  bbsfiles::CloseLog();
+  EXPECT_EQ(LogBytes(), kRule + "\r\n   Sifter v1.02 - VBBS User Purger\r\n" + kRule + "\r\n" +
+                            kHeader + "\r\n" + kUnderline + "\r\n");
+}
+
+TEST_F(ReportTest, CandidateLineOfUser7InEveryColumnAndColour) {
+  ShowColumnHeader();
+  platform::ConsoleSetColour(kLightGrey);
+  ShowCandidateLine(7, MakeUser(User7()));
+  EXPECT_EQ(RowGlyphs(kListTop), Padded(kUser7Line, 80));
+  EXPECT_EQ(RowGlyphs(kListTop, 50, 54), " 4.00");
+  EXPECT_EQ(RowGlyphs(kListTop, 56, 63), "    3.00");
+  EXPECT_EQ(RowGlyphs(kListTop, 65, 66), "AC");
+  struct Span {
+    int from, to;
+    ColourPair colour;
+  } spans[] = {
+      {1, 5, kLightGrey},  {6, 6, kMagenta},     {7, 12, kLightMagenta},
+      {13, 38, kWhite},    {39, 45, kLightGrey}, {46, 49, kLightGreen},
+      {50, 55, kLightRed}, {56, 64, kYellow},    {65, 66, kLightCyan},
+  };
+  for (const Span& s : spans) ExpectColour(kListTop, s.from, s.to, s.colour);
+  EXPECT_EQ(platform::ConsoleWhereX(), 1);
+  EXPECT_EQ(platform::ConsoleWhereY(), 2);
+  EXPECT_EQ(platform::ConsoleColour(), kLightCyan);  // no reset at the line end
+}
+
+TEST_F(ReportTest, WideNumbersPushTheLineRight) {
+  UserFields f = User7();
+  f.securityLevel = -1000;
+  f.postCount = 250;
+  f.callCount = 2;
+  f.downloadK = 0;
+  f.uploadK = 123456;
+  ShowColumnHeader();
+  ShowCandidateLine(7, MakeUser(f));
+  const std::string expected =
+      "     #7     " + kUser7Handle.substr(0, 25) + " 122426 -1000125.00 123456.00 AC";
+  EXPECT_EQ(RowGlyphs(kListTop), Padded(expected, 80));
+  ExpectColour(kListTop, 46, 50, kLightGreen);
+  ExpectColour(kListTop, 51, 57, kLightRed);
+  ExpectColour(kListTop, 58, 67, kYellow);
+  ExpectColour(kListTop, 68, 69, kLightCyan);
+  LogPurgedUser(7, MakeUser(f));
+  EXPECT_EQ(LogBytes(), kHeader + "\r\n" + kUnderline + "\r\n" + expected + "\r\n");
+}
+
+struct LogCase {
+  const char* name;
+  int32_t userNumber;
+  UserFields fields;
+  std::string line;
+};
+
+UserFields With(void (*change)(UserFields&)) {
+  UserFields f;
+  change(f);
+  return f;
+}
+
+TEST_F(ReportTest, LogLinesOfTrickyNumbers) {
+  const std::string head = "SOME BODY" + std::string(16, ' ') + " 122426 ";
+  const LogCase cases[] = {
+      {"user 7", 7, User7(), kUser7Line},
+      {"1/8 rounds half away", 1, With([](UserFields& f) { f.postCount = 1, f.callCount = 8; }),
+       "     #1     " + head + "10   0.13     3.00 AC"},
+      {"9/200", 2, With([](UserFields& f) { f.postCount = 9, f.callCount = 200; }),
+       "     #2     " + head + "10   0.05     3.00 AC"},
+      {"1999/200", 3, With([](UserFields& f) { f.postCount = 1999, f.callCount = 200; }),
+       "     #3     " + head + "10  10.00     3.00 AC"},
+      {"negative counters", 4,
+       With([](UserFields& f) { f.postCount = -20, f.uploadK = -300, f.securityLevel = -5; }),
+       "     #4     " + head + "-5  -4.00    -3.00 AC"},
+      {"negative calls and downloads", 5,
+       With([](UserFields& f) { f.callCount = -3, f.downloadK = -7, f.uploadK = 9; }),
+       "     #5     " + head + "10   0.00     9.00 AC"},
+      {"no calls, no downloads, uploads 123", 6,
+       With([](UserFields& f) { f.callCount = 0, f.downloadK = 0, f.uploadK = 123; }),
+       "     #6     " + head + "10   0.00   123.00 AC"},
+      {"no downloads, uploads -5", 8, With([](UserFields& f) { f.downloadK = 0, f.uploadK = -5; }),
+       "     #8     " + head + "10   4.00    -5.00 AC"},
+      {"no downloads, uploads 123456", 9,
+       With([](UserFields& f) { f.downloadK = 0, f.uploadK = 123456; }),
+       "     #9     " + head + "10   4.00 123456.00 AC"},
+      {"5-character security text", 10, With([](UserFields& f) { f.securityLevel = 10000; }),
+       "     #10    " + head + "10000 4.00     3.00 AC"},
+      {"digits and lower-case letters in flags", 123456,
+       With([](UserFields& f) { f.flags = "1aB z9-Q.~Z"; }),
+       "     #123456" + head + "10   4.00     3.00 aBzQZ"},
+      {"no letters in flags", 1234567, With([](UserFields& f) { f.flags = "12 ;"; }),
+       "     #1234567" + head + "10   4.00     3.00 "},
+      {"largest quotients", 11, With([](UserFields& f) {
+         f.postCount = -2147483648, f.callCount = 1, f.uploadK = 2147483647, f.downloadK = 1;
+       }),
+       "     #11    " + head + "10  -2147483648.00 2147483647.00 AC"},
+  };
+  std::string expected;
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogPurgedUser(c.userNumber, MakeUser(c.fields));
+    expected += c.line + "\r\n";
+    EXPECT_EQ(LogBytes(), expected);  // on the host at once, not left in the buffer
+  }
+}
+
+TEST_F(ReportTest, ByteThreeInTheHandleIsAColourCodeOnScreenOnly) {
+  UserFields f = User7();
+  f.handle = "AB\0031CDEFGHIJKLMNOPQRSTUVWXYZ";
+  ShowColumnHeader();
+  ShowCandidateLine(7, MakeUser(f));
+  // The code and its character take no column: the line is two shorter.
+  EXPECT_EQ(RowGlyphs(kListTop),
+            Padded("     #7     ABCDEFGHIJKLMNOPQRSTUVW 122426 10   4.00     3.00 AC", 80));
+  ExpectColour(kListTop, 13, 14, kWhite);
+  ExpectColour(kListTop, 15, 36, kLightCyan);
+  ExpectColour(kListTop, 37, 43, kLightGrey);
+
+  LogPurgedUser(7, MakeUser(f));
+  EXPECT_EQ(LogBytes(),
+            "     #7     AB\0031CDEFGHIJKLMNOPQRSTUVW 122426 10   4.00     3.00 AC\r\n");
+}
+
+TEST_F(ReportTest, ByteThreeEndingTheLastOnTextEndsItsPart) {
+  UserFields f = User7();
+  f.lastOn = "12345\003";
+  ShowColumnHeader();
+  ShowCandidateLine(7, MakeUser(f));
+  EXPECT_EQ(
+      RowGlyphs(kListTop),
+      Padded("     #7     " + kUser7Handle.substr(0, 25) + " 12345 10   4.00     3.00 AC", 80));
+  ExpectColour(kListTop, 39, 44, kLightGrey);  // the colour stays as it was
+  ExpectColour(kListTop, 45, 48, kLightGreen);
+  LogPurgedUser(7, MakeUser(f));
+  EXPECT_EQ(LogBytes(),
+            "     #7     " + kUser7Handle.substr(0, 25) + " 12345\003 10   4.00     3.00 AC\r\n");
+}
+
+TEST_F(ReportTest, PromptedCandidatesNoThenYesByEnterThenYesByScanCode) {
+  keys_ = {'x', 0, 72, 'n', 13, 0, 89};
+  ShowColumnHeader();
+  const std::string lines[] = {
+      "     #1     " + Padded("ONE", 25) + " 122426 10   4.00     3.00 AC",
+      "     #2     " + Padded("TWO", 25) + " 122426 10   4.00     3.00 AC",
+      "     #3     " + Padded("THREE", 25) + " 122426 10   4.00     3.00 AC",
+  };
+  const char* handles[] = {"ONE", "TWO", "THREE"};
+  const char answers[] = {'N', 'Y', 'Y'};
+  for (int i = 0; i < 3; ++i) {
+    UserFields f;
+    f.handle = handles[i];
+    ShowCandidateLine(i + 1, MakeUser(f));
+    EXPECT_EQ(PromptAsThePassDoes(), answers[i]);
+    EXPECT_EQ(platform::ConsoleWhereX(), 1);
+    EXPECT_EQ(platform::ConsoleWhereY(), i + 2);  // the emptied prompt row
+    EXPECT_EQ(platform::ConsoleCursorStartByte(), 5);
+    EXPECT_EQ(platform::ConsoleCursorEndByte(), 6);
+  }
+  EXPECT_TRUE(keys_.empty());
+  EXPECT_EQ(RowGlyphs(kListTop), Padded(lines[0], 80));
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(platform::ConsoleCellAt(1, kListTop + i).glyph, kCheckMark);
+    EXPECT_EQ(platform::ConsoleCellAt(1, kListTop + i).colour, kYellow);
+    EXPECT_EQ(RowGlyphs(kListTop + i, 2), Padded(lines[i], 80).substr(1));
+  }
+  EXPECT_EQ(RowGlyphs(kListTop + 3), std::string(80, ' '));
+  ExpectColour(kListTop + 3, 1, 79, kLightGrey);
+  EXPECT_EQ(platform::ConsoleColour(), kLightGrey);
+}
+
+TEST_F(ReportTest, PromptOnTheLastRowScrollsAndTheMarkFollowsTheLine) {
+  keys_ = {'y'};
+  ShowColumnHeader();
+  for (int i = 0; i < 19; ++i) platform::ConsoleWrite("\r\n");
+  ASSERT_EQ(platform::ConsoleWhereY(), 20);
+  ShowCandidateLine(7, MakeUser(User7()));
+  ASSERT_EQ(PromptAsThePassDoes(), 'Y');
+
+  EXPECT_EQ(platform::ConsoleWhereY(), 19);  // the emptied prompt row
+  EXPECT_EQ(platform::ConsoleCellAt(1, 23).glyph, kCheckMark);
+  EXPECT_EQ(RowGlyphs(23, 2), Padded(kUser7Line, 80).substr(1));
+  EXPECT_EQ(RowGlyphs(24), std::string(80, ' '));
+  EXPECT_EQ(RowGlyphs(25), std::string(80, ' '));
+  EXPECT_EQ(RowGlyphs(5), Padded(kUnderline, 80));
+}
+
+TEST_F(ReportTest, AWrappedCandidateLineIsMarkedOnItsFirstRow) {
+  struct WrapCase {
+    std::string flags;
+    std::string continuation;  // glyphs at the start of the row below the line
+  } cases[] = {
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "QRSTUVWXYZ"},  // 90 columns
+      {"ABCDEFGHIJKLMNOP", "          "},            // exactly 80: a blank row follows
+  };
+  ShowColumnHeader();
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.flags);
+    keys_ = {'y'};
+    platform::ConsoleClearWindow();
+    UserFields f = User7();
+    f.flags = c.flags;
+    ShowCandidateLine(7, MakeUser(f));
+    ASSERT_EQ(PromptAsThePassDoes(), 'Y');
+    EXPECT_EQ(platform::ConsoleCellAt(1, kListTop).glyph, kCheckMark);
+    EXPECT_EQ(RowGlyphs(kListTop, 65, 80), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(RowGlyphs(kListTop + 1, 1, 10), c.continuation);
+    EXPECT_EQ(platform::ConsoleWhereX(), 1);
+    EXPECT_EQ(platform::ConsoleWhereY(), 3);  // the emptied prompt row
+    EXPECT_EQ(RowGlyphs(kListTop + 2), std::string(80, ' '));
+  }
+}
+
+TEST_F(ReportTest, ClosingScreenClearsTheWholeScreen) {
+  ShowTitle();
+  ShowColumnHeader();
+  ShowCandidateLine(7, MakeUser(User7()));
+  bbsfiles::CloseLog();
+  ShowClosing();
+  EXPECT_EQ(RowGlyphs(1), Padded("Sifter is maintained by the Sifter developers.", 80));
+  ExpectColour(1, 1, 7, kLightBlue);
+  ExpectColour(1, 8, 46, kLightGrey);
+  EXPECT_EQ(RowGlyphs(2), Padded("      Thank you for using Sifter.", 80));
+  ExpectColour(2, 1, 33, kLightGrey);
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(RowGlyphs(row), std::string(80, ' '));
+  EXPECT_EQ(platform::ConsoleWhereX(), 1);
+  EXPECT_EQ(platform::ConsoleWhereY(), 3);  // the whole screen is the window again
+  platform::ConsoleGotoXY(1, 25);
+  platform::ConsoleWrite("\r\n");
+  EXPECT_EQ(RowGlyphs(1), Padded("      Thank you for using Sifter.", 80));
+}
+
+}  // namespace
+}  // namespace console
