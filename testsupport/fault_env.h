@@ -90,13 +90,19 @@ class FaultEnv : public platform::Env {
   std::map<char, std::string> directories_;
 };
 
-// Installs env as the one in use for its lifetime, then restores the host's.
+// Installs env as the one in use for its lifetime, then restores the one that
+// was in use before.
 class ScopedEnv {
  public:
-  explicit ScopedEnv(platform::Env& env) { platform::SetEnv(&env); }
-  ~ScopedEnv() { platform::SetEnv(nullptr); }
+  explicit ScopedEnv(platform::Env& env) : previous_(platform::CurrentEnv()) {
+    platform::SetEnv(&env);
+  }
+  ~ScopedEnv() { platform::SetEnv(&previous_); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  platform::Env& previous_;
 };
 
 }  // namespace testsupport

@@ -135,6 +135,12 @@ TEST_F(FaultEnvTest, ScopedEnvInstallsAndRestores) {
   {
     ScopedEnv installed(env);
     EXPECT_EQ(&platform::CurrentEnv(), &env);
+    FaultEnv inner(env);
+    {
+      ScopedEnv nested(inner);
+      EXPECT_EQ(&platform::CurrentEnv(), &inner);
+    }
+    EXPECT_EQ(&platform::CurrentEnv(), &env);
   }
   EXPECT_EQ(&platform::CurrentEnv(), &before);
 }
