@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// DOS positions reach 4 GiB - 1: the host's offsets must be wider than 32 bits.
+static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets");
+
 namespace {
 
 bool IsReadOnly(const struct stat& info) {

@@ -25,6 +25,8 @@ class PosixEnv : public Env {
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
   // Writes until all count bytes went out; one that can't is 101.
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  // The size's bits as DOS gives them (unsigned 32-bit); a file of 4 GiB or
+  // more can't be described and gives 162.
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
