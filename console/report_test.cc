@@ -43,6 +43,7 @@ const std::string kUnderline = "    " + std::string(7, kLine) + " " + std::strin
                                std::string(6, kLine) + " " + std::string(3, kLine) + " " +
                                std::string(5, kLine) + " " + std::string(8, kLine) + " " +
                                std::string(10, kLine);
+const std::string kHeaderLog = kHeader + "\r\n" + kUnderline + "\r\n";
 
 struct UserFields {
   std::string handle = "SOME BODY";
@@ -200,8 +201,8 @@ TEST_F(ReportTest, ColumnHeaderOnRowsFourAndFiveThenTheListWindow) {
   EXPECT_EQ(RowGlyphs(5), Padded(kUnderline, 80));
 
   bbsfiles::CloseLog();
-  EXPECT_EQ(LogBytes(), kRule + "\r\n   Sifter v1.02 - VBBS User Purger\r\n" + kRule + "\r\n" +
-                            kHeader + "\r\n" + kUnderline + "\r\n");
+  EXPECT_EQ(LogBytes(),
+            kRule + "\r\n   Sifter v1.02 - VBBS User Purger\r\n" + kRule + "\r\n" + kHeaderLog);
 }
 
 TEST_F(ReportTest, CandidateLineOfUser7InEveryColumnAndColour) {
@@ -243,7 +244,7 @@ TEST_F(ReportTest, WideNumbersPushTheLineRight) {
   ExpectColour(kListTop, 58, 67, kYellow);
   ExpectColour(kListTop, 68, 69, kLightCyan);
   LogPurgedUser(7, MakeUser(f));
-  EXPECT_EQ(LogBytes(), kHeader + "\r\n" + kUnderline + "\r\n" + expected + "\r\n");
+  EXPECT_EQ(LogBytes(), kHeaderLog + expected + "\r\n");
 }
 
 struct LogCase {
@@ -317,8 +318,9 @@ TEST_F(ReportTest, ByteThreeInTheHandleIsAColourCodeOnScreenOnly) {
   ExpectColour(kListTop, 37, 43, kLightGrey);
 
   LogPurgedUser(7, MakeUser(f));
-  EXPECT_EQ(LogBytes(),
-            "     #7     AB\0031CDEFGHIJKLMNOPQRSTUVW 122426 10   4.00     3.00 AC\r\n");
+  EXPECT_EQ(
+      LogBytes(),
+      kHeaderLog + "     #7     AB\0031CDEFGHIJKLMNOPQRSTUVW 122426 10   4.00     3.00 AC\r\n");
 }
 
 TEST_F(ReportTest, ByteThreeEndingTheLastOnTextEndsItsPart) {
@@ -332,8 +334,8 @@ TEST_F(ReportTest, ByteThreeEndingTheLastOnTextEndsItsPart) {
   ExpectColour(kListTop, 39, 44, kLightGrey);  // the colour stays as it was
   ExpectColour(kListTop, 45, 48, kLightGreen);
   LogPurgedUser(7, MakeUser(f));
-  EXPECT_EQ(LogBytes(),
-            "     #7     " + kUser7Handle.substr(0, 25) + " 12345\003 10   4.00     3.00 AC\r\n");
+  EXPECT_EQ(LogBytes(), kHeaderLog + "     #7     " + kUser7Handle.substr(0, 25) +
+                            " 12345\003 10   4.00     3.00 AC\r\n");
 }
 
 TEST_F(ReportTest, PromptedCandidatesNoThenYesByEnterThenYesByScanCode) {
