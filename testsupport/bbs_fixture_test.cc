@@ -1,0 +1,148 @@
+#include "testsupport/bbs_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
+
+namespace testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+namespace u = bbsfiles::user;
+
+// Positions at which two equally long byte strings differ.
+std::vector<size_t> Differences(const std::string& a, const std::string& b) {
+  std::vector<size_t> positions;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i]) positions.push_back(i);
+  }
+  return positions;
+}
+
+TEST(BbsFixtureTest, WritesEveryFileWhereTheDosDirectoriesMapOnTheHost) {
+  TempDir tmp;
+  BbsFixture bbs = MakeBbs(4);
+  bbs.hostNames["EMAIL.DAT"] = "email.dat";
+  bbs.extraBytes["USERFILE.DAT"] = std::string(100, 'x');
+  WriteBbs(bbs, tmp.path);
+
+  fs::path c = tmp.path / "c";
+  EXPECT_EQ(DriveCRoot(tmp.path), c);
+  EXPECT_EQ(fs::file_size(c / "VBBS/SYSPATHS.CFG"), 360u);
+  EXPECT_EQ(fs::file_size(c / "VBBS/DATA/USERFILE.DAT"), 4u * 1048 + 100);
+  EXPECT_EQ(fs::file_size(c / "VBBS/MAIL/email.dat"), bbs.email.size() * 582);
+  EXPECT_EQ(fs::file_size(c / "VBBS/MAIL/ONELINE.DAT"), bbs.oneline.size() * 582);
+  EXPECT_EQ(fs::file_size(c / "VBBS/VOTE.CFG"), 3u * 546);
+  EXPECT_EQ(fs::file_size(c / "VBBS/DATA/VOTE1.DAT"), 8u);
+  EXPECT_EQ(fs::file_size(c / "VBBS/DATA/VOTE3.DAT"), 4u);
+  EXPECT_TRUE(fs::exists(c / "VBBS/DATA/USERFILE.IDX"));
+  EXPECT_FALSE(fs::exists(c / "VBBS/USERFILE.IDX"));
+  EXPECT_EQ(HostPath(bbs, tmp.path, "EMAIL.DAT"), c / "VBBS/MAIL/email.dat");
+
+  std::string paths = ReadBytes(c / "VBBS/SYSPATHS.CFG");
+  EXPECT_EQ(paths.substr(0, 40), "C:\\VBBS" + std::string(33, ' '));
+  EXPECT_EQ(paths.substr(80, 40), "C:\\VBBS\\DATA" + std::string(28, ' '));
+  EXPECT_EQ(paths.substr(280, 40), "C:\\VBBS\\MAIL" + std::string(28, ' '));
+  EXPECT_EQ(ReadTree(tmp.path), ExpectedTree(bbs, tmp.path, {}));
+}
+
+TEST(BbsFixtureTest, ZDrivePathsAreHostPaths) {
+  EXPECT_EQ(HostDirectory("/r", "Z:\\tmp\\a\\DATA"), fs::path("/tmp/a/DATA"));
+  EXPECT_EQ(HostDirectory("/r", "C:\\VBBS\\DATA\\"), fs::path("/r/c/VBBS/DATA"));
+  EXPECT_EQ(HostDirectory("/r", "d:/x"), fs::path("/r/d/x"));
+}
+
+TEST(BbsFixtureTest, SameSeedSameBytesOtherSeedOtherBytes) {
+  EXPECT_EQ(FileBytes(MakeBbs(3, 7), "USERFILE.DAT"), FileBytes(MakeBbs(3, 7), "USERFILE.DAT"));
+  EXPECT_NE(FileBytes(MakeBbs(3, 7), "USERFILE.DAT"), FileBytes(MakeBbs(3, 8), "USERFILE.DAT"));
+}
+
+TEST(BbsFixtureTest, PurgeChangesOnlyTheFiveFieldsOfThatRecord) {
+  BbsFixture bbs = MakeBbs(5);
+  bbs.users[2].handle = std::string(40, 'H');
+  bbs.users[2].flags = std::string(26, 'F');
+  bbs.users[2].securityLevel = 99;
+  std::string before = FileBytes(bbs, "USERFILE.DAT");
+  std::string after = ExpectedBytes(bbs, "USERFILE.DAT", {3});
+  ASSERT_EQ(before.size(), after.size());
+  for (size_t i : Differences(before, after)) {
+    size_t offset = i - 2 * u::kSize;
+    ASSERT_LT(i - 2 * u::kSize, u::kSize) << "byte " << i << " outside record 2";
+    bool inField = offset < u::kHandle + u::kHandleLength ||
+                   (offset >= u::kFlags && offset < u::kFlags + u::kFlagsLength) ||
+                   (offset >= u::kClearedOnPurge && offset < u::kClearedOnPurge + 4) ||
+                   (offset >= u::kSecurityLevel && offset < u::kSecurityLevel + 2) ||
+                   (offset >= u::kMarkedOnPurge && offset < u::kMarkedOnPurge + 2);
+    EXPECT_TRUE(inField) << "offset " << offset;
+  }
+  std::string record = RecordBytes(after, u::kSize, 2);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(record.data());
+  EXPECT_EQ(record.substr(0, 40), std::string(40, ' '));
+  EXPECT_EQ(record.substr(u::kFlags, 26), std::string(26, ' '));
+  EXPECT_EQ(bbsfiles::GetU32(p + u::kClearedOnPurge), 0u);
+  EXPECT_EQ(bbsfiles::GetS16(p + u::kSecurityLevel), 0);
+  EXPECT_EQ(bbsfiles::GetU16(p + u::kMarkedOnPurge), 1);
+}
+
+TEST(BbsFixtureTest, PurgeMarksEveryRecordOfThatUserAndExtendsShortVoteFiles) {
+  BbsFixture bbs = MakeBbs(0);
+  bbs.email = {MakeMail(bbs, 7), MakeMail(bbs, 8), MakeMail(bbs, 7, 1)};
+  bbs.votes = {{5, 5, 5, 5}};
+  SetVoteTopics(bbs, 1);
+  std::string mail = ExpectedBytes(bbs, "EMAIL.DAT", {7});
+  for (size_t k : {0u, 2u}) {
+    std::string record = RecordBytes(mail, 582, k);
+    EXPECT_EQ(bbsfiles::GetU16(reinterpret_cast<const uint8_t*>(record.data()) + 332), 1);
+  }
+  EXPECT_EQ(RecordBytes(mail, 582, 1), RecordBytes(FileBytes(bbs, "EMAIL.DAT"), 582, 1));
+
+  std::string vote = ExpectedBytes(bbs, "VOTE1.DAT", {10, 2});
+  EXPECT_EQ(vote, std::string("\5\0\0\0\5\0\5\0", 8) + std::string(12, '\0'));
+  // A vote file beyond VOTE.CFG's topics is never written.
+  SetVoteTopics(bbs, 0);
+  EXPECT_EQ(ExpectedBytes(bbs, "VOTE1.DAT", {10}), FileBytes(bbs, "VOTE1.DAT"));
+}
+
+TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
+  TempDir tmp;
+  RunResult result =
+      RunProgram({"/bin/sh",
+                  {"-c", "pwd; echo \"$FOO\" \"$1\"; cat; echo oops >&2; exit 3", "sh", "arg"},
+                  tmp.path,
+                  {{"FOO", "bar"}},
+                  std::string("in\0put", 6),
+                  10});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.out, tmp.path.string() + "\nbar arg\n" + std::string("in\0put", 6));
+  EXPECT_EQ(result.err, "oops\n");
+  EXPECT_FALSE(result.timedOut);
+}
+
+TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
+  TempDir tmp;
+  RunResult eof = RunProgram({"/bin/cat", {}, tmp.path, {}, std::nullopt, 10});
+  EXPECT_EQ(eof.exitCode, 0);
+  EXPECT_EQ(eof.out, "");
+  RunResult hung = RunProgram({"/bin/sleep", {"30"}, tmp.path, {}, std::nullopt, 1});
+  EXPECT_TRUE(hung.timedOut);
+  EXPECT_EQ(hung.signal, SIGKILL);
+}
+
+TEST(TempDirTest, RemovesItselfEvenWithReadOnlyContents) {
+  fs::path kept;
+  {
+    TempDir tmp;
+    kept = tmp.path;
+    fs::create_directories(tmp.path / "a/b");
+    WriteBytes(tmp.path / "a/b/f", "x");
+    chmod((tmp.path / "a/b/f").c_str(), 0444);
+    chmod((tmp.path / "a/b").c_str(), 0555);
+    chmod((tmp.path / "a").c_str(), 0);
+  }
+  EXPECT_FALSE(fs::exists(kept));
+}
+
+}  // namespace
+}  // namespace testsupport

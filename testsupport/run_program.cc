@@ -1,0 +1,161 @@
+#include "testsupport/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+// Variables passed through from the test's own environment.
+constexpr const char* kPassedThrough[] = {"TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+Pipe MakePipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return {fds[0], fds[1]};
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+std::vector<std::string> EnvironmentLines(const RunRequest& request) {
+  std::map<std::string, std::string> all = request.environment;
+  for (const char* name : kPassedThrough) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && all.count(name) == 0) all[name] = value;
+  }
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : all) lines.push_back(name + "=" + value);
+  return lines;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child: only async-signal-safe calls from here to exec.
+[[noreturn]] void StartChild(const RunRequest& request, char** argv, char** envp, int in, int out,
+                             int err) {
+  signal(SIGPIPE, SIG_DFL);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (chdir(request.workingDirectory.c_str()) != 0) {
+    const char message[] = "RunProgram: chdir failed\n";
+    ssize_t ignored = write(2, message, sizeof message - 1);
+    (void)ignored;
+    _exit(127);
+  }
+  execve(request.program.c_str(), argv, envp);
+  const char message[] = "RunProgram: exec failed\n";
+  ssize_t ignored = write(2, message, sizeof message - 1);
+  (void)ignored;
+  _exit(127);
+}
+
+// Feeds the input and drains both output pipes until the child closes them
+// or the deadline passes. Returns false on timeout.
+bool Exchange(const std::string& input, int& inFd, int& outFd, int& errFd, RunResult& result,
+              std::chrono::steady_clock::time_point deadline) {
+  size_t written = 0;
+  if (input.empty()) CloseFd(inFd);
+  while (outFd >= 0 || errFd >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
+    int ready = poll(fds, 3, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) throw std::runtime_error("poll failed");
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        CloseFd(i == 0 ? outFd : errFd);
+      }
+    }
+    if (inFd >= 0 && fds[2].revents != 0) {
+      ssize_t put = write(inFd, input.data() + written, input.size() - written);
+      if (put > 0) written += static_cast<size_t>(put);
+      if (put < 0 && errno != EINTR && errno != EAGAIN) CloseFd(inFd);  // the child stopped reading
+      if (written == input.size()) CloseFd(inFd);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunRequest& request) {
+  // A child that exits without reading all its input must not kill the test.
+  signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> argTexts{request.program};
+  argTexts.insert(argTexts.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> envTexts = EnvironmentLines(request);
+  std::vector<char*> argv = Pointers(argTexts);
+  std::vector<char*> envp = Pointers(envTexts);
+
+  Pipe in{-1, -1};
+  if (request.input) {
+    in = MakePipe();
+  } else {
+    in.read = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in.read < 0) throw std::runtime_error("can't open /dev/null");
+  }
+  Pipe out = MakePipe();
+  Pipe err = MakePipe();
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) StartChild(request, argv.data(), envp.data(), in.read, out.write, err.write);
+
+  CloseFd(in.read);
+  CloseFd(out.write);
+  CloseFd(err.write);
+  if (in.write >= 0) fcntl(in.write, F_SETFL, O_NONBLOCK);
+
+  RunResult result;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+  bool finished =
+      Exchange(request.input.value_or(""), in.write, out.read, err.read, result, deadline);
+  if (!finished) {
+    result.timedOut = true;
+    kill(pid, SIGKILL);
+  }
+  CloseFd(in.write);
+  CloseFd(out.read);
+  CloseFd(err.read);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testsupport
