@@ -1,0 +1,154 @@
+// sifter-mkbbs: writes a synthetic VBBS installation into a new folder, laid
+// out as drive C: of a DOSBox install, for trying Sifter out safely.
+//
+//   sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]
+//                    [--seed S] [--now YYYY-MM-DD]
+//
+// The same options (with --now given) always give the same bytes. Without
+// --now the dates are counted back from today's local date.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "testsupport/synthetic_bbs.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]\n"
+    "                        [--seed S] [--now YYYY-MM-DD]\n"
+    "Writes a synthetic VBBS installation into DIR (new or empty), laid out as\n"
+    "drive C: of a DOSBox install. Defaults: 60 users, 200 messages, 50 one-liners,\n"
+    "3 voting topics, seed 1, dates counted back from today.\n";
+
+struct Arguments {
+  std::string folder;
+  testsupport::SyntheticBbsOptions options;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "sifter-mkbbs: %s\n", message.c_str());
+  std::exit(2);
+}
+
+// A whole decimal number from low to high, or nothing.
+std::optional<long long> ParseNumber(const std::string& text, long long low, long long high) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<platform::LocalDate> ParseDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const auto year = ParseNumber(text.substr(0, 4), 1980, 2037);
+  const auto month = ParseNumber(text.substr(5, 2), 1, 12);
+  const auto day = ParseNumber(text.substr(8, 2), 1, 31);
+  if (!year || !month || !day) return std::nullopt;
+  return platform::LocalDate{static_cast<int>(*year), static_cast<int>(*month),
+                             static_cast<int>(*day)};
+}
+
+int32_t CountValue(const std::string& name, const std::string& value, long long low,
+                   long long high) {
+  const auto number = ParseNumber(value, low, high);
+  if (!number) {
+    Fail(name + " wants a whole number from " + std::to_string(low) + " to " +
+         std::to_string(high) + ", not \"" + value + "\"");
+  }
+  return static_cast<int32_t>(*number);
+}
+
+void ApplyOption(const std::string& name, const std::string& value, Arguments& arguments) {
+  auto& options = arguments.options;
+  if (name == "--users") {
+    options.users = CountValue(name, value, 1, 1000000);
+  } else if (name == "--messages") {
+    options.messages = CountValue(name, value, 0, 2000000);
+  } else if (name == "--oneliners") {
+    options.oneliners = CountValue(name, value, 0, 2000000);
+  } else if (name == "--topics") {
+    options.topics = CountValue(name, value, 0, 99);
+  } else if (name == "--seed") {
+    const auto seed = ParseNumber(value, 0, 999999999999999999LL);
+    if (!seed) Fail("--seed wants a whole number, not \"" + value + "\"");
+    options.seed = static_cast<uint64_t>(*seed);
+  } else if (name == "--now") {
+    const auto date = ParseDate(value);
+    if (!date) Fail("--now wants a date YYYY-MM-DD from 1980 to 2037, not \"" + value + "\"");
+    options.now = *date;
+  } else {
+    Fail("unknown option " + name + "\n" + kUsage);
+  }
+}
+
+Arguments ParseArguments(const std::vector<std::string>& args) {
+  Arguments arguments;
+  arguments.options.now = platform::ReadLocalDate();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if (arg.rfind("--", 0) != 0) {
+      if (!arguments.folder.empty()) Fail("only one folder, please: " + arg + "\n" + kUsage);
+      arguments.folder = arg;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    if (equals != std::string::npos) {
+      ApplyOption(arg.substr(0, equals), arg.substr(equals + 1), arguments);
+    } else {
+      if (i + 1 == args.size()) Fail(arg + " wants a value");
+      ApplyOption(arg, args[++i], arguments);
+    }
+  }
+  if (arguments.folder.empty()) Fail(std::string("no folder given\n") + kUsage);
+  return arguments;
+}
+
+// The folder must be new or empty: the tool never writes over real data.
+void PrepareFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::exists(folder, error)) {
+    if (!fs::is_directory(folder, error)) Fail(folder + " exists and is not a folder");
+    if (!fs::is_empty(folder, error) || error) {
+      Fail(folder + " is not empty; give a new or empty folder (nothing was written)");
+    }
+    return;
+  }
+  fs::create_directories(folder, error);
+  if (error) Fail("cannot create " + folder + ": " + error.message());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  PrepareFolder(arguments.folder);
+  try {
+    const auto bbs = testsupport::MakeSyntheticBbs(arguments.options);
+    testsupport::WriteSyntheticBbs(bbs, arguments.folder);
+  } catch (const std::exception& failure) {
+    Fail(failure.what());
+  }
+  const auto& o = arguments.options;
+  std::printf(
+      "Wrote a VBBS with %d users, %d messages, %d one-liners and %d voting topics into %s\n"
+      "(drive C:, dates up to %04d-%02d-%02d, seed %llu).\n"
+      "Try: cd %s/VBBS && SIFTER_DRIVE_C=.. sifter /NOTCALLED=730 /PROMPT\n",
+      o.users, o.messages, o.oneliners, o.topics, arguments.folder.c_str(), o.now.year, o.now.month,
+      o.now.day, static_cast<unsigned long long>(o.seed), arguments.folder.c_str());
+  return 0;
+}
