@@ -1,0 +1,246 @@
+#include "support/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace support {
+namespace {
+
+struct IntCase {
+  std::string text;
+  int32_t value;
+  uint16_t errorPosition;
+};
+
+TEST(ParseIntTest, AcceptsAndRejectsCharacterForCharacter) {
+  const std::vector<IntCase> cases = {
+      {"123", 123, 0},
+      {"  -45", -45, 0},
+      {"+7", 7, 0},
+      {"007", 7, 0},
+      {"-0", 0, 0},
+      {"+0", 0, 0},
+      {"$1f", 31, 0},
+      {"$1F", 31, 0},
+      {"-$10", -16, 0},
+      {"+$a", 10, 0},
+      {"$FFFFFFFF", -1, 0},
+      {"$80000000", INT32_MIN, 0},
+      {"-$80000000", INT32_MIN, 0},
+      {"$7FFFFFFF", INT32_MAX, 0},
+      {"-$FFFFFFFF", 1, 0},
+      {"$000000000001", 1, 0},  // leading zeros are not significant digits
+      {"2147483647", INT32_MAX, 0},
+      {"-2147483648", INT32_MIN, 0},
+      {"0000000000002147483647", INT32_MAX, 0},
+      {"268435455", 268435455, 0},
+      {"2684354559", 0, 11},  // read whole, then out of range after the digits
+      {"2684354560", 0, 10},  // 268,435,456 before the tenth digit
+      {"9999999999", 0, 10},
+      {"99999999999", 0, 10},
+      {"2147483648", 0, 11},
+      {"-2147483649", 0, 12},
+      {"2147483648x", 0, 11},
+      {"$100000000", 0, 10},
+      {"$123456789", 0, 10},
+      {"", 0, 1},
+      {"   ", 0, 4},
+      {"-", 0, 2},
+      {"+", 0, 2},
+      {"$", 0, 2},
+      {"-$", 0, 3},
+      {"$g", 0, 2},
+      {"$1g", 0, 3},
+      {"--1", 0, 2},
+      {"- 1", 0, 2},
+      {"12 ", 0, 3},
+      {"1.5", 0, 2},
+      {"0x10", 0, 2},
+      {"12a", 0, 3},
+      {"\t5", 0, 1},
+      {" \t5", 0, 2},
+      {"1e3", 0, 2},
+  };
+  for (const IntCase& c : cases) {
+    const IntParse result = ParseInt(c.text);
+    EXPECT_EQ(result.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(result.errorPosition, c.errorPosition) << '"' << c.text << '"';
+  }
+}
+
+struct RealCase {
+  std::string text;
+  long double value;
+  uint16_t errorPosition;
+};
+
+TEST(ParseRealTest, AcceptsAndRejectsCharacterForCharacter) {
+  const std::vector<RealCase> cases = {
+      {"1.5", 1.5L, 0},
+      {".5", 0.5L, 0},
+      {"5.", 5.0L, 0},
+      {".", 0.0L, 0},
+      {"-.25", -0.25L, 0},
+      {"  +2", 2.0L, 0},
+      {"1e3", 1000.0L, 0},
+      {"1E+3", 1000.0L, 0},
+      {"2.5E-2", 0.025L, 0},
+      {"1E$A", 1e10L, 0},
+      {"1E-$A", 1e-10L, 0},
+      {"1E$FFFFFFFF", 0.1L, 0},  // the hex bits read as -1
+      {"0.1", 0.1L, 0},
+      {"0.3", 0.3L, 0},
+      {"123.456", 123.456L, 0},
+      {"0.000001", 1e-6L, 0},
+      {"1E4932", 1e4932L, 0},
+      {"1.1897314953572317650E4932", LDBL_MAX, 0},
+      {"0.1E4933", 1e4932L, 0},  // the exponent limit, not 4932, bounds the text
+      {"1E-4940", 1e-4940L, 0},  // subnormal, rounded once
+      {"0E4998", 0.0L, 0},
+      {"", 0, 1},
+      {"   ", 0, 4},
+      {"-", 0, 2},
+      {"E5", 0, 1},
+      {"$10", 0, 1},
+      {"1E", 0, 3},
+      {"1E+", 0, 4},
+      {"1E$", 0, 4},
+      {"1Ex", 0, 3},
+      {"1E$x", 0, 4},
+      {"1E1x", 0, 4},
+      {"1E 1", 0, 3},
+      {"1.2.3", 0, 4},
+      {"1,5", 0, 2},
+      {"1.5 ", 0, 4},
+      {"\t1", 0, 1},
+      {"inf", 0, 1},
+      {"nan", 0, 1},
+      {"0x1p3", 0, 2},
+      {"1E4999", 0, 7},
+      {"1E-4999", 0, 8},
+      {"1E$1387", 0, 8},  // 4999 in hex
+      {"1E3000000000", 0, 12},
+      {"1E$100000000", 0, 12},
+      {"1E4933", 0, 7},
+      {"1.18973149535723177E4932", 0, 25},  // just past the largest finite value
+      {"1E4998", 0, 7},
+      {"10E4932", 0, 8},
+      {"-1E4933", 0, 8},
+      {"1E4933x", 0, 7},
+  };
+  for (const RealCase& c : cases) {
+    const RealParse result = ParseReal(c.text);
+    EXPECT_EQ(result.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(result.errorPosition, c.errorPosition) << '"' << c.text << '"';
+  }
+}
+
+TEST(ParseRealTest, UnderflowGivesATinyValueOrZero) {
+  const RealParse tiny = ParseReal("1E-4950");
+  EXPECT_EQ(tiny.errorPosition, 0);
+  EXPECT_GT(tiny.value, 0.0L);
+  EXPECT_LT(tiny.value, LDBL_MIN);
+  EXPECT_EQ(tiny.value, 1e-4950L);
+
+  const RealParse zero = ParseReal("1E-4998");
+  EXPECT_EQ(zero.errorPosition, 0);
+  EXPECT_EQ(zero.value, 0.0L);
+
+  // Many fraction digits push the power below the exponent limit.
+  const RealParse fine = ParseReal("0." + std::string(200, '0') + "1E-4700");
+  EXPECT_EQ(fine.errorPosition, 0);
+  EXPECT_EQ(fine.value, 1e-4901L);
+}
+
+TEST(ParseRealTest, BuildsTheMantissaDigitByDigitInExtendedPrecision) {
+  // Twenty-five nines round at each step m * 10 + 9; the result is that
+  // integer, not the nearest extended value to the decimal text.
+  long double m = 0;
+  for (int i = 0; i < 25; ++i) m = m * 10.0L + 9.0L;
+  EXPECT_EQ(ParseReal(std::string(25, '9')).value, m);
+  // A long text of digits stays finite and exact where it can.
+  EXPECT_EQ(ParseReal(std::string(250, '0') + "42").value, 42.0L);
+}
+
+TEST(FormatIntTest, RightAlignsWithoutCutting) {
+  EXPECT_EQ(FormatInt(7, 5), "    7");
+  EXPECT_EQ(FormatInt(-123456, 5), "-123456");
+  EXPECT_EQ(FormatInt(12345, 5), "12345");
+  EXPECT_EQ(FormatInt(INT32_MIN, 0), "-2147483648");
+  EXPECT_EQ(FormatInt(0, 3), "  0");
+}
+
+struct QuotientCase {
+  int32_t a;
+  int32_t b;
+  std::string text;
+};
+
+TEST(FormatFixedTest, QuotientsRoundHalfAwayFromZeroToTwoDecimals) {
+  const std::vector<QuotientCase> cases = {
+      {1, 8, "0.13"},
+      {5, 8, "0.63"},
+      {9, 200, "0.05"},
+      {1, 40, "0.03"},
+      {-1, 8, "-0.13"},
+      {2, 3, "0.67"},
+      {-1, 1000, "-0.00"},
+      {0, 5, "0.00"},
+      {1, 200, "0.01"},
+      {1, 201, "0.00"},
+      {1999, 200, "10.00"},
+      {19999, 200, "100.00"},
+      {2147483647, 1, "2147483647.00"},
+      {INT32_MIN, 1, "-2147483648.00"},
+  };
+  for (const QuotientCase& c : cases) {
+    const long double x = static_cast<long double>(c.a) / static_cast<long double>(c.b);
+    for (int width : {5, 8}) {
+      const std::string padding(c.text.size() < static_cast<size_t>(width)
+                                    ? static_cast<size_t>(width) - c.text.size()
+                                    : 0,
+                                ' ');
+      EXPECT_EQ(FormatFixed(x, width, 2), padding + c.text)
+          << c.a << '/' << c.b << " width " << width;
+    }
+  }
+}
+
+TEST(FormatFixedTest, RoundsToEighteenDigitsThenToTheDecimals) {
+  // 0.125 - 2^-64 is 0.12499999999999999995 at 18 digits: the half-away
+  // step then sees 0.125000000000000000 and rounds up.
+  EXPECT_EQ(FormatFixed(0.125L - std::ldexp(1.0L, -64), 0, 2), "0.13");
+  // Nineteen nines carry into a new leading digit at 18 digits.
+  EXPECT_EQ(FormatFixed(9999999999999999999.0L, 0, 0), "10000000000000000000");
+  // Digit places beyond the 18 significant digits are written as 0.
+  EXPECT_EQ(FormatFixed(1.0L / 3, 0, 18), "0.333333333333333333");
+  EXPECT_EQ(FormatFixed(2.0L / 3, 0, 18), "0.666666666666666667");
+  EXPECT_EQ(FormatFixed(12345.0L + 1.0L / 3, 0, 18), "12345.333333333333300000");
+  EXPECT_EQ(FormatFixed(1e20L, 0, 1), "100000000000000000000.0");
+  // Every significant digit beyond the last kept place.
+  EXPECT_EQ(FormatFixed(0.004L, 0, 2), "0.00");
+  EXPECT_EQ(FormatFixed(0.005L, 0, 2), "0.01");
+  EXPECT_EQ(FormatFixed(0.0004L, 0, 2), "0.00");
+  EXPECT_EQ(FormatFixed(-0.0004L, 0, 2), "-0.00");
+  EXPECT_EQ(FormatFixed(0.5L, 0, 0), "1");
+  EXPECT_EQ(FormatFixed(0.4L, 0, 0), "0");
+  EXPECT_EQ(FormatFixed(-2.5L, 0, 0), "-3");
+  EXPECT_EQ(FormatFixed(9.96L, 0, 1), "10.0");
+  EXPECT_EQ(FormatFixed(0.0L, 0, 0), "0");
+  EXPECT_EQ(FormatFixed(0.0L, 6, 3), " 0.000");
+  // A decimals count above 18 is taken as 18.
+  EXPECT_EQ(FormatFixed(0.5L, 0, 25), "0.500000000000000000");
+}
+
+TEST(FormatFixedTest, NonFiniteValuesGetAWord) {
+  EXPECT_EQ(FormatFixed(INFINITY, 5, 2), "  INF");
+  EXPECT_EQ(FormatFixed(-INFINITY, 0, 2), "-INF");
+  EXPECT_EQ(FormatFixed(NAN, 0, 2), "NAN");
+}
+
+}  // namespace
+}  // namespace support
