@@ -1,0 +1,374 @@
+// The console: one screen model, mirrored to the host in the form chosen at
+// start, and the keyboard. See platform/console.h for the contract.
+#include "platform/console.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "platform/keyboard.h"
+#include "platform/line_form.h"
+#include "platform/process.h"
+#include "platform/screen_model.h"
+#include "platform/terminal.h"
+#include "platform/vt_codes.h"
+
+namespace platform {
+
+namespace {
+
+enum class OutputForm { kFullScreen, kLines };
+
+struct Console {
+  bool started = false;
+  bool finished = false;
+  OutputForm form = OutputForm::kLines;
+  ScreenModel model;
+  LineForm lines;
+  TerminalScreen terminal;
+  Keyboard keyboard;
+  std::string pending;                // output not yet handed to the host
+  std::string* testOutput = nullptr;  // tests: the line form goes here
+  bool toHost = false;                // pending goes to standard output
+  bool outputIsTerminal = false;      // BEL, and showing a waiting prompt row
+  bool lineFeedSeen = false;          // during one write: flush at its end
+  int partialRow = 0;                 // line form on a terminal: row shown before a key read
+  bool lineEscapes = false;           // line form may use "erase to end of line"
+};
+
+Console console;
+
+// ---- Writing to the host ---------------------------------------------------
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // a closed pipe or a full disk: the console reports no errors
+    }
+  }
+}
+
+void Flush() {
+  if (console.pending.empty()) return;
+  if (console.testOutput) *console.testOutput += console.pending;
+  if (console.toHost) WriteAll(STDOUT_FILENO, console.pending);
+  console.pending.clear();
+}
+
+// Lines of the line form pass through here, so that a row already shown
+// while waiting for a key is rewritten in place rather than repeated.
+void EmitLines(int row, const std::string& text) {
+  if (text.empty()) return;
+  if (console.partialRow == row) {
+    console.pending += '\r';
+    if (console.lineEscapes) console.pending += "\x1b[K";
+  } else if (console.partialRow != 0) {
+    console.pending += '\n';  // that row was left without a line of its own
+  }
+  console.partialRow = 0;
+  console.pending += text;
+}
+
+void LeaveRowInLines(int row) {
+  if (console.form != OutputForm::kLines) return;
+  std::string text;
+  LeaveRow(console.lines, console.model, row, text);
+  EmitLines(row, text);
+}
+
+// The line form on a terminal: a row with text waiting for its line (a
+// question) is shown before a key read, and rewritten in place later.
+void ShowWaitingRow() {
+  int row = console.model.row;
+  if (!console.outputIsTerminal || !console.lines.textSince[row - 1]) return;
+  EmitLines(row, RowText(console.model, row, console.lines.colours));
+  console.partialRow = row;
+}
+
+// ---- The model and its outputs ----------------------------------------------
+
+void NextRow() {
+  ScreenModel& model = console.model;
+  if (model.row < model.windowBottom) {
+    ++model.row;
+    return;
+  }
+  if (console.form == OutputForm::kFullScreen)
+    BeforeWindowScroll(console.terminal, model, console.pending);
+  AdvanceRow(model);
+  if (console.form == OutputForm::kFullScreen)
+    AfterWindowScroll(console.terminal, model);
+  else
+    NoteScroll(console.lines, model.windowTop, model.windowBottom);
+}
+
+void LineFeed() {
+  if (console.form == OutputForm::kLines) {
+    std::string text;
+    EndRow(console.lines, console.model, console.model.row, text);
+    EmitLines(console.model.row, text);
+  }
+  NextRow();
+  console.lineFeedSeen = true;
+}
+
+void Glyph(uint8_t b) {
+  ScreenModel& model = console.model;
+  if (console.form == OutputForm::kFullScreen)
+    MarkStale(console.terminal, model.column, model.row);
+  else
+    NoteGlyph(console.lines, model.row, b);
+  PutGlyph(model, b);
+  if (!CursorPastWindow(model)) return;
+  LeaveRowInLines(model.row);
+  CarriageReturn(model);
+  NextRow();
+}
+
+void PutByte(uint8_t b) {
+  switch (b) {
+    case 7:
+      ++console.model.bellCount;
+      if (console.outputIsTerminal) console.pending += '\a';
+      break;
+    case 8:
+      Backspace(console.model);
+      break;
+    case 10:
+      LineFeed();
+      break;
+    case 13:
+      CarriageReturn(console.model);
+      break;
+    default:
+      Glyph(b);
+  }
+}
+
+// Everything written so far reaches the host: before a key read, a raw line
+// and at the end.
+void ShowEverything() {
+  if (console.form == OutputForm::kFullScreen) {
+    DrawStale(console.terminal, console.model, console.pending);
+    PlaceCursor(console.terminal, console.model, console.pending);
+  } else {
+    ShowWaitingRow();
+  }
+  Flush();
+}
+
+void PutBytes(std::string_view bytes) {
+  console.lineFeedSeen = false;
+  for (char c : bytes) PutByte(static_cast<uint8_t>(c));
+  if (!console.lineFeedSeen) return;
+  if (console.form == OutputForm::kFullScreen)
+    DrawStale(console.terminal, console.model, console.pending);
+  Flush();
+}
+
+// ---- The break ------------------------------------------------------------
+
+void ActOnBreak() {
+  if (!BreakRequested()) return;
+  ClearBreak();
+  DiscardKeys(console.keyboard);
+  PutBytes("^C\r\n");
+  ShowEverything();
+  EndRun(255);
+}
+
+// ---- Start ----------------------------------------------------------------
+
+void EnsureStarted() {
+  if (!console.started) ConsoleStartForTesting(nullptr, [] { return -1; });
+}
+
+bool NoColour() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
+bool DumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
+void ResetConsole() {
+  console.started = true;
+  console.finished = false;
+  console.pending.clear();
+  console.testOutput = nullptr;
+  console.toHost = false;
+  console.outputIsTerminal = false;
+  console.partialRow = 0;
+  console.lineEscapes = false;
+  ResetScreenModel(console.model);
+  RestoreKeyboard(console.keyboard);
+}
+
+void FinishAtExit() { ConsoleFinish(); }
+
+}  // namespace
+
+void ConsoleStart() {
+  ResetConsole();
+  InstallBreakHandlers();
+  signal(SIGPIPE, SIG_IGN);  // a closed pipe must not kill a purge half done
+  console.toHost = true;
+  console.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  bool dumb = DumbTerminal();
+  bool colours = !NoColour();
+  winsize size{};
+  bool bigEnough = console.outputIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+                   size.ws_col >= kScreenColumns && size.ws_row >= kScreenRows;
+  if (isatty(STDIN_FILENO) == 1)
+    StartTerminalKeyboard(console.keyboard, STDIN_FILENO);
+  else
+    StartPlainKeyboard(console.keyboard,
+                       [](int timeoutMs) { return ReadByteFromFd(STDIN_FILENO, timeoutMs); });
+  if (console.outputIsTerminal && !dumb && bigEnough) {
+    console.form = OutputForm::kFullScreen;
+    ResetTerminalScreen(console.terminal, colours);
+    StartTerminalAt(console.terminal, console.model, 1, kScreenRows, size.ws_row, console.pending);
+  } else {
+    console.form = OutputForm::kLines;
+    ResetLineForm(console.lines, console.outputIsTerminal && !dumb && colours);
+    console.lineEscapes = console.outputIsTerminal && !dumb;
+  }
+  static bool atExitInstalled = false;
+  if (!atExitInstalled) {
+    std::atexit(FinishAtExit);
+    atExitInstalled = true;
+  }
+}
+
+void ConsoleStartForTesting(std::string* lineForm, std::function<int()> keySource) {
+  ResetConsole();
+  console.testOutput = lineForm;
+  console.form = OutputForm::kLines;
+  ResetLineForm(console.lines, false);
+  StartPlainKeyboard(console.keyboard, [source = std::move(keySource)](int) {
+    int key = source ? source() : -1;
+    return key < 0 ? kEndOfInput : (key & 0xff);
+  });
+}
+
+void ConsoleFinish() {
+  if (!console.started || console.finished) return;
+  console.finished = true;
+  if (console.form == OutputForm::kFullScreen) {
+    FinishTerminal(console.terminal, console.model, console.pending);
+  } else {
+    LeaveRowInLines(console.model.row);
+    if (console.partialRow != 0) console.pending += '\n';
+    console.partialRow = 0;
+  }
+  Flush();
+  RestoreKeyboard(console.keyboard);
+}
+
+void ConsoleWrite(std::string_view bytes) {
+  EnsureStarted();
+  ActOnBreak();
+  PutBytes(bytes);
+}
+
+void ConsoleGotoXY(int column, int row) {
+  EnsureStarted();
+  int oldRow = console.model.row;
+  if (MoveCursorInWindow(console.model, column, row) && console.model.row != oldRow)
+    LeaveRowInLines(oldRow);
+}
+
+int ConsoleWhereX() {
+  EnsureStarted();
+  return console.model.column - console.model.windowLeft + 1;
+}
+
+int ConsoleWhereY() {
+  EnsureStarted();
+  return console.model.row - console.model.windowTop + 1;
+}
+
+void ConsoleSetWindow(int left, int top, int right, int bottom) {
+  EnsureStarted();
+  int oldRow = console.model.row;
+  if (SetWindow(console.model, left, top, right, bottom) && console.model.row != oldRow)
+    LeaveRowInLines(oldRow);
+}
+
+void ConsoleClearWindow() {
+  EnsureStarted();
+  ScreenModel& model = console.model;
+  ClearWindow(model);
+  if (console.form == OutputForm::kFullScreen)
+    MarkWindowStale(console.terminal, model);
+  else
+    NoteClear(console.lines, model.windowTop, model.windowBottom);
+}
+
+void ConsoleSetColour(ColourPair colour) {
+  EnsureStarted();
+  console.model.colour = ColourPair{static_cast<uint8_t>(colour.foreground & 15),
+                                    static_cast<uint8_t>(colour.background & 7)};
+}
+
+ColourPair ConsoleColour() {
+  EnsureStarted();
+  return console.model.colour;
+}
+
+void ConsoleSetCursorType(uint8_t startLine, uint8_t endLine) {
+  EnsureStarted();
+  console.model.cursorStart = startLine;
+  console.model.cursorEnd = endLine;
+  if (console.form == OutputForm::kFullScreen)
+    AppendCursorShape(console.pending, startLine, endLine);
+}
+
+uint8_t ConsoleReadKey() {
+  EnsureStarted();
+  for (;;) {
+    ActOnBreak();
+    ShowEverything();
+    int key = ReadKey(console.keyboard);
+    if (key >= 0) return static_cast<uint8_t>(key);
+    if (key == kEndOfInput) RequestBreak();  // nobody is there to answer
+  }
+}
+
+void ConsoleWriteRawLine(std::string_view line) {
+  EnsureStarted();
+  if (console.form == OutputForm::kFullScreen) {
+    // Shown at the cursor like any text, so that the screen and the model
+    // agree on where the run left the cursor.
+    PutBytes(line);
+    ShowEverything();
+    return;
+  }
+  LeaveRowInLines(console.model.row);
+  console.pending += line;
+  Flush();
+}
+
+ScreenCell ConsoleCellAt(int column, int row) {
+  EnsureStarted();
+  return CellAt(console.model, column, row);
+}
+
+uint8_t ConsoleCursorStartByte() { return console.model.cursorStart; }
+uint8_t ConsoleCursorEndByte() { return console.model.cursorEnd; }
+int ConsoleBellCount() { return console.model.bellCount; }
+
+}  // namespace platform

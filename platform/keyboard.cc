@@ -1,0 +1,241 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/process.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kEscape = 27;
+constexpr int kEscapeWaitMs = 50;  // a lone ESC is the Escape key
+constexpr int kNoKey = -100;       // a sequence with no PC key: read on
+constexpr int kMaxSequence = 32;
+
+constexpr uint8_t kAltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+int NextByte(Keyboard& keyboard, int timeoutMs) {
+  if (!keyboard.bytes.empty()) {
+    int b = keyboard.bytes.front();
+    keyboard.bytes.pop_front();
+    return b;
+  }
+  return keyboard.nextByte(timeoutMs);
+}
+
+int Extended(Keyboard& keyboard, uint8_t scan) {
+  keyboard.keys.push_back(scan);
+  return 0;
+}
+
+// Scan code of a VT key by its final byte, or 0.
+uint8_t ScanOfFinal(int final) {
+  switch (final) {
+    case 'A':
+      return 72;
+    case 'B':
+      return 80;
+    case 'C':
+      return 77;
+    case 'D':
+      return 75;
+    case 'E':
+      return 76;  // keypad centre
+    case 'H':
+      return 71;
+    case 'F':
+      return 79;
+    case 'P':
+      return 59;
+    case 'Q':
+      return 60;
+    case 'R':
+      return 61;
+    case 'S':
+      return 62;
+    case 'Z':
+      return 15;  // Shift+Tab
+    default:
+      return 0;
+  }
+}
+
+// Scan code of "CSI n ~".
+uint8_t ScanOfTilde(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return 71;
+    case 2:
+      return 82;
+    case 3:
+      return 83;
+    case 4:
+    case 8:
+      return 79;
+    case 5:
+      return 73;
+    case 6:
+      return 81;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<uint8_t>(59 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<uint8_t>(64 + n - 17);
+    case 23:
+      return 133;
+    case 24:
+      return 134;
+    default:
+      return 0;
+  }
+}
+
+int DeliverScan(Keyboard& keyboard, uint8_t scan) {
+  return scan == 0 ? kNoKey : Extended(keyboard, scan);
+}
+
+// After ESC [: parameters, intermediates and a final byte.
+int ReadCsi(Keyboard& keyboard) {
+  std::string params;
+  for (int i = 0; i < kMaxSequence; ++i) {
+    int b = NextByte(keyboard, kEscapeWaitMs);
+    if (b == kInterrupted) return kInterrupted;
+    if (b < 0) return kNoKey;  // cut short: drop it
+    if (b >= 0x20 && b <= 0x3f) {
+      params += static_cast<char>(b);
+      continue;
+    }
+    if (b == '[' && params.empty()) {  // the Linux console's F1-F5: ESC [ [ A-E
+      int letter = NextByte(keyboard, kEscapeWaitMs);
+      if (letter == kInterrupted) return kInterrupted;
+      if (letter >= 'A' && letter <= 'E')
+        return Extended(keyboard, static_cast<uint8_t>(59 + letter - 'A'));
+      return kNoKey;
+    }
+    if (b == '~') return DeliverScan(keyboard, ScanOfTilde(std::atoi(params.c_str())));
+    return DeliverScan(keyboard, ScanOfFinal(b));
+  }
+  return kNoKey;
+}
+
+// After ESC O: one byte.
+int ReadSs3(Keyboard& keyboard) {
+  int b = NextByte(keyboard, kEscapeWaitMs);
+  if (b == kInterrupted) return kInterrupted;
+  if (b < 0) return Extended(keyboard, 24);  // ESC O alone: Alt+O
+  if (b == 'M') return 13;                   // keypad Enter
+  return DeliverScan(keyboard, ScanOfFinal(b));
+}
+
+int ReadEscape(Keyboard& keyboard) {
+  int b = NextByte(keyboard, kEscapeWaitMs);
+  if (b == kInterrupted) return kInterrupted;
+  if (b < 0) return kEscape;
+  if (b == '[') return ReadCsi(keyboard);
+  if (b == 'O') return ReadSs3(keyboard);
+  if (b >= 'a' && b <= 'z') return Extended(keyboard, kAltLetterScan[b - 'a']);
+  if (b >= 'A' && b <= 'Z') return Extended(keyboard, kAltLetterScan[b - 'A']);
+  if (b >= '1' && b <= '9') return Extended(keyboard, static_cast<uint8_t>(120 + b - '1'));
+  if (b == '0') return Extended(keyboard, 129);
+  if (b == '\r' || b == '\n') return Extended(keyboard, 28);  // Alt+Enter
+  keyboard.bytes.push_front(static_cast<uint8_t>(b));
+  return kEscape;
+}
+
+int DecodeKey(Keyboard& keyboard) {
+  int b = NextByte(keyboard, -1);
+  if (b < 0) return b;
+  if (b == 3) {  // Ctrl-C arriving as a byte is the break as well
+    RequestBreak();
+    return kInterrupted;
+  }
+  if (b == '\n') return 13;
+  if (b == kEscape) return ReadEscape(keyboard);
+  return b;
+}
+
+}  // namespace
+
+void StartPlainKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> nextByte) {
+  keyboard.nextByte = std::move(nextByte);
+  keyboard.decodeEscapes = false;
+  keyboard.bytes.clear();
+  keyboard.keys.clear();
+  keyboard.ttyFd = -1;
+}
+
+void StartTerminalKeyboard(Keyboard& keyboard, int fd) {
+  keyboard.nextByte = [fd](int timeoutMs) { return ReadByteFromFd(fd, timeoutMs); };
+  keyboard.decodeEscapes = true;
+  keyboard.bytes.clear();
+  keyboard.keys.clear();
+  keyboard.ttyFd = -1;
+  if (tcgetattr(fd, &keyboard.savedMode) != 0) return;
+  termios raw = keyboard.savedMode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw.c_cc[VINTR] = 3;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  if (tcsetattr(fd, TCSANOW, &raw) == 0) keyboard.ttyFd = fd;
+}
+
+void RestoreKeyboard(Keyboard& keyboard) {
+  if (keyboard.ttyFd < 0) return;
+  tcsetattr(keyboard.ttyFd, TCSANOW, &keyboard.savedMode);
+  keyboard.ttyFd = -1;
+}
+
+int ReadKey(Keyboard& keyboard) {
+  for (;;) {
+    if (!keyboard.keys.empty()) {
+      int key = keyboard.keys.front();
+      keyboard.keys.pop_front();
+      return key;
+    }
+    if (!keyboard.decodeEscapes) return NextByte(keyboard, -1);
+    int key = DecodeKey(keyboard);
+    if (key != kNoKey) return key;
+  }
+}
+
+void DiscardKeys(Keyboard& keyboard) {
+  keyboard.bytes.clear();
+  keyboard.keys.clear();
+  if (keyboard.ttyFd >= 0) tcflush(keyboard.ttyFd, TCIFLUSH);
+}
+
+int ReadByteFromFd(int fd, int timeoutMs) {
+  if (timeoutMs >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, timeoutMs);
+    if (ready < 0) return errno == EINTR ? kInterrupted : kEndOfInput;
+    if (ready == 0) return kTimedOut;
+  }
+  unsigned char b = 0;
+  ssize_t n = read(fd, &b, 1);
+  if (n == 1) return b;
+  if (n < 0 && errno == EINTR) return kInterrupted;
+  if (n < 0 && errno == EAGAIN) return kTimedOut;
+  return kEndOfInput;
+}
+
+}  // namespace platform

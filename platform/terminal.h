@@ -1,0 +1,52 @@
+// The full-screen form: the screen model drawn in the top-left 80 x 25 cells
+// of an xterm-compatible terminal.
+//
+// Cells the program writes are marked stale and drawn in one go (a line
+// feed, a key read, the end), so output leaves in a few large writes. A
+// full-width window scrolls by a terminal scrolling region; a narrower one
+// is redrawn.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/screen_model.h"
+
+namespace platform {
+
+struct TerminalScreen {
+  std::array<std::array<bool, kScreenColumns>, kScreenRows> stale;  // [row-1][column-1]
+  int cursorColumn;  // where the terminal's cursor is; 0 when unknown
+  int cursorRow;
+  bool sgrKnown;
+  ColourPair sgr;  // the terminal's current colours when sgrKnown
+  int regionTop;   // the scrolling region set; 0 for the whole terminal
+  int regionBottom;
+  bool colours;  // false under NO_COLOR
+};
+
+void ResetTerminalScreen(TerminalScreen& term, bool colours);
+
+void MarkStale(TerminalScreen& term, int column, int row);
+void MarkWindowStale(TerminalScreen& term, const ScreenModel& model);
+
+// Draws the stale cells and puts the terminal's cursor where the model's is.
+void DrawStale(TerminalScreen& term, const ScreenModel& model, std::string& out);
+void PlaceCursor(TerminalScreen& term, const ScreenModel& model, std::string& out);
+
+// Called around the model's scroll of its window by one row.
+void BeforeWindowScroll(TerminalScreen& term, const ScreenModel& model, std::string& out);
+void AfterWindowScroll(TerminalScreen& term, const ScreenModel& model);
+
+// Hands the terminal back: stale cells drawn, the scrolling region the whole
+// terminal, colours reset, the cursor at column 1 below the last row in use.
+void FinishTerminal(TerminalScreen& term, const ScreenModel& model, std::string& out);
+
+// Before the first output: the terminal's cursor stands at column, row
+// (1-based, as the terminal reported it) of a terminal with terminalRows
+// rows. Moves the model's cursor there; a cursor below row 25 scrolls the
+// terminal up until it stands on row 25.
+void StartTerminalAt(TerminalScreen& term, ScreenModel& model, int column, int row,
+                     int terminalRows, std::string& out);
+
+}  // namespace platform
