@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Sifter's quick start: installs what the build needs, builds Sifter in
+# build/, makes a fresh demo BBS in demo/ (removed and made again on every
+# run; nothing outside demo/ and build/ is touched) and runs sifter on it
+# with /PROMPT, from the demo's C:\VBBS folder, as a sysop would.
+#
+# Answer each "Delete this user?" with Y (or Enter) or N. When standard input
+# is not a terminal its bytes are the answers, for example:
+#   yes y | scripts/demo.sh
+#   printf 'ynyny' | scripts/demo.sh
+# Running out of answers at the question ends sifter like Ctrl-C (exit 255).
+#
+# Exits with sifter's exit code.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+# The build must not eat the answers waiting on standard input.
+"$root/scripts/install-deps.sh" </dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo </dev/null >/dev/null
+cmake --build build -j "$(nproc)" --target sifter sifter-mkbbs </dev/null
+
+demo="$root/demo"
+drive="$demo/c"
+rm -rf "$demo"
+mkdir -p "$demo"
+build/sifter-mkbbs "$drive" </dev/null >/dev/null
+cp -a "$drive" "$demo/before"
+
+# Users who have not called for two years and are below co-sysop level:
+# a handful of the demo's 60.
+criteria=(/NOTCALLED=730 /MAXSEC=99)
+echo "Running: cd demo/c/VBBS && SIFTER_DRIVE_C=$drive sifter ${criteria[*]} /PROMPT"
+status=0
+(cd "$drive/VBBS" && SIFTER_DRIVE_C="$drive" "$root/build/sifter" "${criteria[@]}" /PROMPT) ||
+  status=$?
+
+echo
+echo "sifter ended with exit code $status."
+log="$drive/VBBS/DATA/SIFTER.LOG"
+if [[ -f "$log" ]]; then
+  echo "Its log, demo/c/VBBS/DATA/SIFTER.LOG:"
+  tr -d '\r' <"$log" | sed 's/^/  | /'
+fi
+echo "Files changed (compared with the untouched copy in demo/before):"
+changed=0
+while IFS= read -r -d '' file; do
+  name=${file#"$demo/before/"}
+  if [[ ! -e "$drive/$name" ]]; then
+    echo "  removed  demo/c/$name"
+    changed=1
+  elif ! cmp -s "$file" "$drive/$name"; then
+    echo "  changed  demo/c/$name"
+    changed=1
+  fi
+done < <(find "$demo/before" -type f -print0 | sort -z)
+((changed)) || echo "  none"
+echo "Run scripts/demo.sh again for a fresh demo BBS."
+exit "$status"
