@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -80,6 +81,18 @@ TEST_F(DriveTableTest, RootThroughASymbolicLinkStillHoldsTheHostDirectory) {
   box.Enter(box.Host("c/bbs"));
   EXPECT_EQ(ReadDriveTable().currentDrive, 'C');
   EXPECT_EQ(CurrentDirectoryOf('C'), "bbs");
+}
+
+TEST_F(DriveTableTest, RemovedHostDirectoryLeavesRelativePathsUnresolved) {
+  box.MakeDirectory("c/gone");
+  box.Enter(box.Host("c/gone"));
+  ASSERT_EQ(rmdir(box.Host("c/gone").c_str()), 0);
+  DriveTable drives = ReadDriveTable();
+  EXPECT_EQ(CurrentDirectoryOf('Z'), "<none>");
+  std::string host;
+  EXPECT_EQ(ToHostPath(drives, "USERFILE.DAT", Lookup::kExisting, &host), 3);
+  EXPECT_EQ(ToHostPath(drives, "C:\\BBS", Lookup::kExisting, &host), 0);
+  EXPECT_EQ(host, box.Host("c/bbs"));
 }
 
 // Taking a DOS path apart, with C: and D: mapped and D: current in \BBS.
