@@ -1,0 +1,133 @@
+#include "bbsfiles/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "testsupport/drive_sandbox.h"
+#include "testsupport/fault_env.h"
+
+namespace bbsfiles {
+namespace {
+
+using testsupport::DriveSandbox;
+using testsupport::FaultEnv;
+using testsupport::FileOp;
+using testsupport::ScopedEnv;
+
+// The sizes of the writes the log handed to the host.
+std::vector<int64_t> WriteSizes(const FaultEnv& env) {
+  std::vector<int64_t> sizes;
+  for (const auto& record : env.trace()) {
+    if (record.op == FileOp::kWrite) sizes.push_back(record.amount);
+  }
+  return sizes;
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+    sandbox.MakeDirectory("DATA");
+    sandbox.MapDrive('C', sandbox.root());
+  }
+  void TearDown() override { CloseLogQuietly(); }
+  DriveSandbox sandbox;
+};
+
+TEST_F(LogFileTest, TextGoesOutInFullBuffersAndTheRestAtClose) {
+  FaultEnv env(platform::CurrentEnv());
+  ScopedEnv scoped(env);
+  sandbox.WriteFile("DATA/sifter.log", "old contents");
+  CreateLog("C:\\DATA\\SIFTER.LOG");
+  EXPECT_TRUE(LogIsOpen());
+  EXPECT_EQ(sandbox.ReadFile("DATA/sifter.log"), "");
+  std::string line(98, 'a');  // 100 bytes with its line end
+  LogWriteLine(line);
+  EXPECT_TRUE(WriteSizes(env).empty());
+  LogWriteLine(line);
+  EXPECT_EQ(WriteSizes(env), std::vector<int64_t>({128}));
+  LogWrite(std::string(56, 'b'));  // 72 + 56 = 128: written as soon as full
+  EXPECT_EQ(WriteSizes(env), std::vector<int64_t>({128, 128}));
+  LogWrite("cc");
+  CloseLog();
+  EXPECT_FALSE(LogIsOpen());
+  EXPECT_EQ(WriteSizes(env), std::vector<int64_t>({128, 128, 2}));
+  EXPECT_EQ(sandbox.ReadFile("DATA/sifter.log"),
+            line + "\r\n" + line + "\r\n" + std::string(56, 'b') + "cc");
+}
+
+TEST_F(LogFileTest, FlushWritesWhatIsThere) {
+  CreateLog("C:\\DATA\\SIFTER.LOG");
+  LogWriteLine("one");
+  EXPECT_EQ(sandbox.ReadFile("DATA/SIFTER.LOG"), "");
+  LogFlush();
+  EXPECT_EQ(sandbox.ReadFile("DATA/SIFTER.LOG"), "one\r\n");
+  LogFlush();  // nothing waiting: nothing written
+  CloseLog();
+  EXPECT_EQ(sandbox.ReadFile("DATA/SIFTER.LOG"), "one\r\n");
+}
+
+TEST_F(LogFileTest, FailuresStopTheRun) {
+  struct Case {
+    FileOp op;
+    bool shorten;
+    int error;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {FileOp::kCreate, false, 5, "Runtime error 005 at 1100:0020."},
+      {FileOp::kWrite, false, 101, "Runtime error 101 at 1100:0070."},
+      {FileOp::kWrite, true, 0, "Runtime error 101 at 1100:0070."},
+      {FileOp::kClose, false, 162, "Runtime error 162 at 1100:0080."},
+  };
+  for (const Case& c : cases) {
+    FaultEnv env(platform::CurrentEnv());
+    if (c.shorten) {
+      env.ShortenOperation(c.op, 1, 3);
+    } else {
+      env.FailOperation(c.op, 1, c.error);
+    }
+    ScopedEnv scoped(env);
+    std::string screen;
+    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    int code = -1;
+    try {
+      CreateLog("C:\\DATA\\SIFTER.LOG");
+      LogWriteLine(std::string(200, 'x'));
+      CloseLog();
+    } catch (const platform::RunEnded& ended) {
+      code = ended.exitCode;
+    }
+    platform::ConsoleFinish();
+    EXPECT_EQ(screen, c.line + "\r\n");
+    EXPECT_EQ(code, c.shorten ? 101 : c.error);
+    CloseLogQuietly();  // never stops, whatever fails
+    EXPECT_FALSE(LogIsOpen());
+  }
+}
+
+TEST_F(LogFileTest, QuietCloseWritesOutTheBufferAndIgnoresFailures) {
+  CreateLog("C:\\DATA\\SIFTER.LOG");
+  LogWriteLine("kept");
+  CloseLogQuietly();
+  EXPECT_FALSE(LogIsOpen());
+  EXPECT_EQ(sandbox.ReadFile("DATA/SIFTER.LOG"), "kept\r\n");
+  CloseLogQuietly();  // closed already: nothing happens
+
+  FaultEnv env(platform::CurrentEnv());
+  env.FailOperation(FileOp::kWrite, 1, 101);
+  env.FailOperation(FileOp::kClose, 1, 162);
+  ScopedEnv scoped(env);
+  CreateLog("C:\\DATA\\SIFTER.LOG");
+  LogWriteLine("lost");
+  CloseLogQuietly();
+  EXPECT_FALSE(LogIsOpen());
+  EXPECT_EQ(env.Count(FileOp::kClose), 1);
+}
+
+}  // namespace
+}  // namespace bbsfiles
