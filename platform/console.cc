@@ -36,12 +36,15 @@ struct Console {
   std::string* testOutput = nullptr;  // tests: the line form goes here
   bool toHost = false;                // pending goes to standard output
   bool outputIsTerminal = false;      // BEL, and showing a waiting prompt row
-  bool lineFeedSeen = false;          // during one write: flush at its end
+  bool lineReady = false;             // during one write: flush at its end
   int partialRow = 0;                 // line form on a terminal: row shown before a key read
   bool lineEscapes = false;           // line form may use "erase to end of line"
 };
 
 Console console;
+
+// How long a terminal may take to say where its cursor is.
+constexpr int kCursorReportWaitMs = 300;
 
 // ---- Writing to the host ---------------------------------------------------
 
@@ -78,6 +81,7 @@ void EmitLines(int row, const std::string& text) {
   }
   console.partialRow = 0;
   console.pending += text;
+  console.lineReady = true;
 }
 
 void LeaveRowInLines(int row) {
@@ -120,7 +124,7 @@ void LineFeed() {
     EmitLines(console.model.row, text);
   }
   NextRow();
-  console.lineFeedSeen = true;
+  console.lineReady = true;
 }
 
 void Glyph(uint8_t b) {
@@ -169,9 +173,9 @@ void ShowEverything() {
 }
 
 void PutBytes(std::string_view bytes) {
-  console.lineFeedSeen = false;
+  console.lineReady = false;
   for (char c : bytes) PutByte(static_cast<uint8_t>(c));
-  if (!console.lineFeedSeen) return;
+  if (!console.lineReady) return;
   if (console.form == OutputForm::kFullScreen)
     DrawStale(console.terminal, console.model, console.pending);
   Flush();
@@ -219,6 +223,30 @@ void ResetConsole() {
 
 void FinishAtExit() { ConsoleFinish(); }
 
+// An exception nobody catches must still hand the terminal back.
+std::terminate_handler previousTerminate = nullptr;
+void FinishAtTerminate() {
+  ConsoleFinish();
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+// The screen starts where the terminal's cursor is. Without a keyboard on the
+// same terminal to read its answer, the cursor is taken to stand at the start
+// of a fresh line at the bottom of the screen.
+void StartFullScreen(int terminalRows) {
+  int column = 1;
+  int row = kScreenRows;
+  if (console.keyboard.ttyFd >= 0) {
+    WriteAll(STDOUT_FILENO, "\x1b[6n");
+    if (!ReadCursorReport(console.keyboard, kCursorReportWaitMs, column, row)) {
+      column = 1;
+      row = kScreenRows;
+    }
+  }
+  StartTerminalAt(console.terminal, console.model, column, row, terminalRows, console.pending);
+}
+
 }  // namespace
 
 void ConsoleStart() {
@@ -240,16 +268,17 @@ void ConsoleStart() {
   if (console.outputIsTerminal && !dumb && bigEnough) {
     console.form = OutputForm::kFullScreen;
     ResetTerminalScreen(console.terminal, colours);
-    StartTerminalAt(console.terminal, console.model, 1, kScreenRows, size.ws_row, console.pending);
+    StartFullScreen(size.ws_row);
   } else {
     console.form = OutputForm::kLines;
     ResetLineForm(console.lines, console.outputIsTerminal && !dumb && colours);
     console.lineEscapes = console.outputIsTerminal && !dumb;
   }
-  static bool atExitInstalled = false;
-  if (!atExitInstalled) {
+  static bool handlersInstalled = false;
+  if (!handlersInstalled) {
     std::atexit(FinishAtExit);
-    atExitInstalled = true;
+    previousTerminate = std::set_terminate(FinishAtTerminate);
+    handlersInstalled = true;
   }
 }
 
@@ -287,8 +316,10 @@ void ConsoleWrite(std::string_view bytes) {
 void ConsoleGotoXY(int column, int row) {
   EnsureStarted();
   int oldRow = console.model.row;
-  if (MoveCursorInWindow(console.model, column, row) && console.model.row != oldRow)
+  if (MoveCursorInWindow(console.model, column, row) && console.model.row != oldRow) {
     LeaveRowInLines(oldRow);
+    Flush();
+  }
 }
 
 int ConsoleWhereX() {
@@ -304,8 +335,10 @@ int ConsoleWhereY() {
 void ConsoleSetWindow(int left, int top, int right, int bottom) {
   EnsureStarted();
   int oldRow = console.model.row;
-  if (SetWindow(console.model, left, top, right, bottom) && console.model.row != oldRow)
+  if (SetWindow(console.model, left, top, right, bottom) && console.model.row != oldRow) {
     LeaveRowInLines(oldRow);
+    Flush();
+  }
 }
 
 void ConsoleClearWindow() {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -221,6 +222,51 @@ void DiscardKeys(Keyboard& keyboard) {
   keyboard.bytes.clear();
   keyboard.keys.clear();
   if (keyboard.ttyFd >= 0) tcflush(keyboard.ttyFd, TCIFLUSH);
+}
+
+namespace {
+
+// Finds "ESC [ digits ; digits R" in text; on a hit removes it.
+bool TakeCursorReport(std::string& text, int& column, int& row) {
+  for (size_t start = text.find("\x1b["); start != std::string::npos;
+       start = text.find("\x1b[", start + 1)) {
+    size_t i = start + 2;
+    int numbers[2] = {0, 0};
+    bool ok = true;
+    for (int k = 0; k < 2 && ok; ++k) {
+      size_t digits = i;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digits < 5)
+        numbers[k] = numbers[k] * 10 + (text[i++] - '0');
+      ok = i > digits && i < text.size() && text[i] == (k == 0 ? ';' : 'R');
+      ++i;
+    }
+    if (!ok) continue;
+    text.erase(start, i - start);
+    row = numbers[0];
+    column = numbers[1];
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadCursorReport(Keyboard& keyboard, int timeoutMs, int& column, int& row) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string text;
+  bool found = false;
+  while (!found) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    int b = keyboard.nextByte(static_cast<int>(left.count()));
+    if (b == kInterrupted) continue;
+    if (b < 0) break;
+    text += static_cast<char>(b);
+    found = TakeCursorReport(text, column, row);
+  }
+  for (char c : text) keyboard.bytes.push_back(static_cast<uint8_t>(c));
+  return found;
 }
 
 int ReadByteFromFd(int fd, int timeoutMs) {

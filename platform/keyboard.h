@@ -41,6 +41,10 @@ int ReadKey(Keyboard& keyboard);
 // Drops every key typed but not yet read.
 void DiscardKeys(Keyboard& keyboard);
 
+// Reads the terminal's answer to a cursor position query ("ESC [ row ; column
+// R") within timeoutMs. Keys typed meanwhile are kept for ReadKey.
+bool ReadCursorReport(Keyboard& keyboard, int timeoutMs, int& column, int& row);
+
 // Reads one byte from fd, waiting at most timeoutMs (below 0: without limit).
 int ReadByteFromFd(int fd, int timeoutMs);
 
