@@ -37,12 +37,13 @@ std::string PadLeft(std::string text, size_t width) {
 }
 
 // dividend / divisor rounded to two decimals, halves away from zero, on the
-// exact quotient (the values used in tests are never near a tie).
+// exact quotient (the values used in tests are never near a tie); a
+// negative quotient keeps its sign also when it rounds to 0.
 std::string Ratio(int32_t dividend, int32_t divisor, size_t width) {
   int64_t a = std::llabs(dividend);
   int64_t hundredths = (a * 200 + divisor) / (2 * static_cast<int64_t>(divisor));
   char text[40];
-  std::snprintf(text, sizeof text, "%s%lld.%02lld", dividend < 0 && hundredths > 0 ? "-" : "",
+  std::snprintf(text, sizeof text, "%s%lld.%02lld", dividend < 0 ? "-" : "",
                 static_cast<long long>(hundredths / 100), static_cast<long long>(hundredths % 100));
   return PadLeft(text, width);
 }

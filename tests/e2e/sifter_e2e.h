@@ -1,0 +1,69 @@
+// What every end-to-end test does: write a fixture BBS into a fresh
+// temporary tree, run the built sifter on it through a pipe, and read back
+// every file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testsupport/bbs_fixture.h"
+#include "testsupport/report_text.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
+
+namespace e2e {
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+// The environment of a run from the fixture's current directory with drive
+// C: mapped: a PATH of system directories only, and a TERM that would get
+// the full screen if standard output were a terminal.
+inline std::map<std::string, std::string> RunEnvironment(const fs::path& root) {
+  return {
+      {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm"}, {"SIFTER_DRIVE_C", DriveCRoot(root).string()}};
+}
+
+struct Sandbox {
+  TempDir tmp;
+  BbsFixture bbs;
+  std::map<std::string, std::string> environment = RunEnvironment(tmp.path);
+
+  fs::path root() const { return tmp.path; }
+  fs::path Host(const std::string& name) const { return HostPath(bbs, tmp.path, name); }
+  fs::path CurrentDir() const { return HostDirectory(tmp.path, bbs.currentDir); }
+  void Write() const { WriteBbs(bbs, tmp.path); }
+
+  RunResult Run(const std::vector<std::string>& args,
+                std::optional<std::string> input = std::nullopt) const {
+    return RunProgram({SIFTER_PROGRAM, args, CurrentDir(), environment, input, 20});
+  }
+
+  // The tree now, without the log (compared on its own).
+  std::map<std::string, std::string> TreeWithoutLog() const {
+    auto tree = ReadTree(tmp.path);
+    tree.erase(TreeKey(tmp.path, Host("SIFTER.LOG")));
+    return tree;
+  }
+  // What the tree must be after a pass that purged exactly these users and
+  // ended normally: the data directory's USERFILE.IDX gone when any
+  // USERFILE.IDX was there to find.
+  std::map<std::string, std::string> TreeAfterPass(const std::set<int32_t>& purged) const {
+    auto tree = ExpectedTree(bbs, tmp.path, purged);
+    tree.erase(TreeKey(tmp.path, Host("SIFTER.LOG")));
+    tree.erase(TreeKey(tmp.path, Host("USERFILE.IDX")));
+    return tree;
+  }
+  std::string Log() const { return ReadBytes(Host("SIFTER.LOG")); }
+};
+
+// A user selected by the default options (a negative upload count).
+inline void MakeCandidate(FixtureUser& user) { user.uploadK = -1; }
+
+}  // namespace e2e
