@@ -1,0 +1,313 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbsfiles/records.h"
+#include "platform/console.h"
+#include "testsupport/drive_sandbox.h"
+
+namespace app {
+namespace {
+
+std::string Field(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+
+struct UserSpec {
+  std::string handle;
+  std::string flags;
+  int16_t securityLevel = 10;
+};
+
+std::string UserBytes(const UserSpec& spec) {
+  bbsfiles::UserRecord user;
+  uint8_t* p = user.bytes.data();
+  bbsfiles::PutText(p, 40, spec.handle);
+  bbsfiles::PutText(p + bbsfiles::user::kFlags, 26, spec.flags);
+  bbsfiles::PutS16(p + bbsfiles::user::kSecurityLevel, spec.securityLevel);
+  bbsfiles::PutText(p + bbsfiles::user::kLastOnText, 6, "010295");
+  bbsfiles::PutS32(p + bbsfiles::user::kCallCount, 10);
+  bbsfiles::PutS32(p + bbsfiles::user::kPostCount, 3);
+  bbsfiles::PutS32(p + bbsfiles::user::kUploadK, 50);
+  bbsfiles::PutS32(p + bbsfiles::user::kDownloadK, 200);
+  return std::string(user.bytes.begin(), user.bytes.end());
+}
+
+// The whole screen as text, one string per row, trailing blanks removed.
+std::vector<std::string> ScreenRows() {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    std::string text;
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+      text += static_cast<char>(platform::ConsoleCellAt(column, row).glyph);
+    }
+    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
+
+// Drive C is the sandbox; the BBS lies in C:\VBBS with its data in
+// C:\VBBS\DATA and its mail in C:\VBBS\MAIL, and the run starts in C:\VBBS.
+// PATH names an empty directory unless a test sets it.
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    if (path != nullptr) savedPath = path;
+    for (const char* dir : {"VBBS/DATA", "VBBS/MAIL", "EMPTY"}) sandbox.MakeDirectory(dir);
+    sandbox.MapDrive('C', sandbox.root());
+    sandbox.Enter(sandbox.Host("VBBS"));
+    ::setenv("PATH", sandbox.Host("EMPTY").c_str(), 1);
+    WriteSysPaths("VBBS/SYSPATHS.CFG", "C:\\VBBS\\DATA");
+    sandbox.WriteFile("VBBS/MAIL/EMAIL.DAT", "");
+    sandbox.WriteFile("VBBS/MAIL/ONELINE.DAT", "");
+    sandbox.WriteFile("VBBS/VOTE.CFG", "");
+    sandbox.WriteFile("VBBS/DATA/USERFILE.IDX", "index");
+    WriteUsers({});
+  }
+  void TearDown() override {
+    if (savedPath) {
+      ::setenv("PATH", savedPath->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+
+  void WriteSysPaths(const std::string& name, const std::string& dataDir) {
+    std::string paths(360, 'x');
+    paths.replace(0, 40, Field("C:\\VBBS"));
+    paths.replace(80, 40, Field(dataDir));
+    paths.replace(280, 40, Field("C:\\VBBS\\MAIL"));
+    sandbox.WriteFile(name, paths);
+  }
+  void WriteUsers(const std::vector<UserSpec>& users) {
+    std::string bytes;
+    for (const UserSpec& user : users) bytes += UserBytes(user);
+    sandbox.WriteFile("VBBS/DATA/USERFILE.DAT", bytes);
+  }
+
+  // Runs Sifter with the given keys at the prompt (end of input after them).
+  int Run(const std::vector<std::string>& args, std::string keys = "") {
+    auto queue = std::make_shared<std::deque<char>>(keys.begin(), keys.end());
+    screen.clear();
+    platform::ConsoleStartForTesting(&screen, [queue]() -> int {
+      if (queue->empty()) return -1;
+      char key = queue->front();
+      queue->pop_front();
+      return static_cast<unsigned char>(key);
+    });
+    int code = RunSifter(args);
+    platform::ConsoleFinish();
+    return code;
+  }
+
+  std::string Log() { return sandbox.ReadFile("VBBS/DATA/SIFTER.LOG").value_or("<no log>"); }
+  int LogLines() {
+    std::string log = Log();
+    int lines = 0;
+    for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    return lines;
+  }
+
+  std::optional<std::string> savedPath;
+  std::string screen;
+  testsupport::DriveSandbox sandbox;
+};
+
+const std::vector<std::string> kNotFoundLines = {
+    "* Fatal Error: SYSPATHS.CFG not found!", "",
+    "This program must be run from your \\VBBS directory, or your",
+    "\\VBBS directory must be in your Path."};
+
+TEST_F(RunTest, NobodySelected) {
+  WriteUsers({{"Alice", "A"}, {"Bob", "B"}});
+  sandbox.WriteFile("VBBS/DATA/SIFTER.LOG", "old");
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(LogLines(), 5);
+  EXPECT_EQ(Log().find("old"), std::string::npos);
+  EXPECT_FALSE(sandbox.ReadFile("VBBS/DATA/USERFILE.IDX").has_value());
+  std::vector<std::string> rows = ScreenRows();
+  EXPECT_EQ(rows[0].empty(), false);
+  EXPECT_EQ(rows[1], "      Thank you for using Sifter.");
+  for (int row = 2; row < platform::kScreenRows; ++row) EXPECT_EQ(rows[row], "") << row;
+  EXPECT_EQ(platform::ConsoleWhereY(), 3);
+}
+
+TEST_F(RunTest, SystemPathsNotFound) {
+  std::filesystem::remove(sandbox.Host("VBBS/SYSPATHS.CFG"));
+  sandbox.WriteFile("VBBS/DATA/SIFTER.LOG", "old");
+  EXPECT_EQ(Run({}), 0);
+  std::vector<std::string> rows = ScreenRows();
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
+            (std::vector<std::string>{kNotFoundLines[0], kNotFoundLines[1], kNotFoundLines[2],
+                                      kNotFoundLines[3], ""}));
+  EXPECT_EQ(platform::ConsoleWhereY(), 5);
+  EXPECT_EQ(Log(), "old");
+  ::unsetenv("PATH");
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(ScreenRows()[0], kNotFoundLines[0]);
+}
+
+TEST_F(RunTest, SystemPathsInTheCurrentDirectoryWinsOverPath) {
+  sandbox.MakeDirectory("OTHER/DATA");
+  WriteSysPaths("OTHER/SYSPATHS.CFG", "C:\\OTHER\\DATA");
+  ::setenv("PATH", sandbox.Host("OTHER").c_str(), 1);
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(LogLines(), 5);
+  EXPECT_FALSE(sandbox.ReadFile("OTHER/DATA/SIFTER.LOG").has_value());
+}
+
+TEST_F(RunTest, SystemPathsFoundThroughPath) {
+  std::filesystem::rename(sandbox.Host("VBBS/SYSPATHS.CFG"), sandbox.Host("EMPTY/syspaths.cfg"));
+  sandbox.MakeDirectory("DOS");
+  sandbox.Enter(sandbox.Host("DOS"));
+  ::setenv("PATH", (sandbox.Host("DOS") + ":" + sandbox.Host("EMPTY")).c_str(), 1);
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(LogLines(), 5);
+}
+
+// The search list ".;" + PATH keeps 255 characters: a directory whose name
+// ends beyond them is not searched.
+TEST_F(RunTest, LongPathIsCut) {
+  std::filesystem::rename(sandbox.Host("VBBS/SYSPATHS.CFG"), sandbox.Host("EMPTY/SYSPATHS.CFG"));
+  sandbox.Enter(sandbox.Host(""));
+  std::string dosEmpty = "Z:" + sandbox.Host("EMPTY");
+  for (char& c : dosEmpty) c = c == '/' ? '\\' : c;
+  for (int spare : {0, 1}) {
+    // Filler elements of relative names, so that ".;" + filler + ";" +
+    // dosEmpty is 255 + spare characters long.
+    size_t fillerLength = 255 + spare - 2 - 1 - dosEmpty.size();
+    std::string filler;
+    while (filler.size() < fillerLength) {
+      filler += filler.empty() ? "" : ":";
+      filler += std::string(std::min<size_t>(20, fillerLength - filler.size()), 'f');
+    }
+    ASSERT_EQ(filler.size(), fillerLength);
+    ::setenv("PATH", (filler + ":" + sandbox.Host("EMPTY")).c_str(), 1);
+    EXPECT_EQ(Run({}), 0) << spare;
+    bool found = ScreenRows()[0] != kNotFoundLines[0];
+    EXPECT_EQ(found, spare == 0) << spare;
+  }
+}
+
+TEST_F(RunTest, SystemPathsFailures) {
+  sandbox.WriteFile("VBBS/DATA/SIFTER.LOG", "old");
+  sandbox.WriteFile("VBBS/SYSPATHS.CFG", std::string(359, 'x'));
+  EXPECT_EQ(Run({}), 100);
+  EXPECT_EQ(screen, "Runtime error 100 at 1000:0050.\r\n");
+  EXPECT_EQ(Log(), "old");
+
+  WriteSysPaths("VBBS/SYSPATHS.CFG", "C:\\VBBS\\DATA");
+  ASSERT_EQ(::chmod(sandbox.Host("VBBS/SYSPATHS.CFG").c_str(), 0444), 0);
+  EXPECT_EQ(Run({}), 5);
+  EXPECT_EQ(screen, "Runtime error 005 at 1000:0010.\r\n");
+  EXPECT_EQ(Log(), "old");
+}
+
+TEST_F(RunTest, OnlyTheFirstRecordOfSystemPathsIsUsed) {
+  std::string first = *sandbox.ReadFile("VBBS/SYSPATHS.CFG");
+  sandbox.WriteFile("VBBS/SYSPATHS.CFG", first + std::string(360, '?'));
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(LogLines(), 5);
+}
+
+TEST_F(RunTest, LogDirectoryMissing) {
+  WriteSysPaths("VBBS/SYSPATHS.CFG", "C:\\VBBS\\NODATA");
+  EXPECT_EQ(Run({}), 3);
+  EXPECT_EQ(screen, "Runtime error 003 at 1100:0020.\r\n");
+}
+
+TEST_F(RunTest, BlankDataDirectoryPutsTheLogInTheRoot) {
+  WriteSysPaths("VBBS/SYSPATHS.CFG", "");
+  EXPECT_EQ(Run({}), 0);  // USERFILE.DAT is looked for in the current directory only
+  EXPECT_NE(screen.find("*** Error: USERFILE Not Found!"), std::string::npos) << screen;
+  std::string log = sandbox.ReadFile("SIFTER.LOG").value_or("");
+  EXPECT_NE(log.find("Sifter v1.02"), std::string::npos);
+}
+
+TEST_F(RunTest, MalformedOptionLeavesTheTitleInTheLog) {
+  sandbox.WriteFile("VBBS/DATA/SIFTER.LOG", "old");
+  EXPECT_EQ(Run({"/maxsec=abc", "/PROMPT"}), 0);
+  EXPECT_EQ(LogLines(), 3);
+  std::vector<std::string> rows = ScreenRows();
+  EXPECT_EQ(rows[3], "*** ERROR: Parameter format incorrect - /maxsec=abc");
+  EXPECT_TRUE(sandbox.ReadFile("VBBS/DATA/USERFILE.IDX").has_value());
+}
+
+TEST_F(RunTest, UserFileNotFound) {
+  std::filesystem::remove(sandbox.Host("VBBS/DATA/USERFILE.DAT"));
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(ScreenRows()[3], "*** Error: USERFILE Not Found!");
+  EXPECT_EQ(LogLines(), 3);
+}
+
+TEST_F(RunTest, UserFileInTheCurrentDirectoryIsUsed) {
+  sandbox.WriteFile("VBBS/USERFILE.DAT", UserBytes({"Here", "P"}));
+  WriteUsers({{"There", "P"}});
+  EXPECT_EQ(Run({"/FLAG=P"}), 0);
+  EXPECT_EQ(sandbox.ReadFile("VBBS/USERFILE.DAT")->substr(0, 4), "    ");
+  EXPECT_EQ(sandbox.ReadFile("VBBS/DATA/USERFILE.DAT")->substr(0, 5), "There");
+  EXPECT_NE(Log().find("Here"), std::string::npos);
+}
+
+TEST_F(RunTest, PromptAnswersAndTheScreenRows) {
+  WriteUsers({{"Alice", "P"}, {"Bob", "P"}, {"Carol", "Q"}, {"Dave", "P"}});
+  EXPECT_EQ(Run({"/PROMPT", "/FLAG=P"}, "yNx\r"), 0);
+  // Alice and Dave purged, Bob kept.
+  std::string users = *sandbox.ReadFile("VBBS/DATA/USERFILE.DAT");
+  EXPECT_EQ(users.substr(0, 5), "     ");
+  EXPECT_EQ(users.substr(1048, 3), "Bob");
+  EXPECT_EQ(users.substr(3 * 1048, 5), "     ");
+  EXPECT_EQ(LogLines(), 7);
+  EXPECT_EQ(Log().find("Bob"), std::string::npos);
+  EXPECT_EQ(platform::ConsoleCursorStartByte(), 5);
+  EXPECT_EQ(platform::ConsoleCursorEndByte(), 6);
+}
+
+// The list window before the closing screen: a run stopped by the user break
+// at the third prompt leaves it on screen.
+TEST_F(RunTest, PromptRowsAreClearedAndConfirmedLinesMarked) {
+  WriteUsers({{"Alice", "P"}, {"Bob", "P"}, {"Carol", "P"}});
+  EXPECT_EQ(Run({"/PROMPT", "/FLAG=P"}, "yn"), 255);
+  std::vector<std::string> rows = ScreenRows();
+  EXPECT_EQ(platform::ConsoleCellAt(1, 6).glyph, 251);
+  EXPECT_EQ(rows[5].substr(1, 10), "    #1    ");
+  EXPECT_EQ(rows[6].substr(0, 11), "     #2    ");
+  EXPECT_EQ(rows[7].substr(0, 11), "     #3    ");
+  EXPECT_EQ(rows[8], "     Delete this user? (Yes/No/Enter=Yes): ^C");
+  EXPECT_EQ(rows[9], "");
+  EXPECT_EQ(LogLines(), 6);  // title, header and Alice, written out at the break
+}
+
+TEST_F(RunTest, CheckMarkLandsOnTheCandidateLineWhenTheWindowScrolls) {
+  std::vector<UserSpec> users(25, {"Same", "P"});
+  WriteUsers(users);
+  EXPECT_EQ(Run({"/PROMPT", "/FLAG=P"}, std::string(25, 'y')), 0);
+  EXPECT_EQ(LogLines(), 30);
+  // Checked through the line form: each candidate line shows again with its mark.
+  size_t marks = 0;
+  for (size_t at = 0; (at = screen.find("\xe2\x88\x9a    #", at)) != std::string::npos; ++at) {
+    ++marks;
+  }
+  EXPECT_EQ(marks, 25u);
+}
+
+TEST_F(RunTest, EachRunStartsAfresh) {
+  WriteUsers({{"Alice", "P"}});
+  EXPECT_EQ(Run({"/PROMPT", "/FLAG=P"}, "n"), 0);
+  EXPECT_EQ(LogLines(), 5);
+  // No prompt in the second run: end of input would otherwise be a break.
+  EXPECT_EQ(Run({"/FLAG=P"}), 0);
+  EXPECT_EQ(LogLines(), 6);
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(LogLines(), 5);
+}
+
+}  // namespace
+}  // namespace app
