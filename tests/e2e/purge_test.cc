@@ -36,7 +36,7 @@ TEST(PurgeTest, DefaultOptionsPurgeOnlyImpossibleCounters) {
   RunResult run = box.Run({});
 
   EXPECT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(box.TreeWithoutLog(), box.TreeAfterPass({1, 3, 4, 9, 11}));
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({1, 3, 4, 9, 11})));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {1, 3, 4, 9, 11}));
   EXPECT_EQ(run.out, PassScreen(box.bbs, {1, 3, 4, 9, 11}));
   EXPECT_EQ(run.err, "");
@@ -81,7 +81,7 @@ TEST(PurgeTest, MarksEveryMailRecordOfThePurgedAndClearsTheirVoteSlots) {
 
   EXPECT_EQ(run.exitCode, 0) << run.out;
   auto tree = box.TreeWithoutLog();
-  EXPECT_EQ(tree, box.TreeAfterPass({7, 10}));
+  EXPECT_TRUE(SameTree(tree, box.TreeAfterPass({7, 10})));
   // The expectation spelt out where it matters most.
   std::string vote2 = tree[TreeKey(box.root(), box.Host("VOTE2.DAT"))];
   EXPECT_EQ(vote2.size(), 20u);
@@ -113,7 +113,7 @@ TEST_P(UserIndexTest, IsRemovedFromTheDataDirectory) {
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
   // Whatever the end, every purge of the pass was complete before it.
-  EXPECT_EQ(box.TreeWithoutLog(), box.TreeAfterPass(c.purged));
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass(c.purged)));
   std::vector<int32_t> purged(c.purged.begin(), c.purged.end());
   EXPECT_EQ(box.Log(), PassLog(box.bbs, purged));
   if (c.exitCode == 0) {
@@ -153,7 +153,7 @@ TEST(PurgeTest, AUserFileInTheCurrentDirectoryIsUsedInsteadOfTheDataDirectorys) 
   EXPECT_EQ(run.exitCode, 0) << run.out;
   auto expected = box.TreeAfterPass({2});
   expected[TreeKey(box.root(), dataUserFile)] = FileBytes(other, "USERFILE.DAT");
-  EXPECT_EQ(box.TreeWithoutLog(), expected);
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), expected));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {2}));
 }
 
@@ -187,7 +187,7 @@ TEST(PurgeTest, FindsEveryFileWhateverItsLetterCaseOnTheHost) {
   EXPECT_EQ(run.exitCode, 0) << run.out;
   auto expected = box.TreeAfterPass({1, 6});
   expected[TreeKey(box.root(), box.Host("SYSPATHS.CFG"))] = FileBytes(upper, "SYSPATHS.CFG");
-  EXPECT_EQ(box.TreeWithoutLog(), expected);
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), expected));
   // The old log, found under its host name, is replaced: no second log.
   EXPECT_EQ(box.Log(), PassLog(bbs, {1, 6}));
 }
@@ -209,7 +209,7 @@ TEST(PurgeTest, RunsOnDirectoriesGivenAsZDrivePaths) {
   RunResult run = box.Run({});
 
   EXPECT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(box.TreeWithoutLog(), box.TreeAfterPass({3}));
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({3})));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {3}));
   EXPECT_EQ(run.out, PassScreen(box.bbs, {3}));
 }

@@ -63,6 +63,30 @@ struct Sandbox {
   std::string Log() const { return ReadBytes(Host("SIFTER.LOG")); }
 };
 
+// Tree comparison that names the files that differ and the first byte at
+// which each does, instead of printing whole binary files.
+inline testing::AssertionResult SameTree(const std::map<std::string, std::string>& actual,
+                                         const std::map<std::string, std::string>& expected) {
+  std::string problems;
+  for (const auto& [key, bytes] : expected) {
+    auto it = actual.find(key);
+    if (it == actual.end()) {
+      problems += "\n  missing: " + key;
+    } else if (it->second != bytes) {
+      size_t at = 0;
+      while (at < bytes.size() && at < it->second.size() && bytes[at] == it->second[at]) ++at;
+      problems += "\n  differs: " + key + " (" + std::to_string(it->second.size()) +
+                  " bytes, expected " + std::to_string(bytes.size()) + ", first difference at " +
+                  std::to_string(at) + ")";
+    }
+  }
+  for (const auto& [key, bytes] : actual) {
+    if (expected.count(key) == 0) problems += "\n  unexpected: " + key;
+  }
+  if (problems.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the files differ:" << problems;
+}
+
 // A user selected by the default options (a negative upload count).
 inline void MakeCandidate(FixtureUser& user) { user.uploadK = -1; }
 

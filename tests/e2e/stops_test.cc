@@ -57,12 +57,12 @@ TEST_P(SystemPathsSearchTest, LooksInTheCurrentDirectoryThenPath) {
 
   EXPECT_EQ(run.exitCode, 0) << run.out;
   if (c.found) {
-    EXPECT_EQ(box.TreeWithoutLog(), box.TreeAfterPass({2}));
+    EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({2})));
     EXPECT_EQ(box.Log(), PassLog(box.bbs, {2}));
     EXPECT_EQ(run.out, PassScreen(box.bbs, {2}));
   } else {
     EXPECT_EQ(run.out, kNotFoundScreen);
-    EXPECT_EQ(ReadTree(box.root()), before);  // the old log included
+    EXPECT_TRUE(SameTree(ReadTree(box.root()), before));  // the old log included
   }
 }
 
@@ -95,7 +95,7 @@ TEST(StopsTest, TheFirstRecordOfTheCurrentDirectorysSysPathsWins) {
   EXPECT_EQ(run.exitCode, 0) << run.out;
   auto expected = box.TreeAfterPass({1});
   expected.merge(ExpectedTree(other, box.root(), {}));
-  EXPECT_EQ(box.TreeWithoutLog(), expected);
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), expected));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {1}));
 }
 
@@ -124,7 +124,7 @@ TEST_P(EarlyStopTest, LeavesEveryBbsFileAsItWas) {
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
   EXPECT_TRUE(c.outIsRight(run.out)) << run.out;
-  EXPECT_EQ(box.TreeWithoutLog(), before);
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), before));
   if (c.log == EarlyStopCase::kNoLog) {
     EXPECT_FALSE(fs::exists(box.Host("SIFTER.LOG")));
   } else {
@@ -204,7 +204,7 @@ TEST_P(PurgeStopTest, LeavesTheFirstPurgeHalfDone) {
   for (const std::string& name : c.done) {
     expected[TreeKey(box.root(), box.Host(name))] = ExpectedBytes(box.bbs, name, {2});
   }
-  EXPECT_EQ(box.TreeWithoutLog(), expected);  // USERFILE.IDX still there
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), expected));  // USERFILE.IDX still there
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {2}));
 }
 
@@ -243,7 +243,7 @@ TEST(StopsTest, BrokenMailAndVoteFilesDoNotMatterWhenNobodyIsPurged) {
   RunResult run = box.Run({});
 
   EXPECT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(box.TreeWithoutLog(), box.TreeAfterPass({}));
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({})));
   EXPECT_EQ(run.out, PassScreen(box.bbs, {}));
 }
 

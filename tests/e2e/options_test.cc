@@ -1,0 +1,301 @@
+// The command-line options, through the real program, by their effect on
+// who is purged.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/clock_seconds.h"
+#include "tests/e2e/sifter_e2e.h"
+
+namespace e2e {
+namespace {
+
+constexpr int32_t kDay = 86400;
+constexpr int32_t kHours3 = 3 * 3600;
+
+// The cut-off of /NOTCALLED=days as a 32-bit machine computes it: the
+// product and the difference wrap around.
+int32_t CutOff(int32_t now, int32_t days) {
+  uint32_t product = static_cast<uint32_t>(days) * static_cast<uint32_t>(kDay);
+  return static_cast<int32_t>(static_cast<uint32_t>(now) - product);
+}
+
+// Six users that no option below selects unless a case changes them: the
+// last call lies ten days ahead of the clock, so that even /NOTCALLED=0
+// passes them by.
+BbsFixture NeutralBbs(int32_t now) {
+  BbsFixture bbs = MakeBbs(6, 31);
+  for (FixtureUser& user : bbs.users) {
+    user.securityLevel = 50;
+    user.uploadK = 5000;
+    user.downloadK = 1000;
+    user.postCount = 10;
+    user.callCount = 10;
+    user.flags = "";
+    user.lastCallTime = now + 10 * kDay;
+  }
+  return bbs;
+}
+
+struct SelectionCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void(std::vector<FixtureUser>& users, int32_t now)> setup;
+  std::vector<int32_t> purged;
+};
+
+class SelectionTest : public testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectionTest, PurgesExactlyTheSelectedUsers) {
+  const SelectionCase& c = GetParam();
+  int32_t now = support::ClockSeconds();
+  Sandbox box;
+  box.bbs = NeutralBbs(now);
+  c.setup(box.bbs.users, now);
+  box.Write();
+
+  RunResult run = box.Run(c.args);
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, PassScreen(box.bbs, c.purged));
+  EXPECT_TRUE(
+      SameTree(box.TreeWithoutLog(), box.TreeAfterPass({c.purged.begin(), c.purged.end()})));
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, c.purged));
+}
+
+using Users = std::vector<FixtureUser>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SelectionTest,
+    testing::Values(SelectionCase{"NoOptionsNobody", {}, [](Users&, int32_t) {}, {}},
+                    SelectionCase{"UploadLimit",
+                                  {"/ULK=100"},
+                                  [](Users& u, int32_t) {
+                                    u[0].uploadK = 100;
+                                    u[1].uploadK = 101;
+                                    u[2].uploadK = 0;
+                                  },
+                                  {1, 3}},
+                    SelectionCase{"DownloadLimitIsAtLeast",
+                                  {"/dlk=5000"},
+                                  [](Users& u, int32_t) {
+                                    u[0].downloadK = 4999;
+                                    u[1].downloadK = 5000;
+                                    u[2].downloadK = 2147483647;
+                                  },
+                                  {2, 3}},
+                    SelectionCase{"MaxSecKeepsTheLow16Bits",
+                                  {"/MAXSEC=70000"},
+                                  [](Users& u, int32_t) {
+                                    for (int i = 0; i < 3; ++i) u[i].uploadK = -1;
+                                    u[0].securityLevel = 4464;
+                                    u[1].securityLevel = 4465;
+                                    u[2].securityLevel = 300;
+                                  },
+                                  {1, 3}},
+                    SelectionCase{"MinSec",
+                                  {"/MINSEC=0", "/MAXSEC=49"},
+                                  [](Users& u, int32_t) {
+                                    for (int i = 0; i < 3; ++i) u[i].uploadK = -1;
+                                    u[0].securityLevel = 0;
+                                    u[1].securityLevel = -1;
+                                    u[2].securityLevel = 49;
+                                  },
+                                  {1, 3}},
+                    SelectionCase{"LaterOptionWins",
+                                  {"/MAXSEC=10", "/MAXSEC=100", "/MAXSEC"},
+                                  [](Users& u, int32_t) { u[4].uploadK = -1; },
+                                  {5}},
+                    SelectionCase{"PromptWithValueIsNoPrompt",
+                                  {"/PROMPT=YES"},
+                                  [](Users& u, int32_t) { u[1].uploadK = -1; },
+                                  {2}},
+                    SelectionCase{"FlagTakesTheWholeValue",
+                                  {"/FLAG=A=B"},
+                                  [](Users& u, int32_t) {
+                                    u[0].flags = "   =";
+                                    u[1].flags = "a b";
+                                    u[2].flags = std::string(25, ' ') + "B";
+                                    u[3].flags = "CDE";
+                                  },
+                                  {1, 3}},
+                    SelectionCase{"FlagIsUpperCasedAndMatchedExactly",
+                                  {"/flag=xz"},
+                                  [](Users& u, int32_t) {
+                                    u[0].flags = "X";
+                                    u[1].flags = "x";
+                                    u[2].flags = "  Z";
+                                    u[3].flags = "z y";
+                                  },
+                                  {1, 3}},
+                    SelectionCase{"PostCallRatioTenth",
+                                  {"/PCR=0.1"},
+                                  [](Users& u, int32_t) {
+                                    u[0].postCount = 1;  // 0.1 against the float 0.100000001
+                                    u[1].postCount = 1;
+                                    u[1].callCount = 9;
+                                    u[2].postCount = 0;
+                                    u[3].postCount = 0;  // no calls: no ratio
+                                    u[3].callCount = 0;
+                                  },
+                                  {1, 3}},
+                    SelectionCase{"SevenInTenAboveTheFloatOfPoint7",
+                                  {"/PCR=0.7"},
+                                  [](Users& u, int32_t) { u[0].postCount = 7; },
+                                  {}},
+                    SelectionCase{"ThreeInTenBelowTheFloatOfPoint3",
+                                  {"/PCR=0.3"},
+                                  [](Users& u, int32_t) { u[0].postCount = 3; },
+                                  {1}},
+                    SelectionCase{"UpDownRatio",
+                                  {"/UDR=0.5"},
+                                  [](Users& u, int32_t) {
+                                    u[0].uploadK = 500;
+                                    u[1].uploadK = 501;
+                                    u[2].uploadK = 0;  // nothing downloaded: no ratio
+                                    u[2].downloadK = 0;
+                                    u[3].uploadK = 1;
+                                    u[3].downloadK = 2;
+                                  },
+                                  {1, 4}},
+                    SelectionCase{"NotCalledZeroIsNotLaterThanNow",
+                                  {"/NOTCALLED=0"},
+                                  [](Users& u, int32_t now) {
+                                    u[0].lastCallTime = now - kHours3;
+                                    u[1].lastCallTime = now + kHours3;
+                                    u[2].lastCallTime = -2147483647 - 1;
+                                  },
+                                  {1, 3}},
+                    SelectionCase{"NotCalledThirtyDays",
+                                  {"/NOTCALLED=30"},
+                                  [](Users& u, int32_t now) {
+                                    u[0].lastCallTime = now - 30 * kDay + kHours3;
+                                    u[1].lastCallTime = now - 30 * kDay - kHours3;
+                                  },
+                                  {2}},
+                    SelectionCase{"NotCalledProductWraps",
+                                  {"/NOTCALLED=24856"},
+                                  [](Users& u, int32_t now) {
+                                    u[0].lastCallTime = CutOff(now, 24856) - kHours3;
+                                    u[1].lastCallTime = CutOff(now, 24856) + kHours3;
+                                  },
+                                  {1}},
+                    // Exact arithmetic would put the cut-off below every 32-bit value;
+                    // wrapped, it lies some 290 days back.
+                    SelectionCase{"NotCalledDifferenceWraps",
+                                  {"/NOTCALLED=50000"},
+                                  [](Users& u, int32_t now) {
+                                    u[0].lastCallTime = CutOff(now, 50000) + kHours3;
+                                    u[1].lastCallTime = CutOff(now, 50000) - kHours3;
+                                  },
+                                  {2}}),
+    [](const testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+
+// A value that can't be read stops the run before the pass: the message
+// with the argument as typed, exit code 0, no BBS file changed.
+struct BadOptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string shown;
+};
+
+class BadOptionTest : public testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BadOptionTest, StopsWithTheArgumentAsTyped) {
+  const BadOptionCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(3, 32);
+  MakeCandidate(box.bbs.users[0]);
+  box.Write();
+  auto before = box.TreeWithoutLog();
+
+  RunResult run = box.Run(c.args);
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, TitleScreen() + "*** ERROR: Parameter format incorrect - " + c.shown + "\n");
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), before));
+  EXPECT_EQ(box.Log(), TitleLog());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadOptionTest,
+    testing::Values(BadOptionCase{"LowerCaseLetters", {"/maxsec=abc"}, "/maxsec=abc"},
+                    BadOptionCase{"EmptyValue", {"/MAXSEC="}, "/MAXSEC="},
+                    BadOptionCase{"StopsAtTheFirst", {"/MAXSEC=X", "/PROMPT"}, "/MAXSEC=X"},
+                    BadOptionCase{"AfterGoodOnes", {"/ULK=5", "/NotCalled=1.5"}, "/NotCalled=1.5"},
+                    BadOptionCase{"SuffixAfterNumber", {"/ulk=10k"}, "/ulk=10k"},
+                    BadOptionCase{"RealBeyondRange", {"/PCR=1E5000"}, "/PCR=1E5000"}),
+    [](const testing::TestParamInfo<BadOptionCase>& info) { return std::string(info.param.name); });
+
+// A ratio too large for a 32-bit float ends the run with error 205.
+TEST(OptionsTest, RatioBeyondFloatRangeIsRuntimeError205) {
+  for (const char* arg : {"/PCR=1E39", "/udr=-4E38"}) {
+    SCOPED_TRACE(arg);
+    Sandbox box;
+    box.bbs = MakeBbs(3, 33);
+    MakeCandidate(box.bbs.users[0]);
+    box.Write();
+    auto before = box.TreeWithoutLog();
+
+    RunResult run = box.Run({arg});
+
+    EXPECT_EQ(run.exitCode, 205) << run.out;
+    ASSERT_EQ(run.out.rfind(TitleScreen(), 0), 0u) << run.out;
+    EXPECT_TRUE(HasRuntimeErrorLine(run.out, 205)) << run.out;
+    EXPECT_TRUE(SameTree(box.TreeWithoutLog(), before));
+    EXPECT_EQ(box.Log(), TitleLog());
+  }
+}
+
+// /PROMPT with the answers piped in, one byte a key. Candidates are users
+// 1, 3 and 4 of five.
+struct PromptCase {
+  const char* name;
+  std::string keys;
+  std::vector<std::string> answers;  // the answer shown for each candidate asked
+  std::vector<int32_t> purged;
+  int exitCode;
+};
+
+class PromptTest : public testing::TestWithParam<PromptCase> {};
+
+TEST_P(PromptTest, PurgesTheConfirmedOnly) {
+  const PromptCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(5, 34);
+  for (int i : {0, 2, 3}) MakeCandidate(box.bbs.users[i]);
+  box.Write();
+
+  RunResult run = box.Run({"/Prompt"}, c.keys);
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+  EXPECT_EQ(box.TreeWithoutLog(),
+            c.exitCode == 0
+                ? box.TreeAfterPass({c.purged.begin(), c.purged.end()})
+                : ExpectedTree(box.bbs, box.root(), {c.purged.begin(), c.purged.end()}));
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, c.purged));
+
+  std::string screen = TitleScreen() + HeaderScreen();
+  const int32_t candidates[] = {1, 3, 4};
+  for (size_t i = 0; i < c.answers.size(); ++i) {
+    std::string line = CandidateScreen(box.bbs, candidates[i]);
+    screen += line + "     Delete this user? (Yes/No/Enter=Yes): " + c.answers[i] + "\n";
+    if (c.answers[i] == "Yes") screen += Utf8FromCp437("\xFB") + line.substr(1);
+  }
+  if (c.exitCode == 0) screen += ClosingScreen();
+  EXPECT_EQ(run.out, screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptTest,
+    testing::Values(
+        PromptCase{"YesNoYes", "yNY", {"Yes", "No", "Yes"}, {1, 4}, 0},
+        PromptCase{"EnterIsYes", "\r\rn", {"Yes", "Yes", "No"}, {1, 3}, 0},
+        PromptCase{
+            "OtherKeysWait", std::string("x\n 1N\x1bqn\0y", 10), {"No", "No", "Yes"}, {4}, 0},
+        PromptCase{"EndOfInputBreaks", "y\n", {"Yes", "^C"}, {1}, 255},
+        PromptCase{"NoInputAtAll", "", {"^C"}, {}, 255}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
