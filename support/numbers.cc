@@ -151,11 +151,13 @@ struct SignificantDigits {
 SignificantDigits EighteenDigits(long double magnitude) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
-  // The layout is "d.ddddddddddddddddde+N": 18 digits, then the exponent.
-  SignificantDigits result;
-  result.digits.assign(1, buffer[0]);
-  result.digits.append(buffer + 2, 17);
-  result.exponent = static_cast<int>(std::strtol(buffer + 20, nullptr, 10));
+  // "d.ddddddddddddddddde+N": the digits around the point, then the exponent.
+  SignificantDigits result = {"", 0};
+  const char* c = buffer;
+  for (; *c != '\0' && *c != 'e'; ++c) {
+    if (*c >= '0' && *c <= '9') result.digits += *c;
+  }
+  if (*c == 'e') result.exponent = static_cast<int>(std::strtol(c + 1, nullptr, 10));
   return result;
 }
 

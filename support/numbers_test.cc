@@ -214,6 +214,9 @@ TEST(FormatFixedTest, RoundsToEighteenDigitsThenToTheDecimals) {
   // 0.125 - 2^-64 is 0.12499999999999999995 at 18 digits: the half-away
   // step then sees 0.125000000000000000 and rounds up.
   EXPECT_EQ(FormatFixed(0.125L - std::ldexp(1.0L, -64), 0, 2), "0.13");
+  // An exact half at the 19th digit goes to the even 18th digit.
+  EXPECT_EQ(FormatFixed(1234567890123456785.0L, 0, 0), "1234567890123456780");
+  EXPECT_EQ(FormatFixed(1234567890123456775.0L, 0, 0), "1234567890123456780");
   // Nineteen nines carry into a new leading digit at 18 digits.
   EXPECT_EQ(FormatFixed(9999999999999999999.0L, 0, 0), "10000000000000000000");
   // Digit places beyond the 18 significant digits are written as 0.
