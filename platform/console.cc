@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/console_testing.h"
 #include "platform/keyboard.h"
 #include "platform/line_form.h"
 #include "platform/process.h"
@@ -282,15 +283,32 @@ void ConsoleStart() {
   }
 }
 
+namespace {
+void StartTestKeyboard(std::function<int()> keySource) {
+  StartPlainKeyboard(console.keyboard, [source = std::move(keySource)](int) {
+    int key = source ? source() : -1;
+    return key < 0 ? kEndOfInput : (key & 0xff);
+  });
+}
+}  // namespace
+
 void ConsoleStartForTesting(std::string* lineForm, std::function<int()> keySource) {
   ResetConsole();
   console.testOutput = lineForm;
   console.form = OutputForm::kLines;
   ResetLineForm(console.lines, false);
-  StartPlainKeyboard(console.keyboard, [source = std::move(keySource)](int) {
-    int key = source ? source() : -1;
-    return key < 0 ? kEndOfInput : (key & 0xff);
-  });
+  StartTestKeyboard(std::move(keySource));
+}
+
+void ConsoleStartFullScreenForTesting(std::string* terminalBytes, bool colours, int column, int row,
+                                      int terminalRows, std::function<int()> keySource) {
+  ResetConsole();
+  console.testOutput = terminalBytes;
+  console.outputIsTerminal = true;
+  console.form = OutputForm::kFullScreen;
+  ResetTerminalScreen(console.terminal, colours);
+  StartTerminalAt(console.terminal, console.model, column, row, terminalRows, console.pending);
+  StartTestKeyboard(std::move(keySource));
 }
 
 void ConsoleFinish() {

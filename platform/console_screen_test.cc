@@ -1,0 +1,227 @@
+// The full-screen form, read back through a terminal emulator: what the
+// terminal shows must be what the screen model holds.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/console_testing.h"
+#include "platform/cp437.h"
+#include "platform/process.h"
+#include "tests/e2e/vterm_screen.h"
+
+namespace platform {
+namespace {
+
+using sifter_test::VtermScreen;
+
+struct ScreenFixture : ::testing::Test {
+  std::string bytes;  // what went to the terminal
+  std::deque<int> keys;
+  std::unique_ptr<VtermScreen> term;
+
+  void SetUp() override { ClearBreak(); }
+  void TearDown() override { ClearBreak(); }
+
+  // A terminal of rows x 80 whose cursor stands at column, row; rows above
+  // the cursor hold old output, to show what the console leaves alone.
+  void Start(int column = 1, int row = 1, int rows = 25, bool colours = true) {
+    term = std::make_unique<VtermScreen>(rows, 80);
+    for (int r = 1; r < row; ++r) term->Feed("old " + std::to_string(r) + "\r\n");
+    term->Feed(std::string(column - 1, '>'));
+    ConsoleStartFullScreenForTesting(&bytes, colours, column, row, rows, [this] {
+      if (keys.empty()) return -1;
+      int key = keys.front();
+      keys.pop_front();
+      return key;
+    });
+  }
+
+  // Hands what the console wrote so far to the terminal.
+  void Show() {
+    term->Feed(bytes);
+    bytes.clear();
+  }
+
+  // Every cell the program wrote shows the model's glyph and colours.
+  void ExpectTerminalMatchesModel(int fromRow = 1) {
+    for (int row = fromRow; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        ScreenCell cell = ConsoleCellAt(column, row);
+        sifter_test::VtermCell shown = term->Cell(column, row);
+        std::string glyph = VtermScreen::Utf8(shown.text.empty() ? U" " : shown.text);
+        std::string expected(Cp437Glyph(cell.glyph));
+        SCOPED_TRACE("column " + std::to_string(column) + " row " + std::to_string(row));
+        ASSERT_EQ(glyph, expected);
+        ASSERT_EQ(shown.foreground, cell.colour.foreground);
+        ASSERT_EQ(shown.background, cell.colour.background);
+      }
+    }
+  }
+};
+
+using FullScreenTest = ScreenFixture;
+
+TEST_F(FullScreenTest, GlyphsAndColoursReachTheTerminal) {
+  Start();
+  ConsoleClearWindow();
+  for (int fg = 0; fg < 16; ++fg) {
+    ConsoleSetColour(ColourPair{static_cast<uint8_t>(fg), static_cast<uint8_t>(fg % 8)});
+    ConsoleWrite("ab");
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b)
+    if (b != 7 && b != 8 && b != 10 && b != 13) all += static_cast<char>(b);
+  ConsoleSetColour(ColourPair{7, 0});
+  ConsoleGotoXY(1, 3);
+  ConsoleWrite(all);
+  ConsoleFinish();
+  Show();
+  ExpectTerminalMatchesModel();
+  EXPECT_EQ(VtermScreen::Utf8(term->Cell(1, 1).text), "a");
+  EXPECT_EQ(term->Cell(3, 1).foreground, 1);   // PC blue is not ANSI blue's number
+  EXPECT_EQ(term->Cell(9, 1).foreground, 4);   // red
+  EXPECT_EQ(term->Cell(13, 1).foreground, 6);  // brown
+  EXPECT_EQ(term->Cell(13, 1).background, 6);
+  EXPECT_EQ(term->Cell(31, 1).foreground, 15);
+  EXPECT_EQ(term->Cell(31, 1).background, 7);
+  EXPECT_EQ(VtermScreen::Utf8(term->Cell(4, 3).text), "♥");
+}
+
+TEST_F(FullScreenTest, ListWindowScrollsUnderAFixedHeader) {
+  Start(1, 1, 26);  // a row to spare for the cursor left below the screen
+  ConsoleClearWindow();
+  ConsoleSetColour(ColourPair{15, 0});
+  for (int row = 1; row <= 5; ++row) ConsoleWrite("header " + std::to_string(row) + "\r\n");
+  ConsoleSetWindow(1, 6, 80, 25);
+  for (int i = 1; i <= 45; ++i) {
+    ConsoleSetColour(ColourPair{static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 8)});
+    ConsoleWrite("     #" + std::to_string(i) + " " + std::string(i % 70, '\xc4') + "\r\n");
+  }
+  ConsoleWrite(std::string(85, 'w'));  // wraps onto the last row
+  ConsoleFinish();
+  std::string sent = bytes;
+  Show();
+  ExpectTerminalMatchesModel();
+  EXPECT_EQ(term->RowText(1), "header 1");
+  EXPECT_EQ(term->RowText(5), "header 5");
+  EXPECT_EQ(term->RowText(6).substr(0, 9), "     #28 ");
+  EXPECT_EQ(term->linesScrolledOff, 0);  // only the window scrolled
+  // The scrolling region was used, not a redraw of every row per line.
+  EXPECT_NE(sent.find("\x1b[6;25r"), std::string::npos);
+}
+
+TEST_F(FullScreenTest, NarrowWindowScrollsByRedrawing) {
+  Start();
+  ConsoleClearWindow();
+  for (int row = 1; row <= 4; ++row) {
+    ConsoleGotoXY(1, row);
+    ConsoleWrite(std::string(40, static_cast<char>('a' + row)));
+  }
+  ConsoleSetWindow(10, 2, 20, 4);
+  ConsoleSetColour(ColourPair{0, 2});
+  ConsoleWrite("one\r\ntwo\r\nthree\r\nfour");
+  Show();
+  ExpectTerminalMatchesModel();
+  EXPECT_EQ(term->RowText(1), std::string(40, 'b'));
+  // Writing "two" left the rest of its row's old text, which scrolled up.
+  EXPECT_EQ(term->RowText(2), "ccccccccctwodddddddd" + std::string(20, 'c'));
+}
+
+TEST_F(FullScreenTest, OutputStartsAtTheTerminalsCursor) {
+  Start(5, 10);
+  ConsoleWrite("* Fatal Error\r\n\r\nnext");
+  ConsoleFinish();
+  Show();
+  EXPECT_EQ(term->RowText(9), "old 9");  // nothing is cleared
+  EXPECT_EQ(term->RowText(10), ">>>>* Fatal Error");
+  EXPECT_EQ(term->RowText(12), "next");
+  EXPECT_EQ(term->CursorRow(), 13);
+  EXPECT_EQ(term->CursorColumn(), 1);
+}
+
+TEST_F(FullScreenTest, CursorBelowTheScreenScrollsTheTerminalUp) {
+  Start(1, 35, 40);
+  ConsoleWrite("first");
+  ConsoleFinish();
+  Show();
+  EXPECT_EQ(term->RowText(24), "old 34");
+  EXPECT_EQ(term->RowText(25), "first");
+  EXPECT_EQ(ConsoleWhereY(), 25);
+}
+
+TEST_F(FullScreenTest, FinishHandsBackAWorkingTerminal) {
+  Start(1, 1, 30);
+  ConsoleSetWindow(1, 6, 80, 25);
+  ConsoleSetColour(ColourPair{11, 1});
+  for (int i = 0; i < 30; ++i) ConsoleWrite("line\r\n");
+  ConsoleWrite("Delete this user? ");
+  ConsoleSetCursorType(5, 6);
+  ConsoleFinish();
+  ConsoleFinish();
+  Show();
+  EXPECT_EQ(term->CursorRow(), 26);  // below the last row in use
+  EXPECT_EQ(term->CursorColumn(), 1);
+  EXPECT_EQ(term->cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);  // the shape stays
+  // The shell's output is in default colours and scrolls the whole terminal.
+  term->Feed("prompt");
+  EXPECT_EQ(term->Cell(1, 26).foreground, -1);
+  EXPECT_EQ(term->Cell(1, 26).background, -1);
+  term->Feed("\r\n1\r\n2\r\n3\r\n4\r\n");
+  EXPECT_EQ(term->linesScrolledOff, 1);
+  EXPECT_EQ(term->RowText(24), "Delete this user?");
+}
+
+TEST_F(FullScreenTest, CursorShapes) {
+  Start();
+  struct {
+    uint8_t start, end;
+    int shape;
+    bool visible;
+  } cases[] = {
+      {7, 7, VTERM_PROP_CURSORSHAPE_UNDERLINE, true}, {5, 6, VTERM_PROP_CURSORSHAPE_BLOCK, true},
+      {7, 0, VTERM_PROP_CURSORSHAPE_UNDERLINE, true}, {0x20 | 5, 6, -1, false},
+      {0, 7, VTERM_PROP_CURSORSHAPE_BLOCK, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end));
+    ConsoleSetCursorType(c.start, c.end);
+    ConsoleWrite("\r\n");
+    Show();
+    EXPECT_EQ(term->cursorVisible, c.visible);
+    if (c.visible) {
+      EXPECT_EQ(term->cursorShape, c.shape);
+    }
+  }
+}
+
+TEST_F(FullScreenTest, WithoutColoursNoColourIsSent) {
+  Start(1, 1, 25, false);
+  ConsoleSetColour(ColourPair{14, 4});
+  ConsoleWrite("plain\r\n");
+  ConsoleFinish();
+  EXPECT_EQ(bytes.find("\x1b[0;"), std::string::npos);
+  Show();
+  EXPECT_EQ(term->RowText(1), "plain");
+  EXPECT_EQ(term->Cell(1, 1).foreground, -1);
+}
+
+TEST_F(FullScreenTest, BellAndBreak) {
+  Start();
+  ConsoleWrite("ring\a");
+  keys = {'y'};
+  EXPECT_EQ(ConsoleReadKey(), 'y');
+  Show();
+  EXPECT_EQ(term->bells, 1);
+  EXPECT_EQ(term->RowText(1), "ring");
+  EXPECT_EQ(term->CursorColumn(), 5);  // a key read shows the cursor where it is
+  EXPECT_THROW(ConsoleReadKey(), RunEnded);
+  ConsoleFinish();
+  Show();
+  EXPECT_EQ(term->RowText(1), "ring^C");
+  EXPECT_EQ(term->CursorRow(), 2);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,155 @@
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace platform {
+namespace {
+
+// A keyboard decoding escape sequences, fed through a pipe so that the
+// waits for the rest of a sequence are real.
+struct KeyboardFixture : ::testing::Test {
+  int fds[2] = {-1, -1};
+  Keyboard keyboard;
+
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds), 0);
+    StartTerminalKeyboard(keyboard, fds[0]);  // a pipe: no mode to change
+    ClearBreak();
+  }
+  void TearDown() override {
+    close(fds[0]);
+    if (fds[1] >= 0) close(fds[1]);
+    ClearBreak();
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void EndInput() {
+    close(fds[1]);
+    fds[1] = -1;
+  }
+  std::vector<int> KeysUntilEnd() {
+    EndInput();
+    std::vector<int> keys;
+    for (int key = ReadKey(keyboard); key != kEndOfInput; key = ReadKey(keyboard))
+      keys.push_back(key);
+    return keys;
+  }
+};
+
+struct KeyCase {
+  const char* typed;
+  std::vector<int> keys;
+};
+
+using KeyboardTest = KeyboardFixture;
+
+TEST_F(KeyboardTest, TerminalSequencesBecomePcKeys) {
+  const KeyCase cases[] = {
+      {"y", {'y'}},
+      {"\r", {13}},
+      {"\n", {13}},
+      {"\x1b[A", {0, 72}},
+      {"\x1b[B", {0, 80}},
+      {"\x1b[C", {0, 77}},
+      {"\x1b[D", {0, 75}},
+      {"\x1bOA", {0, 72}},
+      {"\x1b[H", {0, 71}},
+      {"\x1b[F", {0, 79}},
+      {"\x1bOH", {0, 71}},
+      {"\x1b[1~", {0, 71}},
+      {"\x1b[4~", {0, 79}},
+      {"\x1b[2~", {0, 82}},
+      {"\x1b[3~", {0, 83}},
+      {"\x1b[5~", {0, 73}},
+      {"\x1b[6~", {0, 81}},
+      {"\x1bOP", {0, 59}},
+      {"\x1bOS", {0, 62}},
+      {"\x1b[[A", {0, 59}},
+      {"\x1b[15~", {0, 63}},
+      {"\x1b[17~", {0, 64}},
+      {"\x1b[21~", {0, 68}},
+      {"\x1b[23~", {0, 133}},
+      {"\x1b[24~", {0, 134}},
+      {"\x1b[1;5A", {0, 72}},
+      {"\x1b[1;2P", {0, 59}},
+      {"\x1by", {0, 21}},
+      {"\x1bY", {0, 21}},
+      {"\x1bn", {0, 49}},
+      {"\x1b"
+       "1",
+       {0, 120}},
+      {"\x1b[99~y", {'y'}},  // a sequence without a PC key gives none
+      {"y\x1b[Ay", {'y', 0, 72, 'y'}},
+      {"\x1b\x1b[A", {27, 0, 72}},
+      {"\x1b", {27}},  // alone: the Escape key
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
+    TearDown();
+    SetUp();
+    Type(c.typed);
+    EXPECT_EQ(KeysUntilEnd(), c.keys);
+  }
+}
+
+TEST_F(KeyboardTest, LoneEscapeIsDeliveredAfterAShortWait) {
+  Type("\x1b");
+  EXPECT_EQ(ReadKey(keyboard), 27);  // the input is still open
+  Type("n");
+  EXPECT_EQ(ReadKey(keyboard), 'n');
+}
+
+TEST_F(KeyboardTest, CtrlCIsTheBreak) {
+  Type("\x03y");
+  EXPECT_EQ(ReadKey(keyboard), kInterrupted);
+  EXPECT_TRUE(BreakRequested());
+}
+
+TEST_F(KeyboardTest, CursorReportIsTakenOutOfTheKeys) {
+  Type("a\x1b[12;34Rb");
+  int column = 0;
+  int row = 0;
+  ASSERT_TRUE(ReadCursorReport(keyboard, 1000, column, row));
+  EXPECT_EQ(column, 34);
+  EXPECT_EQ(row, 12);
+  EXPECT_EQ(KeysUntilEnd(), (std::vector<int>{'a', 'b'}));
+}
+
+TEST_F(KeyboardTest, NoCursorReportWithinTheWait) {
+  Type("y\x1b[1");
+  int column = 0;
+  int row = 0;
+  EXPECT_FALSE(ReadCursorReport(keyboard, 100, column, row));
+  Type("~");
+  EXPECT_EQ(KeysUntilEnd(), (std::vector<int>{'y', 0, 71}));
+}
+
+TEST_F(KeyboardTest, DiscardDropsWhatWasReadAhead) {
+  Type("\x1b[Ay");
+  EXPECT_EQ(ReadKey(keyboard), 0);
+  DiscardKeys(keyboard);
+  EXPECT_EQ(KeysUntilEnd(), (std::vector<int>{'y'}));  // the pipe itself is not a terminal
+}
+
+TEST(PlainKeyboardTest, EveryByteIsAKey) {
+  std::string typed = "\x1b[A\n\x03";
+  size_t next = 0;
+  Keyboard keyboard;
+  StartPlainKeyboard(keyboard, [&](int) {
+    return next < typed.size() ? static_cast<uint8_t>(typed[next++]) : kEndOfInput;
+  });
+  std::vector<int> keys;
+  for (int key = ReadKey(keyboard); key != kEndOfInput; key = ReadKey(keyboard))
+    keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<int>{27, '[', 'A', 10, 3}));
+}
+
+}  // namespace
+}  // namespace platform
