@@ -1,0 +1,322 @@
+// Real host failures under the real program: a full device behind the log,
+// read-only files, directories where files should be, a directory path that
+// runs through a regular file. Each must stop the run with its error number
+// at the designed moment and leave exactly the designed half-done state,
+// byte for byte. A file that vanishes between its search and its open can't
+// be produced reliably on the host, so that race is injected in-process.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "platform/console.h"
+#include "tests/e2e/sifter_e2e.h"
+#include "testsupport/drive_sandbox.h"
+#include "testsupport/fault_env.h"
+
+namespace e2e {
+namespace {
+
+void MakeReadOnly(const fs::path& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0) << path; }
+
+void ReplaceByDirectory(const fs::path& path) {
+  fs::remove(path);
+  fs::create_directory(path);
+}
+
+// Rewrites SYSPATHS.CFG with one directory text changed (the files stay
+// where the fixture wrote them).
+void RewriteSysPaths(Sandbox& box, std::function<void(BbsFixture&)> change) {
+  BbsFixture moved = box.bbs;
+  change(moved);
+  WriteBytes(box.Host("SYSPATHS.CFG"), FileBytes(moved, "SYSPATHS.CFG"));
+}
+
+enum class LogAfter { kOldLog, kTitle, kPass };
+
+struct FaultCase {
+  const char* name;
+  std::function<void(Sandbox&)> breakIt;  // after the fixture is written
+  int exitCode;
+  // For each file, the users whose purge it holds afterwards.
+  std::map<std::string, std::set<int32_t>> done;
+  LogAfter log;
+  std::vector<int32_t> logged;  // the users in the log, for kPass
+};
+
+// Users 2 and 4 of five are selected by the default options; every user has
+// mail in at least one file, and there are three voting topics.
+class RealFaultTest : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(RealFaultTest, StopsWithTheDesignedHalfDoneState) {
+  const FaultCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(5, 31);
+  MakeCandidate(box.bbs.users[1]);
+  MakeCandidate(box.bbs.users[3]);
+  box.bbs.email.push_back(MakeMail(box.bbs, 2));
+  box.bbs.oneline.push_back(MakeMail(box.bbs, 4));
+  box.bbs.oldLog = "the log of the run before\r\n";
+  box.Write();
+  c.breakIt(box);
+  auto before = box.TreeWithoutLog();
+
+  RunResult run = box.Run({});
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+  if (c.exitCode != 0) {
+    EXPECT_TRUE(HasRuntimeErrorLine(run.out, c.exitCode)) << run.out;
+    EXPECT_EQ(run.out.find("Thank you"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(run.err, "");
+
+  auto expected = before;
+  for (const auto& [name, purged] : c.done) {
+    expected[TreeKey(box.root(), box.Host(name))] = ExpectedBytes(box.bbs, name, purged);
+  }
+  EXPECT_EQ(box.TreeWithoutLog(), expected);
+
+  fs::path log = box.Host("SIFTER.LOG");
+  if (fs::is_symlink(log)) {
+    EXPECT_EQ(fs::read_symlink(log), "/dev/full");
+  } else if (fs::is_directory(log)) {
+    EXPECT_TRUE(fs::is_empty(log));
+  } else if (c.log == LogAfter::kOldLog) {
+    EXPECT_EQ(box.Log(), *box.bbs.oldLog);
+  } else if (c.log == LogAfter::kTitle) {
+    EXPECT_EQ(box.Log(), TitleLog());
+  } else {
+    EXPECT_EQ(box.Log(), PassLog(box.bbs, c.logged));
+  }
+}
+
+const std::set<int32_t> kFirst = {2};
+const std::set<int32_t> kBoth = {2, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, RealFaultTest,
+    testing::Values(
+        // Every text of the log fails to reach the device: the first write
+        // of its buffer stops the run before any record could change.
+        FaultCase{"LogOnAFullDevice",
+                  [](Sandbox& box) {
+                    fs::remove(box.Host("SIFTER.LOG"));
+                    fs::create_symlink("/dev/full", box.Host("SIFTER.LOG"));
+                  },
+                  101,
+                  {},
+                  LogAfter::kOldLog,
+                  {}},
+        FaultCase{"ReadOnlyLog",
+                  [](Sandbox& box) { MakeReadOnly(box.Host("SIFTER.LOG")); },
+                  5,
+                  {},
+                  LogAfter::kOldLog,
+                  {}},
+        FaultCase{"LogIsADirectory",
+                  [](Sandbox& box) { ReplaceByDirectory(box.Host("SIFTER.LOG")); },
+                  5,
+                  {},
+                  LogAfter::kOldLog,
+                  {}},
+        FaultCase{"ReadOnlyUserFile",
+                  [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.DAT")); },
+                  5,
+                  {},
+                  LogAfter::kTitle,
+                  {}},
+        // A directory is no hit for the search: the user file is not found.
+        FaultCase{"UserFileIsADirectory",
+                  [](Sandbox& box) { ReplaceByDirectory(box.Host("USERFILE.DAT")); },
+                  0,
+                  {},
+                  LogAfter::kTitle,
+                  {}},
+        FaultCase{"EmailIsADirectory",
+                  [](Sandbox& box) { ReplaceByDirectory(box.Host("EMAIL.DAT")); },
+                  5,
+                  {{"USERFILE.DAT", kFirst}},
+                  LogAfter::kPass,
+                  {2}},
+        FaultCase{"ReadOnlyVoteCfg",
+                  [](Sandbox& box) { MakeReadOnly(box.Host("VOTE.CFG")); },
+                  5,
+                  {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
+                  LogAfter::kPass,
+                  {2}},
+        FaultCase{"ReadOnlySecondVoteFile",
+                  [](Sandbox& box) { MakeReadOnly(box.Host("VOTE2.DAT")); },
+                  5,
+                  {{"USERFILE.DAT", kFirst},
+                   {"EMAIL.DAT", kFirst},
+                   {"ONELINE.DAT", kFirst},
+                   {"VOTE1.DAT", kFirst}},
+                  LogAfter::kPass,
+                  {2}},
+        FaultCase{"FirstVoteFileIsADirectory",
+                  [](Sandbox& box) { ReplaceByDirectory(box.Host("VOTE1.DAT")); },
+                  5,
+                  {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
+                  LogAfter::kPass,
+                  {2}},
+        // The index can't be deleted: every purge of the pass is complete.
+        FaultCase{"ReadOnlyUserIndex",
+                  [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.IDX")); },
+                  5,
+                  {{"USERFILE.DAT", kBoth},
+                   {"EMAIL.DAT", kBoth},
+                   {"ONELINE.DAT", kBoth},
+                   {"VOTE1.DAT", kBoth},
+                   {"VOTE2.DAT", kBoth},
+                   {"VOTE3.DAT", kBoth}},
+                  LogAfter::kPass,
+                  {2, 4}},
+        // A directory is no hit for the index's search: nothing to delete,
+        // and the run ends normally.
+        FaultCase{"UserIndexIsADirectory",
+                  [](Sandbox& box) { ReplaceByDirectory(box.Host("USERFILE.IDX")); },
+                  0,
+                  {{"USERFILE.DAT", kBoth},
+                   {"EMAIL.DAT", kBoth},
+                   {"ONELINE.DAT", kBoth},
+                   {"VOTE1.DAT", kBoth},
+                   {"VOTE2.DAT", kBoth},
+                   {"VOTE3.DAT", kBoth}},
+                  LogAfter::kPass,
+                  {2, 4}},
+        // Directory texts whose path runs through a regular file.
+        FaultCase{"DataDirThroughAFile",
+                  [](Sandbox& box) {
+                    RewriteSysPaths(box, [](BbsFixture& b) { b.dataDir = "C:\\VBBS\\VOTE.CFG"; });
+                  },
+                  3,
+                  {},
+                  LogAfter::kOldLog,
+                  {}},
+        FaultCase{"MailDirThroughAFile",
+                  [](Sandbox& box) {
+                    RewriteSysPaths(box,
+                                    [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
+                  },
+                  3,
+                  {{"USERFILE.DAT", kFirst}},
+                  LogAfter::kPass,
+                  {2}},
+        FaultCase{"SystemDirThroughAFile",
+                  [](Sandbox& box) {
+                    RewriteSysPaths(box,
+                                    [](BbsFixture& b) { b.systemDir = "C:\\VBBS\\SYSPATHS.CFG"; });
+                  },
+                  3,
+                  {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
+                  LogAfter::kPass,
+                  {2}}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// --- A file that vanishes between its search and its open -------------------
+
+// Forwards to the host's files; the first time the search's attribute query
+// finds the watched file, the file is deleted on the host right after.
+class VanishingEnv : public testsupport::FaultEnv {
+ public:
+  VanishingEnv(platform::Env& host, std::string dosName, fs::path hostPath)
+      : FaultEnv(host), dosName_(std::move(dosName)), hostPath_(std::move(hostPath)) {}
+
+  int QueryAttributes(const std::string& dosPath, bool* isDirectory) override {
+    int result = FaultEnv::QueryAttributes(dosPath, isDirectory);
+    if (result == 0 && !vanished_ && EndsWithName(dosPath)) {
+      vanished_ = fs::remove(hostPath_);
+    }
+    return result;
+  }
+  bool vanished() const { return vanished_; }
+
+ private:
+  bool EndsWithName(const std::string& dosPath) const {
+    std::string upper = dosPath;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return upper.size() >= dosName_.size() &&
+           upper.compare(upper.size() - dosName_.size(), dosName_.size(), dosName_) == 0;
+  }
+
+  std::string dosName_;
+  fs::path hostPath_;
+  bool vanished_ = false;
+};
+
+struct VanishCase {
+  const char* file;
+  std::set<int32_t> purged;  // purges complete before the stop
+  LogAfter log;
+  std::string failedOperation;  // the trace line of the failing call
+};
+
+class VanishingFileTest : public testing::TestWithParam<VanishCase> {};
+
+TEST_P(VanishingFileTest, StopsWithError2AtItsOpenOrDelete) {
+  const VanishCase& c = GetParam();
+  testsupport::DriveSandbox sandbox;
+  fs::path root = sandbox.root();
+  BbsFixture bbs = MakeBbs(5, 32);
+  MakeCandidate(bbs.users[0]);
+  MakeCandidate(bbs.users[2]);
+  bbs.oldLog = "the log of the run before\r\n";
+  WriteBbs(bbs, root);
+  sandbox.MapDrive('C', DriveCRoot(root).string());
+  sandbox.Enter(HostDirectory(root, bbs.currentDir).string());
+
+  VanishingEnv env(platform::CurrentEnv(), c.file, HostPath(bbs, root, c.file));
+  std::string screen;
+  int code;
+  {
+    testsupport::ScopedEnv scoped(env);
+    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    code = app::RunSifter({});
+    platform::ConsoleFinish();
+  }
+
+  EXPECT_TRUE(env.vanished());
+  EXPECT_EQ(code, 2) << screen;
+  EXPECT_TRUE(HasRuntimeErrorLine(screen, 2)) << screen;
+  // The last operation before the stop wrote out and closed the log.
+  auto last = env.trace().rbegin();
+  while (last != env.trace().rend() && last->path.ends_with("SIFTER.LOG")) ++last;
+  ASSERT_NE(last, env.trace().rend());
+  EXPECT_EQ(testsupport::FileOpName(last->op), c.failedOperation) << env.TraceText();
+  EXPECT_EQ(last->result, 2) << env.TraceText();
+
+  auto expected = ExpectedTree(bbs, root, c.purged);
+  expected.erase(TreeKey(root, HostPath(bbs, root, c.file)));
+  std::string logKey = TreeKey(root, HostPath(bbs, root, "SIFTER.LOG"));
+  auto tree = ReadTree(root);
+  std::string log = tree[logKey];
+  tree.erase(logKey);
+  expected.erase(logKey);
+  EXPECT_EQ(tree, expected);
+  if (c.log == LogAfter::kOldLog) {
+    EXPECT_EQ(log, *bbs.oldLog);
+  } else if (c.log == LogAfter::kTitle) {
+    EXPECT_EQ(log, TitleLog());
+  } else {
+    EXPECT_EQ(log, PassLog(bbs, std::vector<int32_t>(c.purged.begin(), c.purged.end())));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Race, VanishingFileTest,
+                         testing::Values(VanishCase{"SYSPATHS.CFG", {}, LogAfter::kOldLog, "open"},
+                                         VanishCase{"USERFILE.DAT", {}, LogAfter::kTitle, "open"},
+                                         VanishCase{
+                                             "USERFILE.IDX", {1, 3}, LogAfter::kPass, "delete"}),
+                         [](const testing::TestParamInfo<VanishCase>& info) {
+                           std::string name = info.param.file;
+                           name.erase(name.find('.'), 1);
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace e2e
