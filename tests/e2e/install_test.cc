@@ -1,0 +1,80 @@
+// Installation: `cmake --install` puts the programs and the manual pages in
+// place, and the manual pages are clean man(7) for groff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string HostPath() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+// The program's full name from PATH, or empty.
+std::string FindOnPath(const std::string& name) {
+  const std::string path = HostPath();
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const fs::path candidate = fs::path(path.substr(start, end - start)) / name;
+    std::error_code error;
+    if (end > start && fs::is_regular_file(candidate, error)) return candidate.string();
+    start = end + 1;
+  }
+  return "";
+}
+
+testsupport::RunResult RunTool(const std::string& program, const std::vector<std::string>& args) {
+  testsupport::RunRequest request;
+  request.program = program;
+  request.args = args;
+  request.workingDirectory = SIFTER_BINARY_DIR;
+  request.environment = {{"PATH", HostPath()}};
+  request.timeoutSeconds = 120;
+  return testsupport::RunProgram(request);
+}
+
+TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
+  const std::string cmake = FindOnPath("cmake");
+  if (cmake.empty()) GTEST_SKIP() << "cmake is not on PATH";
+  testsupport::TempDir prefix;
+  const auto result =
+      RunTool(cmake, {"--install", SIFTER_BINARY_DIR, "--prefix", prefix.path.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+  std::vector<std::string> expected = {"bin/sifter", "bin/sifter-mkbbs", "share/man/man1/sifter.1",
+                                       "share/man/man1/sifter-mkbbs.1"};
+#ifdef SIFTER_PREVIEW_PROGRAM
+  expected.push_back("bin/sifter-preview");
+#endif
+  for (const auto& file : expected) {
+    EXPECT_TRUE(fs::is_regular_file(prefix.path / file)) << file;
+  }
+  // The installed programs run on their own.
+  const auto help = RunTool((prefix.path / "bin/sifter-mkbbs").string(), {"--help"});
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_NE(help.out.find("usage: sifter-mkbbs DIR"), std::string::npos) << help.out;
+}
+
+TEST(Install, ManualPagesLintClean) {
+  const std::string groff = FindOnPath("groff");
+  if (groff.empty()) GTEST_SKIP() << "groff is not installed";
+  for (const char* page : {"docs/sifter.1", "docs/sifter-mkbbs.1"}) {
+    const std::string file = std::string(SIFTER_SOURCE_DIR) + "/" + page;
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    const auto result = RunTool(groff, {"-man", "-ww", "-z", file});
+    EXPECT_EQ(result.exitCode, 0) << page << "\n" << result.err;
+    EXPECT_EQ(result.err, "") << page;
+  }
+}
+
+}  // namespace
