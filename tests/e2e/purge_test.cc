@@ -192,6 +192,51 @@ TEST(PurgeTest, FindsEveryFileWhateverItsLetterCaseOnTheHost) {
   EXPECT_EQ(box.Log(), PassLog(bbs, {1, 6}));
 }
 
+// The directory texts of SYSPATHS.CFG in the forms a sysop may type them.
+// The fixture is laid out by host-ready directories; SYSPATHS.CFG then gets
+// the texts of the case.
+struct DirTextCase {
+  const char* name;
+  std::string hostDir;  // every directory of the fixture, the current one too
+  std::string text;     // systemDir, dataDir and mailDir as written
+};
+
+class DirectoryTextTest : public testing::TestWithParam<DirTextCase> {};
+
+TEST_P(DirectoryTextTest, NamesTheSameFiles) {
+  const DirTextCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(4, 18);
+  box.bbs.systemDir = box.bbs.dataDir = box.bbs.mailDir = box.bbs.currentDir = c.hostDir;
+  MakeCandidate(box.bbs.users[3]);
+  box.Write();
+  BbsFixture typed = box.bbs;
+  typed.systemDir = typed.dataDir = typed.mailDir = c.text;
+  WriteBytes(box.Host("SYSPATHS.CFG"), FileBytes(typed, "SYSPATHS.CFG"));
+
+  RunResult run = box.Run({});
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  auto expected = box.TreeAfterPass({4});
+  expected[TreeKey(box.root(), box.Host("SYSPATHS.CFG"))] = FileBytes(typed, "SYSPATHS.CFG");
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), expected));
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, {4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest,
+                         testing::Values(
+                             // Built names get a doubled backslash, C:\VBBS\\EMAIL.DAT.
+                             DirTextCase{"TrailingBackslash", "C:\\VBBS", "C:\\VBBS\\"},
+                             DirTextCase{"ForwardSlashes", "C:\\VBBS\\DATA", "C:/VBBS/DATA"},
+                             DirTextCase{"LowerCaseDrive", "C:\\VBBS", "c:\\VBBS"},
+                             DirTextCase{"NoDriveIsTheCurrentOne", "C:\\VBBS", "\\VBBS"},
+                             // 40 spaces: the files are \USERFILE.IDX and so on, in the root
+                             // of the current drive; the user file is found as the bare name.
+                             DirTextCase{"Blank", "C:\\", ""}),
+                         [](const testing::TestParamInfo<DirTextCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(PurgeTest, RunsOnDirectoriesGivenAsZDrivePaths) {
   Sandbox box;
   std::string dos = "Z:" + box.root().string();

@@ -106,7 +106,7 @@ struct EarlyStopCase {
   std::vector<std::string> args;
   int exitCode;
   std::function<bool(const std::string&)> outIsRight;
-  enum { kNoLog, kTitleLog } log;
+  enum { kUntouched, kTitleLog } log;
 };
 
 class EarlyStopTest : public testing::TestWithParam<EarlyStopCase> {};
@@ -115,19 +115,21 @@ TEST_P(EarlyStopTest, LeavesEveryBbsFileAsItWas) {
   const EarlyStopCase& c = GetParam();
   Sandbox box;
   box.bbs = MakeBbs(4, 24);
+  box.bbs.oldLog = "an earlier run's log\r\n";
   MakeCandidate(box.bbs.users[2]);
   box.Write();
   c.breakIt(box);
-  auto before = ReadTree(box.root());
+  auto before = ReadTree(box.root());  // the old log included
 
   RunResult run = box.Run(c.args);
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
   EXPECT_TRUE(c.outIsRight(run.out)) << run.out;
-  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), before));
-  if (c.log == EarlyStopCase::kNoLog) {
-    EXPECT_FALSE(fs::exists(box.Host("SIFTER.LOG")));
+  if (c.log == EarlyStopCase::kUntouched) {
+    EXPECT_TRUE(SameTree(ReadTree(box.root()), before));
   } else {
+    before.erase(TreeKey(box.root(), box.Host("SIFTER.LOG")));
+    EXPECT_TRUE(SameTree(box.TreeWithoutLog(), before));
     EXPECT_EQ(box.Log(), TitleLog());
   }
 }
@@ -142,20 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       100,
                       [](const std::string& out) { return IsOnlyRuntimeErrorLine(out, 100); },
-                      EarlyStopCase::kNoLog},
+                      EarlyStopCase::kUntouched},
         EarlyStopCase{"ReadOnlySysPaths",
                       [](Sandbox& box) { MakeReadOnly(box.Host("SYSPATHS.CFG")); },
                       {},
                       5,
                       [](const std::string& out) { return IsOnlyRuntimeErrorLine(out, 5); },
-                      EarlyStopCase::kNoLog},
+                      EarlyStopCase::kUntouched},
         EarlyStopCase{
             "NoDataDirectory",
             [](Sandbox& box) { fs::remove_all(HostDirectory(box.root(), box.bbs.dataDir)); },
             {},
             3,
             [](const std::string& out) { return IsOnlyRuntimeErrorLine(out, 3); },
-            EarlyStopCase::kNoLog},
+            EarlyStopCase::kUntouched},
+        EarlyStopCase{"ReadOnlyOldLog",
+                      [](Sandbox& box) { MakeReadOnly(box.Host("SIFTER.LOG")); },
+                      {},
+                      5,
+                      [](const std::string& out) { return IsOnlyRuntimeErrorLine(out, 5); },
+                      EarlyStopCase::kUntouched},
         EarlyStopCase{"NoUserFile",
                       [](Sandbox& box) { fs::remove(box.Host("USERFILE.DAT")); },
                       {},
