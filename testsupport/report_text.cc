@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <stdexcept>
 
 #include "bbsfiles/records.h"
@@ -126,12 +125,32 @@ std::string TrimRight(const std::string& text) {
   return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
 
+bool IsRuntimeErrorLine(const std::string& line, int number) {
+  char start[32];
+  std::snprintf(start, sizeof start, "Runtime error %03d at ", number);
+  std::string prefix = start;
+  // The prefix, XXXX:XXXX in upper-case hexadecimal, ".", CR and LF.
+  if (line.size() != prefix.size() + 12 || line.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  std::string rest = line.substr(prefix.size());
+  for (size_t i = 0; i < 9; ++i) {
+    char c = rest[i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : !hex) return false;
+  }
+  return rest.substr(9) == ".\r\n";
+}
+
 bool HasRuntimeErrorLine(const std::string& out, int number) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%03d", number);
-  std::regex line(std::string("(^|\n)Runtime error ") + digits +
-                  " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
-  return std::regex_search(out, line);
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    end = end == std::string::npos ? out.size() : end + 1;
+    if (IsRuntimeErrorLine(out.substr(start, end - start), number)) return true;
+    start = end;
+  }
+  return false;
 }
 
 }  // namespace testsupport

@@ -40,8 +40,10 @@ std::string Utf8FromCp437(const std::string& text);
 // Trailing spaces removed.
 std::string TrimRight(const std::string& text);
 
-// "Runtime error " + the number in three digits + " at " and a location;
-// true when out holds that line (any location of the documented form).
+// Whether line is the run-time error stop's line for number: "Runtime error "
+// and the number in three digits, " at ", a location XXXX:XXXX in upper-case
+// hexadecimal, "." and CR LF. HasRuntimeErrorLine: out holds such a line.
+bool IsRuntimeErrorLine(const std::string& line, int number);
 bool HasRuntimeErrorLine(const std::string& out, int number);
 
 }  // namespace testsupport

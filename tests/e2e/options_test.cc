@@ -259,6 +259,20 @@ struct PromptCase {
 
 class PromptTest : public testing::TestWithParam<PromptCase> {};
 
+// The line form of a /PROMPT run: each candidate's line, the question with
+// the answer shown, and for a yes the candidate's line again with its check
+// mark in column 1.
+std::string PromptScreen(const BbsFixture& bbs, const std::vector<int32_t>& candidates,
+                         const std::vector<std::string>& answers, bool finished) {
+  std::string screen = TitleScreen() + HeaderScreen();
+  for (size_t i = 0; i < answers.size(); ++i) {
+    std::string line = CandidateScreen(bbs, candidates[i]);
+    screen += line + "     Delete this user? (Yes/No/Enter=Yes): " + answers[i] + "\n";
+    if (answers[i] == "Yes") screen += Utf8FromCp437("\xFB") + line.substr(1);
+  }
+  return finished ? screen + ClosingScreen() : screen;
+}
+
 TEST_P(PromptTest, PurgesTheConfirmedOnly) {
   const PromptCase& c = GetParam();
   Sandbox box;
@@ -269,21 +283,14 @@ TEST_P(PromptTest, PurgesTheConfirmedOnly) {
   RunResult run = box.Run({"/Prompt"}, c.keys);
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
-  EXPECT_EQ(box.TreeWithoutLog(),
-            c.exitCode == 0
-                ? box.TreeAfterPass({c.purged.begin(), c.purged.end()})
-                : ExpectedTree(box.bbs, box.root(), {c.purged.begin(), c.purged.end()}));
+  // A break stops before USERFILE.IDX is removed.
+  EXPECT_TRUE(SameTree(
+      box.TreeWithoutLog(),
+      c.exitCode == 0 ? box.TreeAfterPass({c.purged.begin(), c.purged.end()})
+                      : ExpectedTree(box.bbs, box.root(), {c.purged.begin(), c.purged.end()})));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, c.purged));
 
-  std::string screen = TitleScreen() + HeaderScreen();
-  const int32_t candidates[] = {1, 3, 4};
-  for (size_t i = 0; i < c.answers.size(); ++i) {
-    std::string line = CandidateScreen(box.bbs, candidates[i]);
-    screen += line + "     Delete this user? (Yes/No/Enter=Yes): " + c.answers[i] + "\n";
-    if (c.answers[i] == "Yes") screen += Utf8FromCp437("\xFB") + line.substr(1);
-  }
-  if (c.exitCode == 0) screen += ClosingScreen();
-  EXPECT_EQ(run.out, screen);
+  EXPECT_EQ(run.out, PromptScreen(box.bbs, {1, 3, 4}, c.answers, c.exitCode == 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,6 +303,38 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"EndOfInputBreaks", "y\n", {"Yes", "^C"}, {1}, 255},
         PromptCase{"NoInputAtAll", "", {"^C"}, {}, 255}),
     [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+// More candidates than the 20-row list window holds: the window scrolls
+// under the questions, and each check mark still lands on its own line.
+TEST(OptionsTest, PromptsWhileTheListScrolls) {
+  Sandbox box;
+  box.bbs = MakeBbs(30, 35);
+  std::vector<int32_t> candidates;
+  std::vector<std::string> answers;
+  std::string keys;
+  for (int32_t n = 1; n <= 30; ++n) {
+    if (n % 5 == 0) continue;
+    MakeCandidate(box.bbs.users[n - 1]);
+    candidates.push_back(n);
+    answers.push_back(n % 3 == 0 ? "No" : "Yes");
+    keys += n % 3 == 0 ? 'n' : 'y';
+  }
+  box.Write();
+
+  RunResult run = box.Run({"/PROMPT"}, keys);
+
+  std::set<int32_t> purged;
+  std::vector<int32_t> logged;
+  for (int32_t n : candidates) {
+    if (n % 3 == 0) continue;
+    purged.insert(n);
+    logged.push_back(n);
+  }
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass(purged)));
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, logged));
+  EXPECT_EQ(run.out, PromptScreen(box.bbs, candidates, answers, true));
+}
 
 }  // namespace
 }  // namespace e2e

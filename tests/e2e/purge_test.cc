@@ -89,6 +89,26 @@ TEST(PurgeTest, MarksEveryMailRecordOfThePurgedAndClearsTheirVoteSlots) {
   EXPECT_EQ(box.Log(), PassLog(bbs, {7, 10}));
 }
 
+// More candidates than the list window's 20 rows: every line still shows,
+// in user number order.
+TEST(PurgeTest, ListsAndPurgesMoreCandidatesThanTheWindowHolds) {
+  Sandbox box;
+  box.bbs = MakeBbs(50, 19);
+  std::vector<int32_t> purged;
+  for (int32_t n = 2; n <= 50; n += 2) {
+    MakeCandidate(box.bbs.users[n - 1]);
+    purged.push_back(n);
+  }
+  box.Write();
+
+  RunResult run = box.Run({});
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({purged.begin(), purged.end()})));
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, purged));
+  EXPECT_EQ(run.out, PassScreen(box.bbs, purged));
+}
+
 // USERFILE.IDX goes at the end of every pass that finds one, from the data
 // directory, whichever place the search found it in.
 struct IndexCase {

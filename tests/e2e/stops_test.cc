@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <functional>
-#include <regex>
 
 #include "tests/e2e/sifter_e2e.h"
 
@@ -19,10 +18,7 @@ const std::string kNotFoundScreen =
 
 // Standard output holding nothing but the run-time error line.
 bool IsOnlyRuntimeErrorLine(const std::string& out, int number) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%03d", number);
-  return std::regex_match(out, std::regex(std::string("Runtime error ") + digits +
-                                          " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"));
+  return IsRuntimeErrorLine(out, number);
 }
 
 void MakeReadOnly(const fs::path& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0); }
