@@ -20,21 +20,6 @@ bool IsWordBreak(char c) { return static_cast<unsigned char>(c) <= 32; }
 // The 16-bit field keeps the low 16 bits of the value, with no range test.
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
-// Rounds to the nearest 32-bit float, ties to even. A magnitude that would
-// round to infinity is the floating-point overflow of storing the value:
-// numbers from 2^128 - 2^103 up. Below that limit and above FLT_MAX the
-// nearest float is FLT_MAX itself, which is given directly so the narrowing
-// conversion only ever sees values in range.
-float StoreRatio(long double value) {
-  const long double kOverflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
-  long double magnitude = std::fabs(value);
-  if (magnitude >= kOverflow) {
-    bbsfiles::RuntimeErrorStop(205, bbsfiles::FileRole::kOptions, bbsfiles::FileStep::kStore);
-  }
-  if (magnitude > FLT_MAX) return value < 0 ? -FLT_MAX : FLT_MAX;
-  return static_cast<float>(value);
-}
-
 // Applies one option; false when its value could not be read.
 bool ApplyOption(const std::string& name, const std::string& value) {
   purge::PurgeOptions& options = purge::purgeOptions;
@@ -62,6 +47,21 @@ bool ApplyOption(const std::string& name, const std::string& value) {
   return true;
 }
 }  // namespace
+
+// Rounds to the nearest 32-bit float, ties to even. A magnitude that would
+// round to infinity is the floating-point overflow of storing the value:
+// numbers from 2^128 - 2^103 up. Below that limit and above FLT_MAX the
+// nearest float is FLT_MAX itself, which is given directly so the narrowing
+// conversion only ever sees values in range.
+float StoreRatio(long double value) {
+  const long double kOverflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
+  long double magnitude = std::fabs(value);
+  if (magnitude >= kOverflow) {
+    bbsfiles::RuntimeErrorStop(205, bbsfiles::FileRole::kOptions, bbsfiles::FileStep::kStore);
+  }
+  if (magnitude > FLT_MAX) return value < 0 ? -FLT_MAX : FLT_MAX;
+  return static_cast<float>(value);
+}
 
 std::vector<std::string> CommandLineWords(const std::vector<std::string>& arguments) {
   std::vector<std::string> words;

@@ -20,6 +20,11 @@ std::vector<std::string> CommandLineWords(const std::vector<std::string>& argume
 // one are not looked at.
 void ParseOptions(const std::vector<std::string>& arguments);
 
+// A ratio option's value as its 32-bit float: the nearest float, ties to
+// even. A magnitude too large for a finite float stops the run with
+// run-time error 205.
+float StoreRatio(long double value);
+
 // Writes "*** ERROR: Parameter format incorrect - " and the word exactly as
 // typed, then ends the run with exit code 0.
 [[noreturn]] void StopOnBadOption(const std::string& argument);

@@ -39,6 +39,8 @@ Outcome Parse(const std::vector<std::string>& arguments) {
     outcome.exitCode = ended.exitCode;
   }
   platform::ConsoleFinish();
+  // The screen text goes out of scope with the outcome's copy.
+  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
   outcome.options = purge::purgeOptions;
   return outcome;
 }
@@ -165,6 +167,28 @@ TEST(ParseOptionsTest, RatioTooLargeForAFloatIsRuntimeError205) {
     EXPECT_EQ(o.screen, "Runtime error 205 at 1800:00A0.\r\n") << argument;
     EXPECT_FALSE(o.options.prompt) << argument;
   }
+}
+
+TEST(StoreRatioTest, NearestFloatTiesToEven) {
+  std::string screen;
+  platform::ConsoleStartForTesting(&screen, [] { return -1; });
+  const long double half = std::ldexp(1.0L, -24);  // half a float step above 1
+  EXPECT_EQ(StoreRatio(1.0L + half), 1.0f);
+  EXPECT_EQ(StoreRatio(1.0L + 3 * half), 1.0f + 4 * static_cast<float>(half));
+  EXPECT_EQ(StoreRatio(1.0L + half + std::ldexp(1.0L, -60)), 1.0f + 2 * static_cast<float>(half));
+  EXPECT_EQ(StoreRatio(-(1.0L + half)), -1.0f);
+  EXPECT_EQ(StoreRatio(std::ldexp(1.0L, -150)), 0.0f);  // the tie below the smallest float
+  EXPECT_EQ(StoreRatio(std::ldexp(3.0L, -150)), std::ldexp(1.0f, -148));
+  const long double overflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
+  EXPECT_EQ(StoreRatio(std::nextafter(overflow, 0.0L)), FLT_MAX);
+  try {
+    StoreRatio(overflow);
+    ADD_FAILURE() << "no stop";
+  } catch (const platform::RunEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 205);
+  }
+  platform::ConsoleFinish();
+  EXPECT_EQ(screen, "Runtime error 205 at 1800:00A0.\r\n");
 }
 
 TEST(CommandLineWordsTest, SplitAtRunsOfBlanksAndControls) {

@@ -305,6 +305,7 @@ class RunFaultTest : public ::testing::Test {
       platform::ConsoleStartForTesting(&result.screen, [] { return -1; });
       result.exitCode = RunSifter({"/FLAG=P"});
       platform::ConsoleFinish();
+      platform::ConsoleStartForTesting(nullptr, [] { return -1; });
     }
     result.operations = env.Count(testsupport::FileOp::kAny);
     result.files = ReadFiles();
