@@ -13,6 +13,7 @@
 #include "bbsfiles/records.h"
 #include "platform/console.h"
 #include "testsupport/drive_sandbox.h"
+#include "testsupport/fault_env.h"
 
 namespace app {
 namespace {
@@ -137,6 +138,29 @@ TEST_F(RunTest, NobodySelected) {
   EXPECT_EQ(rows[1], "      Thank you for using Sifter.");
   for (int row = 2; row < platform::kScreenRows; ++row) EXPECT_EQ(rows[row], "") << row;
   EXPECT_EQ(platform::ConsoleWhereY(), 3);
+}
+
+TEST_F(RunTest, EmptyUserFileStillRemovesTheIndex) {
+  testsupport::FaultEnv env(platform::CurrentEnv());
+  {
+    testsupport::ScopedEnv scoped(env);
+    EXPECT_EQ(Run({"/NOTCALLED=0", "/FLAG=ABC"}), 0);
+  }
+  EXPECT_EQ(LogLines(), 5);
+  EXPECT_FALSE(sandbox.ReadFile("VBBS/DATA/USERFILE.IDX").has_value());
+  for (const char* name : {"EMAIL", "ONELINE", "VOTE"}) {
+    EXPECT_EQ(env.TraceText().find(name), std::string::npos) << name;
+  }
+}
+
+TEST_F(RunTest, PartialLastUserRecordIsNotVisited) {
+  std::string users = UserBytes({"Alice", "P"}) + UserBytes({"Bob", "P"});
+  sandbox.WriteFile("VBBS/DATA/USERFILE.DAT", users + users.substr(0, 1000));
+  EXPECT_EQ(Run({"/FLAG=P"}), 0);
+  EXPECT_EQ(LogLines(), 7);
+  std::string after = *sandbox.ReadFile("VBBS/DATA/USERFILE.DAT");
+  EXPECT_EQ(after.size(), users.size() + 1000);
+  EXPECT_EQ(after.substr(2 * 1048), users.substr(0, 1000));
 }
 
 TEST_F(RunTest, SystemPathsNotFound) {
