@@ -18,11 +18,11 @@ constexpr int kInterrupted = -3;  // a signal woke the wait; the caller checks t
 struct Keyboard {
   // The next byte, waiting at most timeoutMs (below 0: without limit).
   std::function<int(int timeoutMs)> nextByte;
-  bool decodeEscapes;         // a terminal: escape sequences are keys
-  std::deque<uint8_t> bytes;  // read but not yet decoded
-  std::deque<uint8_t> keys;   // decoded, not yet delivered
-  int ttyFd;                  // -1 unless the terminal's mode was changed
-  termios savedMode;
+  bool decodeEscapes = false;  // a terminal: escape sequences are keys
+  std::deque<uint8_t> bytes;   // read but not yet decoded
+  std::deque<uint8_t> keys;    // decoded, not yet delivered
+  int ttyFd = -1;              // -1 unless the terminal's mode was changed
+  termios savedMode{};
 };
 
 // Keys from a plain byte stream (a pipe, a file, a test): one byte a key.

@@ -1,0 +1,336 @@
+// The console on a real pseudo terminal, read through a terminal emulator:
+// the screen drawn, the keys as the terminal sends them, the break, and the
+// terminal handed back in working order.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "tests/e2e/vterm_screen.h"
+
+namespace {
+
+using sifter_test::VtermScreen;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 20s;  // generous: CI machines are loaded
+
+// A child process on the slave side of a pseudo terminal; the test holds the
+// master and a terminal emulator showing everything the child wrote.
+struct PtyChild {
+  pid_t pid = -1;
+  int master = -1;
+  VtermScreen term;
+  std::string raw;  // every byte the child wrote
+  bool ended = false;
+  int status = 0;
+
+  PtyChild(int rows, int columns) : term(rows, columns) {}
+  ~PtyChild() {
+    if (pid > 0 && !ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    if (master >= 0) close(master);
+  }
+
+  termios initialMode{};  // the terminal's mode before the child ran
+
+  // Starts body in a child whose standard streams are the terminal.
+  void Start(const std::function<int()>& body, const char* termName = "xterm-256color") {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(term.rows);
+    size.ws_col = static_cast<unsigned short>(term.columns);
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(master, &initialMode), 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(master);
+      if (login_tty(slave) != 0) _exit(92);
+      setenv("TERM", termName, 1);
+      unsetenv("NO_COLOR");
+      _exit(body());
+    }
+    close(slave);
+  }
+
+  // The terminal's mode now is the one it had before the child ran.
+  void ExpectModeRestored() const {
+    termios now{};
+    ASSERT_EQ(tcgetattr(master, &now), 0);
+    EXPECT_EQ(now.c_lflag, initialMode.c_lflag);
+    EXPECT_EQ(now.c_iflag, initialMode.c_iflag);
+    EXPECT_EQ(now.c_oflag, initialMode.c_oflag);
+    EXPECT_EQ(0, memcmp(now.c_cc, initialMode.c_cc, sizeof now.c_cc));
+  }
+
+  // Reads what the child wrote for up to waitMs, answering the terminal's
+  // replies (cursor reports) back to it. False once the child's side closed.
+  bool Pump(int waitMs) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return true;
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    raw.append(buffer, static_cast<size_t>(n));
+    term.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    if (!term.replies.empty()) {
+      ssize_t written = write(master, term.replies.data(), term.replies.size());
+      (void)written;
+      term.replies.clear();
+    }
+    return true;
+  }
+
+  bool WaitFor(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!Pump(50)) return done();
+    }
+    return true;
+  }
+
+  bool ScreenHas(const std::string& text) const {
+    for (int row = 1; row <= term.rows; ++row)
+      if (term.RowText(row).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  bool WaitForText(const std::string& text) {
+    return WaitFor([&] { return ScreenHas(text); });
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // The exit code, after reading the child's last output.
+  int Wait() {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      bool open = Pump(50);
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        while (Pump(50)) {
+        }
+        ended = true;
+      } else if (!open) {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    if (!ended) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string Dump() const {
+    std::string text;
+    for (int row = 1; row <= term.rows; ++row) text += term.RowText(row) + "\n";
+    return text;
+  }
+};
+
+// In the child: runs a console session the way the program does, ending it
+// with ConsoleFinish whatever happens.
+int ConsoleSession(const std::function<void()>& body) {
+  int code = 0;
+  try {
+    platform::ConsoleStart();
+    body();
+  } catch (const platform::RunEnded& ended) {
+    code = ended.exitCode;
+  }
+  platform::ConsoleFinish();
+  return code;
+}
+
+std::string ReadLineCanonically() {
+  std::string line;
+  char c = 0;
+  while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+TEST(TerminalTest, ScreenKeysAndTheTerminalHandedBack) {
+  PtyChild child(30, 100);
+  child.term.Feed("$ old shell line\r\n");
+  child.Start([] {
+    int code = ConsoleSession([] {
+      platform::ConsoleSetColour({14, 1});
+      platform::ConsoleWrite("yellow on blue \xc4\xfb\x03\r\n");
+      platform::ConsoleSetColour({7, 0});
+      for (int row = 1; row <= 3; ++row) platform::ConsoleWrite("header\r\n");
+      platform::ConsoleSetWindow(1, 6, 80, 25);
+      for (int i = 1; i <= 30; ++i) platform::ConsoleWrite("list " + std::to_string(i) + "\r\n");
+      platform::ConsoleSetCursorType(5, 6);
+      platform::ConsoleWrite("keys?");
+      std::string keys;
+      for (uint8_t key = 0; key != 'q';) {
+        key = platform::ConsoleReadKey();
+        keys += " " + std::to_string(key);
+      }
+      platform::ConsoleWrite("\r\nkeys:" + keys + "\r\n");
+    });
+    // Back in the shell's mode: a line typed is echoed and read whole.
+    printf("ready\n");
+    fflush(stdout);
+    std::string line = ReadLineCanonically();
+    printf("got:%s\n", line.c_str());
+    for (int i = 0; i < 40; ++i) printf("shell %d\n", i);
+    fflush(stdout);
+    return code;
+  });
+  ASSERT_TRUE(child.WaitForText("keys?")) << child.Dump();
+
+  // The screen started below the old line, in the terminal's top-left 80 x 25.
+  EXPECT_EQ(child.term.RowText(1), "$ old shell line");
+  EXPECT_EQ(child.term.RowText(2), "yellow on blue ─√♥");
+  EXPECT_EQ(child.term.Cell(1, 2).foreground, 14);
+  EXPECT_EQ(child.term.Cell(1, 2).background, 1);
+  EXPECT_EQ(child.term.Cell(1, 3).foreground, 7);
+  EXPECT_EQ(child.term.RowText(5), "header");  // outside the list window: kept
+  EXPECT_EQ(child.term.RowText(6), "list 12");
+  EXPECT_EQ(child.term.RowText(24), "list 30");
+  EXPECT_EQ(child.term.RowText(25), "keys?");
+  EXPECT_EQ(child.term.linesScrolledOff, 0);
+  EXPECT_EQ(child.term.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  EXPECT_EQ(child.term.CursorRow(), 25);
+  EXPECT_EQ(child.term.CursorColumn(), 6);
+  EXPECT_EQ(child.raw.find("list 1\r\n"), std::string::npos) << "drawn, not printed as lines";
+
+  // In raw mode, without echo: sequences arrive as extended keys.
+  child.Type("yn\r");
+  child.Type("\x1by");     // Alt+Y
+  child.Type("\x1bOP");    // F1
+  child.Type("\x1b[A");    // Up
+  child.Type("\x1b[24~");  // F12
+  child.Type("\x1b");      // Escape alone
+  std::this_thread::sleep_for(300ms);
+  child.Type("q");
+  ASSERT_TRUE(child.WaitForText("keys:")) << child.Dump();
+  EXPECT_TRUE(child.ScreenHas("keys: 121 110 13 0 21 0 59 0 72 0 134 27 113")) << child.Dump();
+  EXPECT_FALSE(child.ScreenHas("yn")) << "keys are not echoed";
+
+  // After the end: the shell's modes again, echo and whole-terminal scrolling.
+  ASSERT_TRUE(child.WaitForText("ready")) << child.Dump();
+  child.ExpectModeRestored();
+  child.Type("abc\r");
+  ASSERT_TRUE(child.WaitFor([&] { return child.raw.find("got:abc") != std::string::npos; }))
+      << child.Dump();
+  EXPECT_NE(child.raw.find("abc\r\ngot:abc\r\n"), std::string::npos) << "typing echoes again";
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_GT(child.term.linesScrolledOff, 10) << "the scrolling region is the whole terminal";
+  EXPECT_EQ(child.term.RowText(30), "");
+  EXPECT_EQ(child.term.RowText(29), "shell 39");
+  EXPECT_EQ(child.term.Cell(1, 29).foreground, -1) << "colours are reset";
+}
+
+TEST(TerminalTest, CtrlCAtAKeyReadEndsTheRunWith255) {
+  PtyChild child(25, 80);
+  child.Start([] {
+    return ConsoleSession([] {
+      platform::ConsoleWrite("Delete this user? ");
+      platform::ConsoleReadKey();
+      platform::ConsoleWrite("answered");
+    });
+  });
+  ASSERT_TRUE(child.WaitForText("Delete this user?")) << child.Dump();
+  child.Type("\x03");
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_TRUE(child.ScreenHas("Delete this user? ^C")) << child.Dump();
+  EXPECT_FALSE(child.ScreenHas("answered"));
+}
+
+TEST(TerminalTest, SignalDuringOutputIsActedOnAtTheNextWrite) {
+  PtyChild child(25, 80);
+  child.Start([] {
+    return ConsoleSession([] {
+      platform::ConsoleWrite("purging\r\n");
+      while (!platform::BreakRequested()) std::this_thread::sleep_for(10ms);
+      platform::ConsoleWrite("next line");
+    });
+  });
+  ASSERT_TRUE(child.WaitForText("purging")) << child.Dump();
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_TRUE(child.ScreenHas("^C")) << child.Dump();
+  EXPECT_FALSE(child.ScreenHas("next line"));
+}
+
+TEST(TerminalTest, SmallTerminalGetsColouredLines) {
+  PtyChild child(24, 80);
+  child.Start([] {
+    return ConsoleSession([] {
+      platform::ConsoleSetColour({10, 0});
+      platform::ConsoleWrite("green line\r\n");
+      platform::ConsoleGotoXY(1, 10);
+      platform::ConsoleWrite("Delete this user? ");
+      uint8_t key = platform::ConsoleReadKey();
+      platform::ConsoleWrite(std::string(1, static_cast<char>(key)) + "\r\n");
+    });
+  });
+  ASSERT_TRUE(child.WaitForText("Delete this user?")) << child.Dump();
+  child.Type("n");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.term.RowText(1), "green line");
+  EXPECT_EQ(child.term.Cell(1, 1).foreground, 10);
+  EXPECT_EQ(child.term.RowText(2), "Delete this user? n");  // the row shown waiting, then whole
+  EXPECT_EQ(child.raw.find("\x1b[10;"), std::string::npos) << "no cursor addressing";
+}
+
+TEST(TerminalTest, DumbTerminalGetsPlainLines) {
+  PtyChild child(25, 80);
+  child.Start(
+      [] {
+        return ConsoleSession([] {
+          platform::ConsoleSetColour({12, 4});
+          platform::ConsoleWrite("plain\r\n");
+          platform::ConsoleSetCursorType(5, 6);
+        });
+      },
+      "dumb");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.raw, "plain\r\n");  // the terminal's own line end processing
+}
+
+TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sifter-terminal-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyChild child(25, 80);
+  child.term.Feed("$ sifter\r\n");
+  child.Start([&] {
+    if (chdir(dir.c_str()) != 0) return 90;
+    setenv("PATH", (dir / "nowhere").c_str(), 1);
+    execl(SIFTER_PROGRAM, SIFTER_PROGRAM, static_cast<char*>(nullptr));
+    return 91;
+  });
+  EXPECT_EQ(child.Wait(), 0);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(child.term.RowText(1), "$ sifter");
+  EXPECT_EQ(child.term.RowText(2), "* Fatal Error: SYSPATHS.CFG not found!");
+  EXPECT_EQ(child.term.RowText(3), "");
+  EXPECT_EQ(child.term.RowText(5), "\\VBBS directory must be in your Path.");
+  EXPECT_EQ(child.term.CursorRow(), 6);
+  EXPECT_EQ(child.term.CursorColumn(), 1);
+  child.ExpectModeRestored();
+}
+
+}  // namespace
