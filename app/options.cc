@@ -1,7 +1,10 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "bbsfiles/runtime_error.h"
 #include "console/colour.h"

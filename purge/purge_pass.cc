@@ -1,5 +1,7 @@
 #include "purge/purge_pass.h"
 
+#include <string>
+
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/record_file.h"
 #include "console/colour.h"
