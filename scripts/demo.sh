@@ -30,17 +30,21 @@ cp -a "$drive" "$demo/before"
 # Users who have not called for two years and are below co-sysop level:
 # a handful of the demo's 60.
 criteria=(/NOTCALLED=730 /MAXSEC=99)
-echo "Running: cd demo/c/VBBS && SIFTER_DRIVE_C=$drive sifter ${criteria[*]} /PROMPT"
+# Sifter draws in the terminal's top-left 80 x 25 cells; start from a clean
+# terminal so nothing from the build shows beside it.
+[[ -t 1 ]] && printf '\033[H\033[2J'
 status=0
 (cd "$drive/VBBS" && SIFTER_DRIVE_C="$drive" "$root/build/sifter" "${criteria[@]}" /PROMPT) ||
   status=$?
 
 echo
+echo "Ran: cd demo/c/VBBS && SIFTER_DRIVE_C=$drive sifter ${criteria[*]} /PROMPT"
 echo "sifter ended with exit code $status."
 log="$drive/VBBS/DATA/SIFTER.LOG"
 if [[ -f "$log" ]]; then
   echo "Its log, demo/c/VBBS/DATA/SIFTER.LOG:"
-  tr -d '\r' <"$log" | sed 's/^/  | /'
+  # DOS text: CR LF line ends, code page 437 line drawing.
+  tr -d '\r' <"$log" | { iconv -f CP437 -t UTF-8 2>/dev/null || cat; } | sed 's/^/  | /'
 fi
 echo "Files changed (compared with the untouched copy in demo/before):"
 changed=0
@@ -54,6 +58,13 @@ while IFS= read -r -d '' file; do
     changed=1
   fi
 done < <(find "$demo/before" -type f -print0 | sort -z)
+while IFS= read -r -d '' file; do
+  name=${file#"$drive/"}
+  if [[ ! -e "$demo/before/$name" ]]; then
+    echo "  created  demo/c/$name"
+    changed=1
+  fi
+done < <(find "$drive" -type f -print0 | sort -z)
 ((changed)) || echo "  none"
 echo "Run scripts/demo.sh again for a fresh demo BBS."
 exit "$status"
