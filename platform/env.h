@@ -34,6 +34,14 @@ class Env {
   // (DOS open mode 42h). Never creates. A read-only file gives 5.
   virtual int OpenExisting(const std::string& dosPath, FileHandle* handle) = 0;
 
+  // Opens an existing file for reading only, with no lock of any kind. Never
+  // creates; the read-only attribute is no refusal here. A directory gives 5.
+  // The host's Env and FaultEnv give this its own body; the default, for
+  // other test Envs, opens the file as OpenExisting does.
+  virtual int OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
+    return OpenExisting(dosPath, handle);
+  }
+
   // Creates a file for writing, truncating an existing one (5 when that one
   // is read-only). A new file replaces an entry whose name matches
   // case-insensitively; otherwise it gets the name as written.

@@ -57,6 +57,18 @@ int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
   return OpenHost(hostPath, O_RDWR, handle);
 }
 
+int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
+  std::string hostPath;
+  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, &hostPath)) {
+    return error;
+  }
+  struct stat info = {};
+  if (stat(hostPath.c_str(), &info) != 0) return FromErrno();
+  // The host would open a directory for reading; DOS refuses it.
+  if (S_ISDIR(info.st_mode)) return kAccessDenied;
+  return OpenHost(hostPath, O_RDONLY, handle);
+}
+
 int PosixEnv::Create(const std::string& dosPath, FileHandle* handle) {
   std::string hostPath;
   if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kCreate, &hostPath)) {

@@ -17,6 +17,8 @@ class PosixEnv : public Env {
  public:
   int QueryAttributes(const std::string& dosPath, bool* isDirectory) override;
   int OpenExisting(const std::string& dosPath, FileHandle* handle) override;
+  // O_RDONLY, with the errors of OpenExisting but no read-only refusal.
+  int OpenReadOnly(const std::string& dosPath, FileHandle* handle) override;
   int Create(const std::string& dosPath, FileHandle* handle) override;
   // The position's bits are taken as unsigned, as DOS has them: a negative
   // value lands beyond 2 GiB, where reads find nothing.

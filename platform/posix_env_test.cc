@@ -116,7 +116,7 @@ TEST_F(PosixEnvTest, AttributeQueryTellsFilesFromDirectories) {
   EXPECT_EQ(env.QueryAttributes("C:\\VBBS\\NONE\\NONE.DAT", &isDirectory), 3);
 }
 
-enum class Op { kOpen, kCreate, kDelete, kQuery };
+enum class Op { kOpen, kOpenReadOnly, kCreate, kDelete, kQuery };
 
 struct ErrorCase {
   Op op;
@@ -135,6 +135,9 @@ TEST_P(PosixEnvErrorTest, HostFailureGivesItsDosNumber) {
     case Op::kOpen:
       result = env.OpenExisting(c.path, &handle);
       break;
+    case Op::kOpenReadOnly:
+      result = env.OpenReadOnly(c.path, &handle);
+      break;
     case Op::kCreate:
       result = env.Create(c.path, &handle);
       break;
@@ -145,7 +148,7 @@ TEST_P(PosixEnvErrorTest, HostFailureGivesItsDosNumber) {
       result = env.QueryAttributes(c.path, &isDirectory);
       break;
   }
-  if (result == 0 && (c.op == Op::kOpen || c.op == Op::kCreate)) env.Close(handle);
+  if (result == 0 && c.op != Op::kDelete && c.op != Op::kQuery) env.Close(handle);
   EXPECT_EQ(result, c.expected) << c.path;
   // A refused call leaves the files as they were.
   EXPECT_EQ(box.ReadFile("c/Vbbs/Data/locked.dat"), "read only");
@@ -173,7 +176,38 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{Op::kQuery, "C:\\VBBS\\DATA\\USERFILE.DAT\\X", 3},
         // An unmapped drive has no directories.
         ErrorCase{Op::kOpen, "Q:\\USERFILE.DAT", 3}, ErrorCase{Op::kCreate, "Q:\\SIFTER.LOG", 3},
-        ErrorCase{Op::kDelete, "Q:\\USERFILE.IDX", 3}, ErrorCase{Op::kQuery, "Q:\\", 3}));
+        ErrorCase{Op::kDelete, "Q:\\USERFILE.IDX", 3}, ErrorCase{Op::kQuery, "Q:\\", 3},
+        // Opening for reading only: the read-only attribute is no refusal,
+        // every other failure is that of the read-write open.
+        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\DATA\\LOCKED.DAT", 0},
+        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\DATA\\SUB.DAT", 5},
+        ErrorCase{Op::kOpenReadOnly, "C:\\", 5},
+        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\DATA\\EMAIL.DAT", 2},
+        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\MAIL\\EMAIL.DAT", 3},
+        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\DATA\\USERFILE.DAT\\X", 3},
+        ErrorCase{Op::kOpenReadOnly, "Q:\\USERFILE.DAT", 3}));
+
+TEST_F(PosixEnvTest, ReadOnlyOpenReadsButCannotWrite) {
+  struct stat before = {};
+  ASSERT_EQ(stat(box.Host("c/Vbbs/Data/UserFile.dat").c_str(), &before), 0);
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenReadOnly("data\\userfile.dat", &handle), 0);
+  ASSERT_EQ(env.Seek(handle, 6), 0);
+  EXPECT_EQ(Read(handle, 10), "6789");
+  int32_t size = 0;
+  ASSERT_EQ(env.FileSize(handle, &size), 0);
+  EXPECT_EQ(size, 10);
+  ASSERT_EQ(env.Seek(handle, 0), 0);
+  size_t written = 99;
+  EXPECT_NE(env.Write(handle, "xx", 2, &written), 0);
+  EXPECT_EQ(written, 0u);
+  ASSERT_EQ(env.Close(handle), 0);
+  struct stat after = {};
+  ASSERT_EQ(stat(box.Host("c/Vbbs/Data/UserFile.dat").c_str(), &after), 0);
+  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/UserFile.dat"), "0123456789");
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
 
 TEST_F(PosixEnvTest, OpenNeverCreates) {
   FileHandle handle = -1;
