@@ -94,6 +94,15 @@ int FaultEnv::OpenExisting(const std::string& dosPath, platform::FileHandle* han
   return Record(FileOp::kOpen, dosPath, result, 0);
 }
 
+int FaultEnv::OpenReadOnly(const std::string& dosPath, platform::FileHandle* handle) {
+  ++readOnlyOpens_;
+  auto plan = Begin(FileOp::kOpen);
+  if (plan && !plan->shorten) return Record(FileOp::kOpen, dosPath, plan->error, 0);
+  int result = wrapped_.OpenReadOnly(dosPath, handle);
+  if (result == 0) paths_[*handle] = dosPath;
+  return Record(FileOp::kOpen, dosPath, result, 0);
+}
+
 int FaultEnv::Create(const std::string& dosPath, platform::FileHandle* handle) {
   auto plan = Begin(FileOp::kCreate);
   if (plan && !plan->shorten) return Record(FileOp::kCreate, dosPath, plan->error, 0);

@@ -50,12 +50,17 @@ class FaultEnv : public platform::Env {
 
   // Operations so far of one kind (all of them with kAny).
   int Count(FileOp kind) const;
+  // How many of the opens were OpenReadOnly calls.
+  int ReadOnlyOpenCount() const { return readOnlyOpens_; }
   const std::vector<FileOpRecord>& trace() const { return trace_; }
   // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0".
   std::string TraceText() const;
 
   int QueryAttributes(const std::string& dosPath, bool* isDirectory) override;
   int OpenExisting(const std::string& dosPath, platform::FileHandle* handle) override;
+  // Counted, traced and failed as an open, like OpenExisting; also counted
+  // on its own by ReadOnlyOpenCount().
+  int OpenReadOnly(const std::string& dosPath, platform::FileHandle* handle) override;
   int Create(const std::string& dosPath, platform::FileHandle* handle) override;
   int Seek(platform::FileHandle handle, int32_t position) override;
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override;
@@ -87,6 +92,7 @@ class FaultEnv : public platform::Env {
   std::vector<FileOpRecord> trace_;
   std::map<platform::FileHandle, std::string> paths_;
   std::optional<char> drive_;
+  int readOnlyOpens_ = 0;
   std::map<char, std::string> directories_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -92,6 +93,27 @@ TEST_F(FaultEnvTest, FailedOpenAndCreateTouchNothing) {
   EXPECT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 4);
   EXPECT_EQ(env.Create("C:\\DATA.DAT", &handle), 3);
   EXPECT_EQ(box.ReadFile("c/DATA.DAT"), "0123456789");
+}
+
+TEST_F(FaultEnvTest, ReadOnlyOpenIsAnOpenOfItsOwnMode) {
+  ASSERT_EQ(chmod(box.Host("c/DATA.DAT").c_str(), 0444), 0);
+  env.FailOperation(FileOp::kOpen, 2, 4);
+  platform::FileHandle handle = -1;
+  char buffer[4] = {};
+  size_t count = 0;
+  EXPECT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 5);  // the host's refusal
+  ASSERT_EQ(env.OpenReadOnly("C:\\DATA.DAT", &handle), 4);  // the planned failure
+  ASSERT_EQ(env.OpenReadOnly("C:\\DATA.DAT", &handle), 0);
+  EXPECT_EQ(env.Read(handle, buffer, 4, &count), 0);
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(env.TraceText(),
+            "open C:\\DATA.DAT -> 5\n"
+            "open C:\\DATA.DAT -> 4\n"
+            "open C:\\DATA.DAT -> 0\n"
+            "read C:\\DATA.DAT 4 -> 0\n"
+            "close C:\\DATA.DAT -> 0\n");
+  EXPECT_EQ(env.Count(FileOp::kOpen), 3);
+  EXPECT_EQ(env.ReadOnlyOpenCount(), 2);
 }
 
 TEST_F(FaultEnvTest, FailedCloseStillClosesTheWrappedHandle) {
