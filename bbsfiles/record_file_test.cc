@@ -96,6 +96,36 @@ TEST_F(RecordFileTest, OpenFailuresStopWithTheDosNumber) {
   }
 }
 
+TEST_F(RecordFileTest, ReadOnlyModeReadsEvenReadOnlyFilesAndCannotWrite) {
+  sandbox.WriteFile("DATA/RO.DAT", "12345678");
+  ASSERT_EQ(::chmod(sandbox.Host("DATA/RO.DAT").c_str(), 0444), 0);
+  sandbox.WriteFile("DATA/RW.DAT", "abcdefgh");
+  FaultEnv env{platform::CurrentEnv()};
+  ScopedEnv scoped{env};
+  recordFileOpenMode = RecordFileOpenMode::kReadOnly;
+  std::vector<uint8_t> record(4);
+  RecordFile writer{FileRole::kEmail};
+  int writeCode = ExitCodeOf([&] {
+    for (const char* path : {"C:\\DATA\\RO.DAT", "C:\\DATA\\RW.DAT"}) {
+      RecordFile file{FileRole::kEmail};
+      file.Open(path, 4);
+      EXPECT_EQ(file.RecordCount(), 2);
+      file.ReadRecord(1, record.data());
+      file.Close();
+    }
+    writer.Open("C:\\DATA\\RW.DAT", 4);
+    writer.WriteRecord(0, record.data());
+  });
+  recordFileOpenMode = RecordFileOpenMode::kReadWriteDenyNone;
+  if (writer.handle >= 0) writer.Close();
+  EXPECT_EQ(std::string(record.begin(), record.end()), "efgh");
+  EXPECT_NE(writeCode, -1);  // the handle can't write: a run-time error stop
+  EXPECT_EQ(env.Count(FileOp::kOpen), 3);
+  EXPECT_EQ(env.ReadOnlyOpenCount(), 3);
+  EXPECT_EQ(sandbox.ReadFile("DATA/RO.DAT"), "12345678");
+  EXPECT_EQ(sandbox.ReadFile("DATA/RW.DAT"), "abcdefgh");
+}
+
 TEST_F(RecordFileTest, EachStepStopsAtItsOwnLocation) {
   sandbox.WriteFile("DATA/EMAIL.DAT", std::string(582 * 2, 'x'));
   struct Case {
