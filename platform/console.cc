@@ -97,7 +97,8 @@ void LeaveRowInLines(int row) {
 void ShowWaitingRow() {
   int row = console.model.row;
   if (!console.outputIsTerminal || !console.lines.textSince[row - 1]) return;
-  EmitLines(row, RowText(console.model, row, console.lines.colours));
+  // Up to the cursor at least, so that the answer is typed after the space.
+  EmitLines(row, RowText(console.model, row, console.lines.colours, console.model.column - 1));
   console.partialRow = row;
 }
 

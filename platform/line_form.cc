@@ -42,10 +42,10 @@ void NoteClear(LineForm& form, int top, int bottom) {
   for (int row = top; row <= bottom; ++row) form.textSince[row - 1] = false;
 }
 
-std::string RowText(const ScreenModel& model, int row, bool colours) {
+std::string RowText(const ScreenModel& model, int row, bool colours, int keepColumns) {
   const auto& cells = model.cells[row - 1];
   int length = kScreenColumns;
-  while (length > 0 && IsBlank(cells[length - 1].glyph)) --length;
+  while (length > keepColumns && IsBlank(cells[length - 1].glyph)) --length;
   std::string text;
   bool coloured = false;
   ColourPair current{};

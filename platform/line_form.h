@@ -36,7 +36,8 @@ void LeaveRow(LineForm& form, const ScreenModel& model, int row, std::string& ou
 void NoteScroll(LineForm& form, int top, int bottom);
 void NoteClear(LineForm& form, int top, int bottom);
 
-// The row's text with trailing blanks removed (with SGR codes when colours).
-std::string RowText(const ScreenModel& model, int row, bool colours);
+// The row's text with trailing blanks removed, though never shorter than
+// keepColumns (with SGR codes when colours).
+std::string RowText(const ScreenModel& model, int row, bool colours, int keepColumns = 0);
 
 }  // namespace platform

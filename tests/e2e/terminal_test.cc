@@ -295,6 +295,21 @@ TEST(TerminalTest, SmallTerminalGetsColouredLines) {
   EXPECT_EQ(child.raw.find("\x1b[10;"), std::string::npos) << "no cursor addressing";
 }
 
+TEST(TerminalTest, NoColorLeavesTheColoursOut) {
+  PtyChild child(25, 80);
+  child.Start([] {
+    setenv("NO_COLOR", "1", 1);
+    return ConsoleSession([] {
+      platform::ConsoleSetColour({12, 4});
+      platform::ConsoleWrite("plain\r\n");
+    });
+  });
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.term.RowText(1), "plain");
+  EXPECT_EQ(child.term.Cell(1, 1).foreground, -1);
+  EXPECT_EQ(child.raw.find("\x1b[0;"), std::string::npos);
+}
+
 TEST(TerminalTest, DumbTerminalGetsPlainLines) {
   PtyChild child(25, 80);
   child.Start(
