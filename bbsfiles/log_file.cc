@@ -1,6 +1,8 @@
 #include "bbsfiles/log_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "bbsfiles/record_file.h"
@@ -23,16 +25,21 @@ struct LogState {
 
 LogState theLog;
 
-// Hands the buffer to the host; 0 or the error number. The buffer is kept
-// when the write fails, so a later quiet close can try once more.
+// Hands the buffer to the host; 0 or the error number. What did not reach
+// the file stays in the buffer, so a later quiet close writes it once more
+// and the log holds no byte twice.
 int WriteBuffer() {
   if (theLog.used == 0) return 0;
   size_t written = 0;
   int error =
       platform::CurrentEnv().Write(theLog.handle, theLog.buffer.data(), theLog.used, &written);
-  if (error == 0 && written != theLog.used) error = 101;
-  if (error == 0) theLog.used = 0;
-  return error;
+  if (error != 0) return error;
+  if (written > theLog.used) written = theLog.used;
+  std::copy(theLog.buffer.begin() + static_cast<std::ptrdiff_t>(written),
+            theLog.buffer.begin() + static_cast<std::ptrdiff_t>(theLog.used),
+            theLog.buffer.begin());
+  theLog.used -= written;
+  return theLog.used == 0 ? 0 : 101;
 }
 
 void FlushOrStop() {

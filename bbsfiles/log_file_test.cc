@@ -110,6 +110,25 @@ TEST_F(LogFileTest, FailuresStopTheRun) {
   }
 }
 
+// After a write that came up short, only the rest goes out at the stop.
+TEST_F(LogFileTest, ShortWriteThenQuietCloseWritesTheRestOnce) {
+  FaultEnv env(platform::CurrentEnv());
+  env.ShortenOperation(FileOp::kWrite, 1, 50);
+  ScopedEnv scoped(env);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += static_cast<char>('a' + i % 26);
+  CreateLog("C:\\DATA\\SIFTER.LOG");
+  try {
+    LogWrite(text);
+    ADD_FAILURE() << "no stop";
+  } catch (const platform::RunEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 101);
+  }
+  EXPECT_EQ(sandbox.ReadFile("DATA/SIFTER.LOG"), text.substr(0, 50));
+  CloseLogQuietly();
+  EXPECT_EQ(sandbox.ReadFile("DATA/SIFTER.LOG"), text.substr(0, 128));
+}
+
 TEST_F(LogFileTest, QuietCloseWritesOutTheBufferAndIgnoresFailures) {
   CreateLog("C:\\DATA\\SIFTER.LOG");
   LogWriteLine("kept");
