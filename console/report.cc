@@ -97,24 +97,53 @@ int32_t RowsTaken(int startColumn, size_t columns) {
 
 }  // namespace
 
-void ShowTitle() {
+void ShowTitleOnScreen() {
   platform::ConsoleClearWindow();
   WriteCodedLine("\0037" + RuleLine());
   WriteCodedLine("\003U" + kTitleText);
   WriteCodedLine("\0037" + RuleLine());
+}
+
+void LogTitle() {
   bbsfiles::LogWriteLine(RuleLine());
   bbsfiles::LogWriteLine(kTitleText);
   bbsfiles::LogWriteLine(RuleLine());
 }
 
-void ShowColumnHeader() {
+void ShowTitle() {
+  ShowTitleOnScreen();
+  LogTitle();
+}
+
+namespace {
+void WriteColumnHeaderRows() {
   platform::ConsoleGotoXY(1, 4);
   WriteCodedLine("    \003U" + kHeaderText.substr(4));
   WriteCoded("    \003-" + UnderlineGroups());
-  bbsfiles::LogWriteLine(kHeaderText);
-  bbsfiles::LogWriteLine("    " + UnderlineGroups());
+}
+
+void OpenListWindow() {
   platform::ConsoleGotoXY(1, 6);
   platform::ConsoleSetWindow(1, 6, platform::kScreenColumns, platform::kScreenRows);
+}
+}  // namespace
+
+void LogColumnHeader() {
+  bbsfiles::LogWriteLine(kHeaderText);
+  bbsfiles::LogWriteLine("    " + UnderlineGroups());
+}
+
+// The log lines go between the two screen steps, so that a failed log write
+// stops the run with the cursor still after the underline.
+void ShowColumnHeader() {
+  WriteColumnHeaderRows();
+  LogColumnHeader();
+  OpenListWindow();
+}
+
+void ShowColumnHeaderOnScreen() {
+  WriteColumnHeaderRows();
+  OpenListWindow();
 }
 
 // The plain parts (numbers, flag letters) go to the console directly, in the

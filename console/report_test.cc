@@ -205,6 +205,56 @@ TEST_F(ReportTest, ColumnHeaderOnRowsFourAndFiveThenTheListWindow) {
             kRule + "\r\n   Sifter v1.02 - VBBS User Purger\r\n" + kRule + "\r\n" + kHeaderLog);
 }
 
+// Every cell with its colour, the cursor, and where a line end goes: the
+// active window shows in how the cursor moves from its last row.
+std::vector<std::string> ScreenState() {
+  std::vector<std::string> state;
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    std::string cells;
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+      platform::ScreenCell cell = platform::ConsoleCellAt(column, row);
+      cells += static_cast<char>(cell.glyph);
+      cells += static_cast<char>(cell.colour.foreground + 16 * cell.colour.background);
+    }
+    state.push_back(cells);
+  }
+  state.push_back(std::to_string(platform::ConsoleWhereX()) + "," +
+                  std::to_string(platform::ConsoleWhereY()));
+  return state;
+}
+
+TEST_F(ReportTest, ScreenPartsAndLogPartsEachDoOnlyTheirHalf) {
+  ShowTitle();
+  ShowColumnHeader();
+  std::vector<std::string> both = ScreenState();
+  bbsfiles::LogFlush();
+  std::string bothLog = LogBytes();
+
+  // A fresh screen and log: the screen parts draw the same screen and log
+  // nothing.
+  bbsfiles::CloseLog();
+  bbsfiles::CreateLog("Z:" + dir_ + "\\SIFTER.LOG");
+  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+  ShowTitleOnScreen();
+  ShowColumnHeaderOnScreen();
+  EXPECT_EQ(ScreenState(), both);
+  for (int i = 0; i < 25; ++i) platform::ConsoleWrite("\r\n");  // scrolls the list window only
+  EXPECT_EQ(RowGlyphs(4), Padded(kHeader, 80));
+  bbsfiles::LogFlush();
+  EXPECT_EQ(LogBytes(), "");
+
+  // The log parts log the same lines and leave the screen alone.
+  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+  std::vector<std::string> blank = ScreenState();
+  LogTitle();
+  LogColumnHeader();
+  EXPECT_EQ(ScreenState(), blank);
+  bbsfiles::CloseLog();
+  EXPECT_EQ(LogBytes(), bothLog);
+  EXPECT_EQ(bothLog,
+            kRule + "\r\n   Sifter v1.02 - VBBS User Purger\r\n" + kRule + "\r\n" + kHeaderLog);
+}
+
 TEST_F(ReportTest, CandidateLineOfUser7InEveryColumnAndColour) {
   ShowColumnHeader();
   platform::ConsoleSetColour(kLightGrey);
