@@ -86,10 +86,15 @@ bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& opti
   return match;
 }
 
-void RunPurgePass() {
+std::string FindUserFile() {
   std::string found =
       bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(bbsfiles::systemPaths));
   if (found.empty()) StopWithoutUserFile();
+  return found;
+}
+
+void RunPurgePass() {
+  std::string found = FindUserFile();
   bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
   userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
   int32_t userCount = userFile.RecordCount();

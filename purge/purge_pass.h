@@ -3,6 +3,8 @@
 // candidate.
 #pragma once
 
+#include <string>
+
 #include "bbsfiles/records.h"
 #include "purge/purge_options.h"
 
@@ -13,6 +15,11 @@ namespace purge {
 // the confirmed ones, closes the file and removes USERFILE.IDX. Ends the run
 // with its own message when there is no user file.
 void RunPurgePass();
+
+// The user file as found through the current directory, then dataDir
+// (exactly as FindFile built the name); ends the run with the "USERFILE Not
+// Found!" message, exit code 0, when there is none.
+std::string FindUserFile();
 
 // Whether the user lies in the security range and matches at least one
 // criterion. Reads the clock once per call when the days test is on.
