@@ -74,7 +74,11 @@ void ConsoleSetCursorType(uint8_t startLine, uint8_t endLine);
 uint8_t ConsoleReadKey();
 
 // Writes the pending screen output, then one line straight to standard
-// output, outside the screen model (the run-time error line).
+// output, outside the screen model (the run-time error line). The line
+// carries its own line end ("\r\n" for the run-time error line) and is
+// written as given; on a full-screen terminal it appears at the cursor like
+// screen text, so that the cursor left at the end lies below it.
+// A pending break is not acted on here.
 void ConsoleWriteRawLine(std::string_view line);
 
 // --- For tests -------------------------------------------------------------
