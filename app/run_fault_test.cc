@@ -110,6 +110,11 @@ Files InitialFiles() {
 
 // --- The model: the designed order of file operations ------------------------
 
+// How the chosen operation goes wrong: it fails with kInjected, or, for a
+// read or a write, it moves only kShortBytes bytes.
+enum class Fault { kFail, kShort };
+constexpr size_t kShortBytes = 1;
+
 struct ModelStop {
   int exitCode;
   std::string errorLine;  // with its line end; empty for the program's own stops
@@ -117,8 +122,11 @@ struct ModelStop {
 
 class RunModel {
  public:
-  RunModel(Files files, int failAt, std::vector<std::string> logLines)
-      : files_(std::move(files)), failAt_(failAt), logLines_(std::move(logLines)) {}
+  RunModel(Files files, Fault fault, int faultAt, std::vector<std::string> logLines)
+      : files_(std::move(files)),
+        fault_(fault),
+        faultAt_(faultAt),
+        logLines_(std::move(logLines)) {}
 
   // Runs the model; the files afterwards, and the exit code and output.
   void Run() {
@@ -138,20 +146,41 @@ class RunModel {
   int operations() const { return count_; }
 
  private:
-  bool FailsNow() { return ++count_ == failAt_; }
+  [[noreturn]] void Stop(int code, FileRole role, FileStep step) {
+    throw ModelStop{code, bbsfiles::RuntimeErrorLine(code, role, step) + "\r\n"};
+  }
 
-  // A tested operation without an effect on the bytes.
-  void Step(FileRole role, FileStep step) {
-    if (FailsNow()) {
-      throw ModelStop{kInjected, bbsfiles::RuntimeErrorLine(kInjected, role, step) + "\r\n"};
-    }
+  bool IsFaultNow() { return ++count_ == faultAt_; }
+
+  // A tested operation of size bytes (reads and writes). The failing one
+  // stops the run; with short operations, a short read stops with 100, and
+  // true tells that this write is the one that comes up short.
+  bool Operation(FileRole role, FileStep step, size_t size = 0) {
+    if (!IsFaultNow()) return false;
+    if (fault_ == Fault::kFail) Stop(kInjected, role, step);
+    if (size <= kShortBytes) return false;
+    if (step == FileStep::kRead) Stop(100, role, step);
+    return step == FileStep::kWrite;
+  }
+  void Step(FileRole role, FileStep step) { Operation(role, step); }
+  void Read(FileRole role, size_t size) { Operation(role, FileStep::kRead, size); }
+
+  // A record written at byte position at: all of it, or only its first bytes
+  // when the write comes up short, and then the run stops with 101.
+  void Write(FileRole role, const std::string& name, size_t at, const std::string& record) {
+    bool cut = Operation(role, FileStep::kWrite, record.size());
+    std::string lands = cut ? record.substr(0, kShortBytes) : record;
+    std::string& file = files_[name];
+    if (file.size() < at + lands.size()) file.resize(at + lands.size(), '\0');
+    file.replace(at, lands.size(), lands);
+    if (cut) Stop(101, role, FileStep::kWrite);
   }
 
   // The file search: the candidates in order, each with whether it exists. A
   // failing attribute query is a miss.
   bool Find(const std::vector<bool>& exists) {
     for (bool candidate : exists) {
-      if (!FailsNow() && candidate) return true;
+      if (!(IsFaultNow() && fault_ == Fault::kFail) && candidate) return true;
     }
     return false;
   }
@@ -162,21 +191,26 @@ class RunModel {
       if (logBuffer_.size() == 128) LogWriteBuffer();
     }
   }
+  // What did not reach the file stays in the buffer.
   void LogWriteBuffer() {
     if (logBuffer_.empty()) return;
-    Step(FileRole::kLog, FileStep::kWrite);
-    files_[kLog] += logBuffer_;
-    logBuffer_.clear();
+    bool cut = Operation(FileRole::kLog, FileStep::kWrite, logBuffer_.size());
+    size_t lands = cut ? kShortBytes : logBuffer_.size();
+    files_[kLog] += logBuffer_.substr(0, lands);
+    logBuffer_.erase(0, lands);
+    if (cut) Stop(101, FileRole::kLog, FileStep::kWrite);
   }
 
-  void BlankUser(int n) {
-    std::string& users = files_[kUserFile];
+  void PurgeUserRecord(int n) {
     size_t at = static_cast<size_t>(n - 1) * 1048;
-    users.replace(at, 40, std::string(40, ' '));
-    users.replace(at + 343, 26, std::string(26, ' '));
-    users.replace(at + 369, 4, std::string(4, '\0'));
-    users.replace(at + 373, 2, std::string(2, '\0'));
-    users.replace(at + 381, 2, std::string("\x01\x00", 2));
+    std::string user = files_[kUserFile].substr(at, 1048);
+    user.replace(0, 40, std::string(40, ' '));
+    user.replace(343, 26, std::string(26, ' '));
+    user.replace(369, 4, std::string(4, '\0'));
+    user.replace(373, 2, std::string(2, '\0'));
+    user.replace(381, 2, std::string("\x01\x00", 2));
+    Step(FileRole::kUserFile, FileStep::kSeekForWrite);
+    Write(FileRole::kUserFile, kUserFile, at, user);
   }
 
   void MarkMail(const std::string& name, FileRole role, const std::vector<int32_t>& owners, int n) {
@@ -184,11 +218,12 @@ class RunModel {
     Step(role, FileStep::kSize);
     for (size_t i = 0; i < owners.size(); ++i) {
       Step(role, FileStep::kSeekForRead);
-      Step(role, FileStep::kRead);
+      Read(role, 582);
       if (owners[i] != n) continue;
+      std::string record = files_[name].substr(i * 582, 582);
+      record.replace(332, 2, std::string("\x01\x00", 2));
       Step(role, FileStep::kSeekForWrite);
-      Step(role, FileStep::kWrite);
-      files_[name].replace(i * 582 + 332, 2, std::string("\x01\x00", 2));
+      Write(role, name, i * 582, record);
     }
     Step(role, FileStep::kClose);
   }
@@ -199,11 +234,7 @@ class RunModel {
     for (int k = 1; k <= kVoteTopics; ++k) {
       Step(FileRole::kVoteData, FileStep::kOpen);
       Step(FileRole::kVoteData, FileStep::kSeekForWrite);
-      Step(FileRole::kVoteData, FileStep::kWrite);
-      std::string& votes = files_[VoteFile(k)];
-      size_t at = static_cast<size_t>(n - 1) * 2;
-      if (votes.size() < at + 2) votes.resize(at + 2, '\0');
-      votes.replace(at, 2, std::string(2, '\0'));
+      Write(FileRole::kVoteData, VoteFile(k), static_cast<size_t>(n - 1) * 2, std::string(2, '\0'));
       Step(FileRole::kVoteData, FileStep::kClose);
     }
     Step(FileRole::kVoteConfig, FileStep::kClose);
@@ -214,7 +245,7 @@ class RunModel {
     ASSERT_TRUE(Find({true, true}));
     Step(FileRole::kSysPaths, FileStep::kOpen);
     Step(FileRole::kSysPaths, FileStep::kSeekForRead);
-    Step(FileRole::kSysPaths, FileStep::kRead);
+    Read(FileRole::kSysPaths, 360);
     Step(FileRole::kSysPaths, FileStep::kClose);
 
     Step(FileRole::kLog, FileStep::kCreate);
@@ -231,13 +262,11 @@ class RunModel {
     size_t logged = 5;
     for (int n = 1; n <= static_cast<int>(kUsers.size()); ++n) {
       Step(FileRole::kUserFile, FileStep::kSeekForRead);
-      Step(FileRole::kUserFile, FileStep::kRead);
+      Read(FileRole::kUserFile, 1048);
       if (std::find(kCandidates.begin(), kCandidates.end(), n) == kCandidates.end()) continue;
       LogAppend(logLines_[logged++] + "\r\n");
       LogWriteBuffer();  // handed to the host before the record changes
-      Step(FileRole::kUserFile, FileStep::kSeekForWrite);
-      Step(FileRole::kUserFile, FileStep::kWrite);
-      BlankUser(n);
+      PurgeUserRecord(n);
       MarkMail(kEmail, FileRole::kEmail, kEmailOwners, n);
       MarkMail(kOneLine, FileRole::kOneLine, kOneLineOwners, n);
       ClearVotes(n);
@@ -255,7 +284,8 @@ class RunModel {
   }
 
   Files files_;
-  int failAt_;
+  Fault fault_;
+  int faultAt_;
   std::vector<std::string> logLines_;
   int count_ = 0;
   bool logOpen_ = false;
@@ -293,13 +323,19 @@ class RunFaultTest : public ::testing::Test {
     return files;
   }
 
-  // Runs sifter /FLAG=P on fresh files, failing operation failAt (0: none).
-  RunResult Run(int failAt) {
+  // Runs sifter /FLAG=P on fresh files, with operation faultAt going wrong
+  // (0: none).
+  RunResult Run(Fault fault, int faultAt) {
     WriteFiles(InitialFiles());
     sandbox.Enter(sandbox.Host("VBBS"));
     RunResult result;
     testsupport::FaultEnv env(platform::CurrentEnv());
-    if (failAt > 0) env.FailOperation(testsupport::FileOp::kAny, failAt, kInjected);
+    if (faultAt > 0 && fault == Fault::kFail) {
+      env.FailOperation(testsupport::FileOp::kAny, faultAt, kInjected);
+    }
+    if (faultAt > 0 && fault == Fault::kShort) {
+      env.ShortenOperation(testsupport::FileOp::kAny, faultAt, kShortBytes);
+    }
     {
       testsupport::ScopedEnv scoped(env);
       platform::ConsoleStartForTesting(&result.screen, [] { return -1; });
@@ -312,6 +348,10 @@ class RunFaultTest : public ::testing::Test {
     return result;
   }
 
+  std::vector<std::string> CompleteRunLogLines();
+  void CheckEveryOperation(Fault fault);
+
+  int operations = 0;
   testsupport::DriveSandbox sandbox;
 };
 
@@ -325,29 +365,36 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-TEST_F(RunFaultTest, EveryFailingOperationLeavesTheDesignedState) {
-  // The log's lines come from a complete run; everything else from the model.
-  RunResult complete = Run(0);
-  ASSERT_EQ(complete.exitCode, 0) << complete.screen;
+// The log's lines come from a complete run; everything else from the model.
+std::vector<std::string> RunFaultTest::CompleteRunLogLines() {
+  RunResult complete = Run(Fault::kFail, 0);
+  EXPECT_EQ(complete.exitCode, 0) << complete.screen;
   std::vector<std::string> logLines = SplitLines(complete.files[kLog]);
-  ASSERT_EQ(logLines.size(), 5 + kCandidates.size());
-  for (size_t i = 0; i < kCandidates.size(); ++i) {
+  EXPECT_EQ(logLines.size(), 5 + kCandidates.size());
+  for (size_t i = 0; i < kCandidates.size() && 5 + i < logLines.size(); ++i) {
     EXPECT_NE(logLines[5 + i].find("Handle of user " + std::to_string(kCandidates[i])),
               std::string::npos);
   }
+  logLines.resize(5 + kCandidates.size());
 
-  RunModel completeModel(InitialFiles(), 0, logLines);
-  completeModel.Run();
-  EXPECT_EQ(completeModel.exitCode(), 0);
-  EXPECT_EQ(complete.files, completeModel.files());
-  ASSERT_EQ(complete.operations, completeModel.operations());
+  RunModel model(InitialFiles(), Fault::kFail, 0, logLines);
+  model.Run();
+  EXPECT_EQ(model.exitCode(), 0);
+  EXPECT_EQ(complete.files, model.files());
   EXPECT_EQ(complete.files.count(kUserIndex), 0u);
+  EXPECT_EQ(complete.operations, model.operations());
+  operations = model.operations();
+  return logLines;
+}
 
-  for (int k = 1; k <= completeModel.operations(); ++k) {
-    SCOPED_TRACE("failing operation " + std::to_string(k));
-    RunModel model(InitialFiles(), k, logLines);
+void RunFaultTest::CheckEveryOperation(Fault fault) {
+  std::vector<std::string> logLines = CompleteRunLogLines();
+  ASSERT_GT(operations, 100);
+  for (int k = 1; k <= operations; ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k));
+    RunModel model(InitialFiles(), fault, k, logLines);
     model.Run();
-    RunResult result = Run(k);
+    RunResult result = Run(fault, k);
     EXPECT_EQ(result.exitCode, model.exitCode());
     // The run-time error line comes last, after what the screen showed.
     const std::string& line = model.errorLine();
@@ -365,6 +412,16 @@ TEST_F(RunFaultTest, EveryFailingOperationLeavesTheDesignedState) {
     }
     EXPECT_EQ(result.files.size(), model.files().size());
   }
+}
+
+TEST_F(RunFaultTest, EveryFailingOperationLeavesTheDesignedState) {
+  CheckEveryOperation(Fault::kFail);
+}
+
+// A read or write that moves only one byte: a short read stops with 100, a
+// short write with 101 after its first byte reached the file.
+TEST_F(RunFaultTest, EveryShortReadOrWriteLeavesTheDesignedState) {
+  CheckEveryOperation(Fault::kShort);
 }
 
 }  // namespace
