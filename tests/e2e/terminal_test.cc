@@ -129,7 +129,8 @@ struct PtyChild {
       bool open = Pump(50);
       pid_t done = waitpid(pid, &status, WNOHANG);
       if (done == pid) {
-        while (Pump(50)) {
+        // The rest of its output, until its side of the terminal closes.
+        while (Pump(50) && std::chrono::steady_clock::now() < deadline) {
         }
         ended = true;
       } else if (!open) {
