@@ -17,14 +17,6 @@
 namespace app {
 
 namespace {
-// The program's state as it is at the start of a run.
-void ResetRunState() {
-  bbsfiles::CloseLogQuietly();
-  console::InitColourTable();
-  bbsfiles::systemPaths = bbsfiles::SystemPaths{};
-  purge::purgeOptions = purge::PurgeOptions{};
-}
-
 // "." and then PATH, as one text: a long PATH is cut so that the whole list
 // keeps to 255 characters.
 std::string SystemPathsSearchList() {
@@ -53,6 +45,13 @@ void RunSteps(const std::vector<std::string>& args) {
   console::ShowClosing();
 }
 }  // namespace
+
+void ResetRunState() {
+  bbsfiles::CloseLogQuietly();
+  console::InitColourTable();
+  bbsfiles::systemPaths = bbsfiles::SystemPaths{};
+  purge::purgeOptions = purge::PurgeOptions{};
+}
 
 void LoadSystemPaths() {
   std::string found = bbsfiles::FindFile("SYSPATHS.CFG", SystemPathsSearchList());

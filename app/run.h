@@ -13,6 +13,10 @@ namespace app {
 // other piece of program state, so a test can run it many times.
 int RunSifter(const std::vector<std::string>& args);
 
+// The program's state as it is at the start of a run: no log open, the
+// colour table filled, SystemPaths and PurgeOptions at their defaults.
+void ResetRunState();
+
 // Fills bbsfiles::systemPaths from the first record of SYSPATHS.CFG, found
 // through the current directory and PATH, or ends the run with the four-line
 // message.
