@@ -1,0 +1,106 @@
+#include "app/preview.h"
+
+#include "app/options.h"
+#include "app/run.h"
+#include "bbsfiles/find_file.h"
+#include "bbsfiles/record_file.h"
+#include "bbsfiles/records.h"
+#include "console/colour.h"
+#include "console/prompt.h"
+#include "console/report.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "purge/purge_options.h"
+#include "purge/purge_pass.h"
+#include "support/text.h"
+
+namespace app {
+
+namespace {
+
+struct PreviewCount {
+  int32_t selected = 0;
+  int32_t records = 0;
+};
+
+bool IsPlainShellChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         std::string("/=._,:+-").find(c) != std::string::npos;
+}
+
+// The purge pass as sifter walks it, with the prompt, the log line and the
+// purge left out: the same records read, the same candidates shown.
+PreviewCount ListCandidates() {
+  std::string found = purge::FindUserFile();
+  bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
+  userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
+  PreviewCount count;
+  count.records = userFile.RecordCount();
+  console::ShowColumnHeaderOnScreen();
+  bbsfiles::UserRecord user;
+  for (int32_t index = 0; index < count.records; ++index) {
+    userFile.ReadRecord(index, user.bytes.data());
+    if (!purge::IsPurgeCandidate(user, purge::purgeOptions)) continue;
+    console::ShowCandidateLine(index + 1, user);
+    console::SetCursorShape(5, 6, 7);
+    ++count.selected;
+  }
+  userFile.Close();
+  return count;
+}
+
+// Below the list, which stays on screen: the counts and, when anybody was
+// selected, the command that purges them.
+void ShowSummary(const PreviewCount& count, const std::vector<std::string>& args) {
+  console::WriteCodedLine("");
+  console::WriteCodedLine(
+      "\x03"
+      "0" +
+      SelectedCountText(count.selected, count.records));
+  if (count.selected == 0) return;
+  // Written directly: the command may be longer than a coded text can be.
+  platform::ConsoleWrite("To purge them: " + PurgeCommandLine(args) + "\r\n");
+}
+
+void RunPreviewSteps(const std::vector<std::string>& args) {
+  bbsfiles::recordFileOpenMode = bbsfiles::RecordFileOpenMode::kReadOnly;
+  LoadSystemPaths();
+  console::ShowTitleOnScreen();
+  ParseOptions(args);
+  ShowSummary(ListCandidates(), args);
+}
+
+}  // namespace
+
+std::string SelectedCountText(int32_t selected, int32_t records) {
+  return support::IntText(selected) + " of " + support::IntText(records) + " users selected.";
+}
+
+std::string ShellWord(const std::string& word) {
+  bool plain = !word.empty() && word[0] != '=';
+  for (char c : word) {
+    if (!IsPlainShellChar(c)) plain = false;
+  }
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string PurgeCommandLine(const std::vector<std::string>& args) {
+  std::string line = "sifter";
+  for (const std::string& word : CommandLineWords(args)) line += " " + ShellWord(word);
+  return line;
+}
+
+int RunPreview(const std::vector<std::string>& args) {
+  try {
+    ResetRunState();
+    RunPreviewSteps(args);
+    return 0;
+  } catch (const platform::RunEnded& ended) {
+    return ended.exitCode;
+  }
+}
+
+}  // namespace app

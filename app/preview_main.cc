@@ -1,0 +1,16 @@
+// sifter-preview: lists the users that sifter would purge with the same
+// command line, and changes nothing.
+#include <string>
+#include <vector>
+
+#include "app/preview.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  platform::InstallBreakHandlers();
+  platform::ConsoleStart();
+  int code = app::RunPreview(std::vector<std::string>(argv + 1, argv + argc));
+  platform::ConsoleFinish();
+  return code;
+}
