@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -103,6 +104,39 @@ TEST(BbsFixtureTest, PurgeMarksEveryRecordOfThatUserAndExtendsShortVoteFiles) {
   // A vote file beyond VOTE.CFG's topics is never written.
   SetVoteTopics(bbs, 0);
   EXPECT_EQ(ExpectedBytes(bbs, "VOTE1.DAT", {10}), FileBytes(bbs, "VOTE1.DAT"));
+}
+
+TEST(ReportTextTest, UserLinesFollowTheColumnRules) {
+  FixtureUser user;
+  user.handle = "Joe";
+  user.lastOnText = "010295";
+  user.securityLevel = 10;
+  user.postCount = 20;
+  user.callCount = 5;
+  user.uploadK = 300;
+  user.downloadK = 100;
+  user.flags = " A  C 1";
+  std::string handle = "Joe" + std::string(22, ' ');
+  EXPECT_EQ(UserLineText(7, user), "     #7     " + handle + " 010295 10   4.00     3.00 AC");
+  user.callCount = 0;
+  user.downloadK = 0;
+  user.uploadK = -5;
+  user.securityLevel = -1000;
+  EXPECT_EQ(UserLineText(123456, user), "     #123456" + handle + " 010295 -1000 0.00    -5.00 AC");
+  user.uploadK = 123456;
+  user.postCount = 250;
+  user.callCount = 2;
+  user.flags = "";
+  EXPECT_EQ(UserLineText(1, user), "     #1     " + handle + " 010295 -1000125.00 123456.00 ");
+}
+
+TEST(ReportTextTest, RuntimeErrorLineForm) {
+  EXPECT_TRUE(IsRuntimeErrorLine("Runtime error 002 at 0A1F:00B3.\r\n", 2));
+  EXPECT_FALSE(IsRuntimeErrorLine("Runtime error 002 at 0a1f:00B3.\r\n", 2));
+  EXPECT_FALSE(IsRuntimeErrorLine("Runtime error 002 at 0A1F:00B3.\n", 2));
+  EXPECT_FALSE(IsRuntimeErrorLine("Runtime error 2 at 0A1F:00B3.\r\n", 2));
+  EXPECT_TRUE(HasRuntimeErrorLine("text\nRuntime error 205 at 0000:FFFF.\r\n", 205));
+  EXPECT_FALSE(HasRuntimeErrorLine("text\nRuntime error 205 at 0000:FFFF.\r\n", 5));
 }
 
 TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
