@@ -1,0 +1,84 @@
+#include "bbsfiles/record_block.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "testsupport/drive_sandbox.h"
+#include "testsupport/fault_env.h"
+
+namespace bbsfiles {
+namespace {
+
+using testsupport::FaultEnv;
+using testsupport::FileOp;
+using testsupport::ScopedEnv;
+
+class RecordBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sandbox.MakeDirectory("MAIL");
+    sandbox.MapDrive('C', sandbox.root());
+    for (int i = 0; i < 5 * 582 + 300; ++i) bytes += static_cast<char>(i * 7 % 251);
+    sandbox.WriteFile("MAIL/EMAIL.DAT", bytes);
+  }
+  testsupport::DriveSandbox sandbox;
+  std::string bytes;  // five records and part of a sixth
+};
+
+TEST_F(RecordBlockTest, OneSeekAndOneReadGiveTheWholeRecordsThatCame) {
+  FaultEnv env(platform::CurrentEnv());
+  ScopedEnv scoped(env);
+  RecordFile file{FileRole::kEmail};
+  file.Open("C:\\MAIL\\EMAIL.DAT", 582);
+  std::vector<uint8_t> block(4 * 582);
+  EXPECT_EQ(ReadRecordBlock(file, 1, 3, block.data()), 3);
+  EXPECT_TRUE(std::string(block.begin(), block.begin() + 3 * 582) == bytes.substr(582, 3 * 582));
+  // Past the last whole record: the part of the sixth record is left out.
+  EXPECT_EQ(ReadRecordBlock(file, 3, 4, block.data()), 2);
+  EXPECT_TRUE(std::string(block.begin(), block.begin() + 2 * 582) ==
+              bytes.substr(3 * 582, 2 * 582));
+  EXPECT_EQ(ReadRecordBlock(file, 6, 1, block.data()), 0);
+  file.Close();
+  EXPECT_EQ(env.TraceText(),
+            "open C:\\MAIL\\EMAIL.DAT -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 582 -> 0\nread C:\\MAIL\\EMAIL.DAT 1746 -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 1746 -> 0\nread C:\\MAIL\\EMAIL.DAT 1464 -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 3492 -> 0\nread C:\\MAIL\\EMAIL.DAT 0 -> 0\n"
+            "close C:\\MAIL\\EMAIL.DAT -> 0\n");
+}
+
+TEST_F(RecordBlockTest, FailuresStopAsTheReadOfTheFirstRecordWould) {
+  struct Case {
+    FileOp op;
+    int code;
+    FileStep step;
+  };
+  for (const Case& c : std::vector<Case>{{FileOp::kSeek, 156, FileStep::kSeekForRead},
+                                         {FileOp::kRead, 154, FileStep::kRead}}) {
+    FaultEnv env(platform::CurrentEnv());
+    env.FailOperation(c.op, 1, c.code);
+    ScopedEnv scoped(env);
+    std::string screen;
+    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    RecordFile file{FileRole::kOneLine};
+    file.Open("C:\\MAIL\\EMAIL.DAT", 582);
+    std::vector<uint8_t> block(2 * 582);
+    int code = -1;
+    try {
+      ReadRecordBlock(file, 0, 2, block.data());
+    } catch (const platform::RunEnded& ended) {
+      code = ended.exitCode;
+    }
+    platform::ConsoleFinish();
+    file.Close();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(screen, RuntimeErrorLine(c.code, FileRole::kOneLine, c.step) + "\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace bbsfiles

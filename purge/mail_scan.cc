@@ -1,0 +1,56 @@
+#include "purge/mail_scan.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "bbsfiles/record_block.h"
+#include "bbsfiles/record_file.h"
+#include "bbsfiles/records.h"
+
+namespace purge {
+
+namespace {
+using bbsfiles::RecordFile;
+constexpr size_t kMailSize = bbsfiles::mail::kSize;
+
+int32_t OwnerAt(const uint8_t* record) {
+  return bbsfiles::GetS32(record + bbsfiles::mail::kUserNumber);
+}
+
+// The step of a record-by-record scan: reads record index by itself and, when
+// it belongs to the user, marks it and writes it back, so the bytes written
+// are those just read.
+void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber) {
+  bbsfiles::MailRecord message;
+  file.ReadRecord(index, message.bytes.data());
+  if (bbsfiles::MailUserNumber(message) != userNumber) return;
+  bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
+  file.WriteRecord(index, message.bytes.data());
+}
+}  // namespace
+
+void MarkMailFile(const std::string& path, bbsfiles::FileRole role, int32_t userNumber) {
+  RecordFile file{role};
+  file.Open(path, static_cast<int32_t>(kMailSize));
+  // The count taken at the open bounds the scan, as for a record-by-record scan.
+  int32_t count = file.RecordCount();
+  std::vector<uint8_t> block(static_cast<size_t>(kMailBlockRecords) * kMailSize);
+  int32_t index = 0;
+  while (index < count) {
+    int32_t wanted = std::min(kMailBlockRecords, count - index);
+    int32_t got = bbsfiles::ReadRecordBlock(file, index, wanted, block.data());
+    for (int32_t i = 0; i < got; ++i) {
+      if (OwnerAt(block.data() + static_cast<size_t>(i) * kMailSize) == userNumber) {
+        MarkRecord(file, index + i, userNumber);
+      }
+    }
+    index += got;
+    // A block that came up short: the next record is read by itself, as a
+    // record-by-record scan reads it, which stops with 100 when it is still
+    // not all there and otherwise lets the scan go on.
+    if (got < wanted) MarkRecord(file, index++, userNumber);
+  }
+  file.Close();
+}
+
+}  // namespace purge

@@ -1,0 +1,319 @@
+#include "purge/mail_scan.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bbsfiles/records.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "testsupport/drive_sandbox.h"
+#include "testsupport/fault_env.h"
+
+namespace purge {
+namespace {
+
+using bbsfiles::FileRole;
+using bbsfiles::FileStep;
+using testsupport::FaultEnv;
+using testsupport::FileOp;
+using testsupport::FileOpRecord;
+using testsupport::ScopedEnv;
+
+constexpr size_t kSize = 582;
+constexpr int32_t kUser = 7;
+constexpr int32_t kRecords = 300;  // three blocks, the last one short
+// The user's records: at both ends of the file and of the first two blocks,
+// and one already marked (112).
+const std::set<int32_t> kUserRecords = {0, 1, 111, 112, 113, 200, 223, 224, 299};
+const std::string kPath = "C:\\MAIL\\EMAIL.DAT";
+const std::string kFile = "MAIL/EMAIL.DAT";
+
+std::string RecordBytes(int32_t index) {
+  std::string record(kSize, '\0');
+  for (size_t i = 0; i < kSize; ++i) record[i] = static_cast<char>((i * 11 + index * 5 + 1) % 249);
+  auto* p = reinterpret_cast<uint8_t*>(record.data());
+  int32_t owner = kUserRecords.count(index) ? kUser : 20 + index % 13;
+  if (index == 50) owner = kUser + 65536;  // the same low 16 bits: another user
+  bbsfiles::PutS32(p + bbsfiles::mail::kUserNumber, owner);
+  bbsfiles::PutU16(p + bbsfiles::mail::kDeletedMark, index == 112 ? 1 : 0);
+  return record;
+}
+
+// The file before the scan: the records and part of one more at the end.
+std::string InitialFile() {
+  std::string bytes;
+  for (int32_t i = 0; i < kRecords; ++i) bytes += RecordBytes(i);
+  return bytes + std::string(100, 'p');
+}
+
+// bytes with the user's records before record `before` marked.
+std::string MarkedBefore(std::string bytes, int32_t before) {
+  for (int32_t index : kUserRecords) {
+    if (index < before && (index + 1) * kSize <= bytes.size()) {
+      bytes.replace(index * kSize + bbsfiles::mail::kDeletedMark, 2, "\x01\x00", 2);
+    }
+  }
+  return bytes;
+}
+
+// The host's file layer with the handles it opened kept track of, so that a
+// stop's open files can be closed afterwards, and a hook that runs as
+// another process would, right after each read of a block of records, with
+// the first record the block covered and how many came.
+class OtherWriterEnv : public platform::Env {
+ public:
+  explicit OtherWriterEnv(platform::Env& host) : host_(host) {}
+  ~OtherWriterEnv() override {
+    for (platform::FileHandle handle : open_) host_.Close(handle);
+  }
+
+  std::function<void(int32_t first, int32_t got)> afterBlock;
+
+  int QueryAttributes(const std::string& path, bool* isDirectory) override {
+    return host_.QueryAttributes(path, isDirectory);
+  }
+  int OpenExisting(const std::string& path, platform::FileHandle* handle) override {
+    int result = host_.OpenExisting(path, handle);
+    if (result == 0) open_.insert(*handle);
+    return result;
+  }
+  int Create(const std::string& path, platform::FileHandle* handle) override {
+    int result = host_.Create(path, handle);
+    if (result == 0) open_.insert(*handle);
+    return result;
+  }
+  int Seek(platform::FileHandle handle, int32_t position) override {
+    position_ = position;
+    return host_.Seek(handle, position);
+  }
+  int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override {
+    int result = host_.Read(handle, buffer, count, got);
+    if (result == 0 && count > kSize && afterBlock) {
+      afterBlock(static_cast<int32_t>(position_ / kSize), static_cast<int32_t>(*got / kSize));
+    }
+    return result;
+  }
+  int Write(platform::FileHandle handle, const void* buffer, size_t count,
+            size_t* written) override {
+    return host_.Write(handle, buffer, count, written);
+  }
+  int FileSize(platform::FileHandle handle, int32_t* size) override {
+    return host_.FileSize(handle, size);
+  }
+  int Close(platform::FileHandle handle) override {
+    open_.erase(handle);
+    return host_.Close(handle);
+  }
+  int Delete(const std::string& path) override { return host_.Delete(path); }
+  char CurrentDrive() override { return host_.CurrentDrive(); }
+  bool CurrentDirectory(char drive, std::string* directory) override {
+    return host_.CurrentDirectory(drive, directory);
+  }
+
+ private:
+  platform::Env& host_;
+  std::set<platform::FileHandle> open_;
+  int32_t position_ = 0;
+};
+
+struct ScanResult {
+  int exitCode;  // -1: the scan returned
+  std::string screen;
+  std::string file;
+  std::vector<FileOpRecord> trace;
+};
+
+class MailScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sandbox.MakeDirectory("MAIL");
+    sandbox.MapDrive('C', sandbox.root());
+  }
+
+  // Scans a fresh InitialFile() for kUser; plan sets up the faults.
+  ScanResult Scan(const std::function<void(FaultEnv&)>& plan = nullptr,
+                  const std::function<void(int32_t, int32_t)>& afterBlock = nullptr) {
+    sandbox.WriteFile(kFile, InitialFile());
+    ScanResult result{-1, "", "", {}};
+    {
+      OtherWriterEnv files(platform::CurrentEnv());
+      files.afterBlock = afterBlock;
+      FaultEnv env(files);
+      if (plan) plan(env);
+      ScopedEnv scoped(env);
+      platform::ConsoleStartForTesting(&result.screen, [] { return -1; });
+      try {
+        MarkMailFile(kPath, FileRole::kEmail, kUser);
+      } catch (const platform::RunEnded& ended) {
+        result.exitCode = ended.exitCode;
+      }
+      platform::ConsoleFinish();
+      result.trace = env.trace();
+    }
+    result.file = sandbox.ReadFile(kFile).value_or("<none>");
+    return result;
+  }
+
+  // Writes bytes into the file at offset, as another process would.
+  void WriteAsOther(size_t offset, const std::string& bytes) {
+    int fd = ::open(sandbox.Host(kFile).c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+              static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+
+  testsupport::DriveSandbox sandbox;
+};
+
+TEST_F(MailScanTest, MarksEveryRecordOfTheUserReadingManyRecordsAtATime) {
+  ScanResult result = Scan();
+  EXPECT_EQ(result.exitCode, -1) << result.screen;
+  EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), kRecords));
+  int reads = 0;
+  int writes = 0;
+  for (const FileOpRecord& op : result.trace) {
+    reads += op.op == FileOp::kRead;
+    writes += op.op == FileOp::kWrite;
+  }
+  // Three blocks, and each of the user's records read again and written;
+  // no other record is written.
+  EXPECT_EQ(reads, 3 + static_cast<int>(kUserRecords.size()));
+  EXPECT_EQ(writes, static_cast<int>(kUserRecords.size()));
+}
+
+// The record whose step an operation of the complete scan is, and the
+// location at which that operation's failure stops: a block read counts as
+// the read of its first record.
+struct StepOf {
+  int32_t record;
+  FileStep step;
+};
+
+StepOf StepAt(const std::vector<FileOpRecord>& trace, size_t at) {
+  int32_t record = 0;
+  for (size_t i = 0; i <= at; ++i) {
+    if (trace[i].op == FileOp::kSeek) record = static_cast<int32_t>(trace[i].amount / kSize);
+  }
+  switch (trace[at].op) {
+    case FileOp::kOpen:
+      return {0, FileStep::kOpen};
+    case FileOp::kSize:
+      return {0, FileStep::kSize};
+    case FileOp::kSeek:
+      return {record, trace[at + 1].op == FileOp::kWrite ? FileStep::kSeekForWrite
+                                                         : FileStep::kSeekForRead};
+    case FileOp::kRead:
+      return {record, FileStep::kRead};
+    case FileOp::kWrite:
+      return {record, FileStep::kWrite};
+    default:
+      return {kRecords, FileStep::kClose};
+  }
+}
+
+TEST_F(MailScanTest, EveryFailingOperationLeavesTheUsersRecordsBeforeItsRecordMarked) {
+  const std::vector<FileOpRecord> complete = Scan().trace;
+  for (size_t at = 0; at < complete.size(); ++at) {
+    SCOPED_TRACE("failing operation " + std::to_string(at + 1) + " of the complete scan");
+    ScanResult result = Scan(
+        [&](FaultEnv& env) { env.FailOperation(FileOp::kAny, static_cast<int>(at) + 1, 161); });
+    StepOf expected = StepAt(complete, at);
+    EXPECT_EQ(result.exitCode, 161);
+    EXPECT_EQ(result.screen,
+              bbsfiles::RuntimeErrorLine(161, FileRole::kEmail, expected.step) + "\r\n");
+    EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), expected.record));
+  }
+}
+
+TEST_F(MailScanTest, BlocksThatComeUpShortStillMarkEveryRecord) {
+  std::vector<int> blockReads;  // their numbers among the reads
+  int reads = 0;
+  for (const FileOpRecord& op : Scan().trace) {
+    if (op.op != FileOp::kRead) continue;
+    ++reads;
+    if (op.amount > static_cast<int64_t>(kSize)) blockReads.push_back(reads);
+  }
+  ASSERT_EQ(blockReads.size(), 3u);
+  for (int k : blockReads) {
+    for (size_t cut : {size_t{0}, size_t{100}, 3 * kSize, 3 * kSize + 581, 76 * kSize - 1}) {
+      SCOPED_TRACE("read " + std::to_string(k) + " cut to " + std::to_string(cut));
+      ScanResult result = Scan([&](FaultEnv& env) { env.ShortenOperation(FileOp::kRead, k, cut); });
+      EXPECT_EQ(result.exitCode, -1) << result.screen;
+      EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), kRecords));
+    }
+  }
+}
+
+TEST_F(MailScanTest, FileCutShortAfterTheCountStopsWith100AtTheFirstRecordNoLongerWhole) {
+  // The cut comes right after the first block was read; that block's records
+  // of the user are still read again, and one no longer whole stops the scan.
+  struct Case {
+    size_t length;
+    int32_t firstMissing;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0},
+                                         {111 * kSize + 5, 111},
+                                         {112 * kSize, 112},
+                                         {150 * kSize + 100, 150},
+                                         {224 * kSize + 581, 224}}) {
+    SCOPED_TRACE("cut to " + std::to_string(c.length));
+    bool cut = false;
+    ScanResult result = Scan(nullptr, [&](int32_t, int32_t) {
+      if (cut) return;
+      cut = true;
+      ASSERT_EQ(::truncate(sandbox.Host(kFile).c_str(), static_cast<off_t>(c.length)), 0);
+    });
+    EXPECT_EQ(result.exitCode, 100);
+    EXPECT_EQ(result.screen,
+              bbsfiles::RuntimeErrorLine(100, FileRole::kEmail, FileStep::kRead) + "\r\n");
+    EXPECT_TRUE(result.file == MarkedBefore(InitialFile().substr(0, c.length), c.firstMissing));
+  }
+}
+
+TEST_F(MailScanTest, RecordChangedByAnotherProcessAfterItsBlockWasReadIsWrittenFromItsNewBytes) {
+  // Another process edits the text of the user's record 113, gives record 200
+  // to user 8 and edits record 150 of another user, each after the block that
+  // holds it was read and before the scan comes back to it.
+  std::string edited113 = RecordBytes(113);
+  edited113.replace(8, 324, std::string(324, 'N'));
+  edited113.replace(334, 248, std::string(248, 'n'));
+  std::string reassigned200 = RecordBytes(200);
+  bbsfiles::PutS32(reinterpret_cast<uint8_t*>(reassigned200.data()) + 4, 8);
+  std::string edited150 = std::string(kSize, 'o');
+  std::map<int32_t, std::string> changes = {
+      {113, edited113}, {150, edited150}, {200, reassigned200}};
+  ScanResult result = Scan(nullptr, [&](int32_t first, int32_t got) {
+    for (auto it = changes.begin(); it != changes.end();) {
+      if (it->first < first || it->first >= first + got) {
+        ++it;
+        continue;
+      }
+      WriteAsOther(it->first * kSize, it->second);
+      it = changes.erase(it);
+    }
+  });
+  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(result.exitCode, -1) << result.screen;
+
+  std::string expected = MarkedBefore(InitialFile(), kRecords);
+  expected.replace(113 * kSize, kSize, edited113);
+  expected.replace(113 * kSize + 332, 2, "\x01\x00", 2);  // only the mark changed
+  expected.replace(150 * kSize, kSize, edited150);
+  expected.replace(200 * kSize, kSize, reassigned200);  // no longer the user's: not written
+  for (int32_t index : {113, 150, 200}) {
+    EXPECT_TRUE(result.file.substr(index * kSize, kSize) == expected.substr(index * kSize, kSize))
+        << "record " << index;
+  }
+  EXPECT_TRUE(result.file == expected);
+}
+
+}  // namespace
+}  // namespace purge
