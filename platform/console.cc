@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "platform/console_testing.h"
+#include "platform/crash_restore.h"
 #include "platform/keyboard.h"
 #include "platform/line_form.h"
 #include "platform/process.h"
@@ -276,6 +277,9 @@ void ConsoleStart() {
     ResetLineForm(console.lines, console.outputIsTerminal && !dumb && colours);
     console.lineEscapes = console.outputIsTerminal && !dumb;
   }
+  bool fullScreen = console.form == OutputForm::kFullScreen;
+  if (console.keyboard.ttyFd >= 0 || fullScreen)
+    ArmCrashRestore(console.keyboard.ttyFd, console.keyboard.savedMode, fullScreen);
   static bool handlersInstalled = false;
   if (!handlersInstalled) {
     std::atexit(FinishAtExit);
@@ -324,6 +328,7 @@ void ConsoleFinish() {
   }
   Flush();
   RestoreKeyboard(console.keyboard);
+  DisarmCrashRestore();
 }
 
 void ConsoleWrite(std::string_view bytes) {

@@ -275,6 +275,21 @@ TEST(TerminalTest, SignalDuringOutputIsActedOnAtTheNextWrite) {
   EXPECT_FALSE(child.ScreenHas("next line"));
 }
 
+TEST(TerminalTest, CrashStillHandsTheTerminalBack) {
+  PtyChild child(25, 80);
+  child.Start([] {
+    platform::ConsoleStart();
+    platform::ConsoleSetWindow(1, 6, 80, 25);
+    platform::ConsoleWrite("crashing\r\n");
+    std::abort();
+    return 0;
+  });
+  EXPECT_EQ(child.Wait(), 128 + SIGABRT);
+  EXPECT_TRUE(child.ScreenHas("crashing")) << child.Dump();
+  EXPECT_NE(child.raw.find("\x1b[r"), std::string::npos) << "the scrolling region reset";
+  child.ExpectModeRestored();
+}
+
 TEST(TerminalTest, SmallTerminalGetsColouredLines) {
   PtyChild child(24, 80);
   child.Start([] {
