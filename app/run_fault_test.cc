@@ -155,12 +155,12 @@ class RunModel {
   // A tested operation of size bytes (reads and writes). The failing one
   // stops the run; with short operations, a short read stops with 100, and
   // true tells that this write is the one that comes up short.
-  bool Operation(FileRole role, FileStep step, size_t size = 0) {
+  bool Operation(FileRole role, FileStep step, size_t size = 0, bool write = false) {
     if (!IsFaultNow()) return false;
     if (fault_ == Fault::kFail) Stop(kInjected, role, step);
     if (size <= kShortBytes) return false;
     if (step == FileStep::kRead) Stop(100, role, step);
-    return step == FileStep::kWrite;
+    return write;
   }
   void Step(FileRole role, FileStep step) { Operation(role, step); }
   void Read(FileRole role, size_t size) { Operation(role, FileStep::kRead, size); }
@@ -168,7 +168,7 @@ class RunModel {
   // A record written at byte position at: all of it, or only its first bytes
   // when the write comes up short, and then the run stops with 101.
   void Write(FileRole role, const std::string& name, size_t at, const std::string& record) {
-    bool cut = Operation(role, FileStep::kWrite, record.size());
+    bool cut = Operation(role, FileStep::kWrite, record.size(), true);
     std::string lands = cut ? record.substr(0, kShortBytes) : record;
     std::string& file = files_[name];
     if (file.size() < at + lands.size()) file.resize(at + lands.size(), '\0');
@@ -188,17 +188,18 @@ class RunModel {
   void LogAppend(const std::string& text) {
     for (char c : text) {
       logBuffer_ += c;
-      if (logBuffer_.size() == 128) LogWriteBuffer();
+      if (logBuffer_.size() == 128) LogWriteBuffer(FileStep::kWrite);
     }
   }
-  // What did not reach the file stays in the buffer.
-  void LogWriteBuffer() {
+  // What did not reach the file stays in the buffer. The step tells where
+  // it is written from: when full, on request or at the close.
+  void LogWriteBuffer(FileStep step) {
     if (logBuffer_.empty()) return;
-    bool cut = Operation(FileRole::kLog, FileStep::kWrite, logBuffer_.size());
+    bool cut = Operation(FileRole::kLog, step, logBuffer_.size(), true);
     size_t lands = cut ? kShortBytes : logBuffer_.size();
     files_[kLog] += logBuffer_.substr(0, lands);
     logBuffer_.erase(0, lands);
-    if (cut) Stop(101, FileRole::kLog, FileStep::kWrite);
+    if (cut) Stop(101, FileRole::kLog, step);
   }
 
   void PurgeUserRecord(int n) {
@@ -265,7 +266,7 @@ class RunModel {
       Read(FileRole::kUserFile, 1048);
       if (std::find(kCandidates.begin(), kCandidates.end(), n) == kCandidates.end()) continue;
       LogAppend(logLines_[logged++] + "\r\n");
-      LogWriteBuffer();  // handed to the host before the record changes
+      LogWriteBuffer(FileStep::kFlush);  // handed to the host before the record changes
       PurgeUserRecord(n);
       MarkMail(kEmail, FileRole::kEmail, kEmailOwners, n);
       MarkMail(kOneLine, FileRole::kOneLine, kOneLineOwners, n);
@@ -278,7 +279,7 @@ class RunModel {
       files_.erase(kUserIndex);
     }
 
-    LogWriteBuffer();
+    LogWriteBuffer(FileStep::kCloseFlush);
     logOpen_ = false;
     Step(FileRole::kLog, FileStep::kClose);
   }

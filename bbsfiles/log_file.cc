@@ -42,9 +42,9 @@ int WriteBuffer() {
   return theLog.used == 0 ? 0 : 101;
 }
 
-void FlushOrStop() {
+void FlushOrStop(FileStep step) {
   int error = WriteBuffer();
-  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kWrite);
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, step);
 }
 }  // namespace
 
@@ -61,18 +61,18 @@ bool LogIsOpen() { return theLog.open; }
 
 void LogWrite(const std::string& text) {
   for (char c : text) {
-    if (theLog.used == kBufferSize) FlushOrStop();
+    if (theLog.used == kBufferSize) FlushOrStop(FileStep::kWrite);
     theLog.buffer[theLog.used++] = static_cast<uint8_t>(c);
   }
-  if (theLog.used == kBufferSize) FlushOrStop();
+  if (theLog.used == kBufferSize) FlushOrStop(FileStep::kWrite);
 }
 
 void LogWriteLine(const std::string& text) { LogWrite(text + "\r\n"); }
 
-void LogFlush() { FlushOrStop(); }
+void LogFlush() { FlushOrStop(FileStep::kFlush); }
 
 void CloseLog() {
-  FlushOrStop();
+  FlushOrStop(FileStep::kCloseFlush);
   // Once the close was tried the handle is gone, whatever the outcome.
   theLog.open = false;
   int error = platform::CurrentEnv().Close(theLog.handle);

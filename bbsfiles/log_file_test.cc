@@ -74,22 +74,27 @@ TEST_F(LogFileTest, FlushWritesWhatIsThere) {
 TEST_F(LogFileTest, FailuresStopTheRun) {
   struct Case {
     FileOp op;
+    int k;
     bool shorten;
     int error;
     std::string line;
   };
+  // 200 bytes and a line end are written, then the buffer on request, then
+  // some more, and the log is closed: three writes and a close.
   const std::vector<Case> cases = {
-      {FileOp::kCreate, false, 5, "Runtime error 005 at 1100:0020."},
-      {FileOp::kWrite, false, 101, "Runtime error 101 at 1100:0070."},
-      {FileOp::kWrite, true, 0, "Runtime error 101 at 1100:0070."},
-      {FileOp::kClose, false, 162, "Runtime error 162 at 1100:0080."},
+      {FileOp::kCreate, 1, false, 5, "Runtime error 005 at 1100:0020."},
+      {FileOp::kWrite, 1, false, 101, "Runtime error 101 at 1100:0070."},
+      {FileOp::kWrite, 1, true, 0, "Runtime error 101 at 1100:0070."},
+      {FileOp::kWrite, 2, false, 150, "Runtime error 150 at 1100:00B0."},
+      {FileOp::kWrite, 3, true, 0, "Runtime error 101 at 1100:00C0."},
+      {FileOp::kClose, 1, false, 162, "Runtime error 162 at 1100:0080."},
   };
   for (const Case& c : cases) {
     FaultEnv env(platform::CurrentEnv());
     if (c.shorten) {
-      env.ShortenOperation(c.op, 1, 3);
+      env.ShortenOperation(c.op, c.k, 3);
     } else {
-      env.FailOperation(c.op, 1, c.error);
+      env.FailOperation(c.op, c.k, c.error);
     }
     ScopedEnv scoped(env);
     std::string screen;
@@ -98,6 +103,8 @@ TEST_F(LogFileTest, FailuresStopTheRun) {
     try {
       CreateLog("C:\\DATA\\SIFTER.LOG");
       LogWriteLine(std::string(200, 'x'));
+      LogFlush();
+      LogWrite("more");
       CloseLog();
     } catch (const platform::RunEnded& ended) {
       code = ended.exitCode;

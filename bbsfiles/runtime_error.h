@@ -25,7 +25,9 @@ enum class FileRole : uint16_t {
   kOptions = 0x1800,  // not a file: the 32-bit float overflow of a ratio option
 };
 
-// The step of the operation that failed.
+// The step of the operation that failed. The log's buffer is written from
+// three places, each with a step of its own: when it is full (kWrite), on
+// request (kFlush) and at the close (kCloseFlush).
 enum class FileStep : uint16_t {
   kOpen = 0x0010,
   kCreate = 0x0020,
@@ -36,7 +38,9 @@ enum class FileStep : uint16_t {
   kWrite = 0x0070,
   kClose = 0x0080,
   kDelete = 0x0090,
-  kStore = 0x00A0,  // storing a value (the float overflow, 205)
+  kStore = 0x00A0,       // storing a value (the float overflow, 205)
+  kFlush = 0x00B0,       // the log: writing out its buffer on request
+  kCloseFlush = 0x00C0,  // the log: writing out its buffer as it is closed
 };
 
 // "Runtime error 002 at 1500:0010." (without the line end).
