@@ -77,7 +77,7 @@ struct UserRecord {
 // EMAIL.DAT and ONELINE.DAT: 582-byte records.
 namespace mail {
 constexpr size_t kSize = 582;
-constexpr size_t kUserNumber = 4;    // signed 32
+constexpr size_t kUserNumber = 4;     // signed 32
 constexpr size_t kDeletedMark = 332;  // 16-bit, set to 1 when the user is purged
 }  // namespace mail
 
