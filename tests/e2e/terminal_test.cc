@@ -364,4 +364,48 @@ TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
   child.ExpectModeRestored();
 }
 
+#ifdef SIFTER_MKBBS_PROGRAM
+TEST(TerminalTest, SifterPromptOnATerminal) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("sifter-terminal-prompt-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::string make = std::string(SIFTER_MKBBS_PROGRAM) + " " + (dir / "c").string() + " >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  PtyChild child(25, 80);
+  child.Start([&] {
+    if (chdir((dir / "c" / "VBBS").c_str()) != 0) return 90;
+    setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
+    execl(SIFTER_PROGRAM, SIFTER_PROGRAM, "/NOTCALLED=30", "/PROMPT", static_cast<char*>(nullptr));
+    return 91;
+  });
+  const std::string question = "Delete this user? (Yes/No/Enter=Yes):";
+  ASSERT_TRUE(child.WaitForText(question)) << child.Dump();
+  EXPECT_EQ(child.term.RowText(2), "   Sifter v1.02 - VBBS User Purger");
+  EXPECT_EQ(child.term.Cell(4, 2).foreground, 15);
+  EXPECT_EQ(child.term.RowText(7), "     " + question);
+  EXPECT_EQ(child.term.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);  // lines 7-7 while asking
+
+  // Alt+Y and F1 are extended keys: they answer nothing.
+  child.Type("\x1by\x1bOP");
+  std::this_thread::sleep_for(300ms);
+  child.Pump(50);
+  EXPECT_EQ(child.term.RowText(7), "     " + question) << child.Dump();
+  std::string candidate = child.term.RowText(6);
+
+  child.Type("y");
+  ASSERT_TRUE(child.WaitFor([&] { return child.term.RowText(6).rfind("√", 0) == 0; }))
+      << child.Dump();
+  EXPECT_EQ(child.term.RowText(6), "√" + candidate.substr(1));
+  EXPECT_EQ(child.term.Cell(1, 6).foreground, 14);  // the yellow check mark
+  ASSERT_TRUE(child.WaitFor([&] { return child.term.RowText(8) == "     " + question; }))
+      << child.Dump();
+  child.Type("\x03");
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_EQ(child.term.RowText(8), "     " + question + " ^C");
+  EXPECT_EQ(child.term.CursorRow(), 9);
+  child.ExpectModeRestored();
+  std::filesystem::remove_all(dir);
+}
+#endif
+
 }  // namespace
