@@ -206,6 +206,33 @@ TEST(Mkbbs, CountsFollowTheOptions) {
   }
 }
 
+TEST(Mkbbs, FlaggedGivesExactlyThatManyUsersTheBenchmarkFlag) {
+  testsupport::TempDir dir;
+  const auto make = [&](const std::string& name, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {(dir.path / name).string(), "--users", "200", "--now",
+                                     "2026-03-01"};
+    args.insert(args.end(), more.begin(), more.end());
+    const RunResult run = Mkbbs(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return ReadRecords<bbsfiles::UserRecord>(dir.path / name / "VBBS/DATA/USERFILE.DAT");
+  };
+  const auto plain = make("plain", {});
+  const auto flagged = make("flagged", {"--flagged", "37"});
+  ASSERT_EQ(flagged.size(), plain.size());
+  int count = 0;
+  for (size_t i = 0; i < flagged.size(); ++i) {
+    const std::string flags = bbsfiles::Flags(flagged[i]);
+    EXPECT_EQ(plain[i].bytes == flagged[i].bytes, flags.find('!') == std::string::npos) << i;
+    if (flags.find('!') == std::string::npos) continue;
+    ++count;
+    // In the default security range, so that /FLAG=! selects each one.
+    EXPECT_GE(bbsfiles::SecurityLevel(flagged[i]), 1) << i;
+    EXPECT_LE(bbsfiles::SecurityLevel(flagged[i]), 254) << i;
+    EXPECT_EQ(flags.substr(0, 25), bbsfiles::Flags(plain[i]).substr(0, 25)) << i;
+  }
+  EXPECT_EQ(count, 37);
+}
+
 TEST(Mkbbs, SameOptionsGiveTheSameBytesAndOtherSeedsOrDatesOthers) {
   testsupport::TempDir dir;
   auto make = [&](const std::string& name, const std::string& seed, const std::string& now) {
@@ -251,6 +278,7 @@ TEST(Mkbbs, RejectsBadArgumentsWithoutWritingAnything) {
       {target, "--now", "2026-13-01"},
       {target, "--now", "yesterday"},
       {target, "--seed"},
+      {target, "--users", "3", "--flagged", "3"},  // the sysop can't be flagged
       {target, "--frobnicate", "1"},
       {target, target + "2"},
   };

@@ -2,7 +2,7 @@
 // out as drive C: of a DOSBox install, for trying Sifter out safely.
 //
 //   sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]
-//                    [--seed S] [--now YYYY-MM-DD]
+//                    [--seed S] [--now YYYY-MM-DD] [--flagged N]
 //
 // The same options (with --now given) always give the same bytes. Without
 // --now the dates are counted back from today's local date.
@@ -21,15 +21,21 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]\n"
-    "                        [--seed S] [--now YYYY-MM-DD]\n"
+    "                        [--seed S] [--now YYYY-MM-DD] [--flagged N]\n"
     "Writes a synthetic VBBS installation into DIR (new or empty), laid out as\n"
     "drive C: of a DOSBox install. Defaults: 60 users, 200 messages, 50 one-liners,\n"
-    "3 voting topics, seed 1, dates counted back from today.\n";
+    "3 voting topics, seed 1, dates counted back from today.\n"
+    "--flagged N gives N users, spread evenly, the flag character '!', so that\n"
+    "sifter /FLAG=! selects exactly those N (for benchmarks).\n";
 
 struct Arguments {
   std::string folder;
   testsupport::SyntheticBbsOptions options;
+  int32_t flagged = 0;  // users given the flag character '!'
 };
+
+// The flag character of --flagged: no user of the mix has it.
+constexpr char kBenchFlag = '!';
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "sifter-mkbbs: %s\n", message.c_str());
@@ -82,6 +88,8 @@ void ApplyOption(const std::string& name, const std::string& value, Arguments& a
     const auto seed = ParseNumber(value, 0, 999999999999999999LL);
     if (!seed) Fail("--seed wants a whole number, not \"" + value + "\"");
     options.seed = static_cast<uint64_t>(*seed);
+  } else if (name == "--flagged") {
+    arguments.flagged = CountValue(name, value, 0, 1000000);
   } else if (name == "--now") {
     const auto date = ParseDate(value);
     if (!date) Fail("--now wants a date YYYY-MM-DD from 1980 to 2037, not \"" + value + "\"");
@@ -132,13 +140,36 @@ void PrepareFolder(const std::string& folder) {
   if (error) Fail("cannot create " + folder + ": " + error.message());
 }
 
+// Puts kBenchFlag into the last flag position of `count` users spread evenly
+// over the file. Only users in Sifter's default security range are chosen:
+// never the sysop, never a user purged before.
+void FlagUsers(testsupport::SyntheticBbs& bbs, int32_t count) {
+  std::vector<size_t> eligible;
+  for (size_t i = 0; i < bbs.users.size(); ++i) {
+    const auto kind = bbs.kinds[i];
+    if (kind != testsupport::UserKind::kSysop && kind != testsupport::UserKind::kPurged) {
+      eligible.push_back(i);
+    }
+  }
+  if (static_cast<size_t>(count) > eligible.size()) {
+    Fail("--flagged " + std::to_string(count) + " is more than the " +
+         std::to_string(eligible.size()) + " users that can be flagged");
+  }
+  for (int32_t j = 0; j < count; ++j) {
+    const size_t at =
+        eligible[static_cast<size_t>(j) * eligible.size() / static_cast<size_t>(count)];
+    bbs.users[at].bytes[bbsfiles::user::kFlags + bbsfiles::user::kFlagsLength - 1] = kBenchFlag;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
-  PrepareFolder(arguments.folder);
   try {
-    const auto bbs = testsupport::MakeSyntheticBbs(arguments.options);
+    auto bbs = testsupport::MakeSyntheticBbs(arguments.options);
+    FlagUsers(bbs, arguments.flagged);
+    PrepareFolder(arguments.folder);
     testsupport::WriteSyntheticBbs(bbs, arguments.folder);
   } catch (const std::exception& failure) {
     Fail(failure.what());
