@@ -89,6 +89,38 @@ TEST(PurgeTest, MarksEveryMailRecordOfThePurgedAndClearsTheirVoteSlots) {
   EXPECT_EQ(box.Log(), PassLog(bbs, {7, 10}));
 }
 
+// Message files of many records, the purged users' ones anywhere among
+// them, the first and the last included.
+TEST(PurgeTest, MarksTheMailOfLongMessageFiles) {
+  Sandbox box;
+  box.bbs = MakeBbs(4, 20);
+  BbsFixture& bbs = box.bbs;
+  MakeCandidate(bbs.users[0]);
+  MakeCandidate(bbs.users[2]);
+  bbs.email.clear();
+  bbs.oneline.clear();
+  for (int i = 0; i < 1500; ++i) {
+    int32_t n = static_cast<int32_t>(bbs.random() % 5);  // 0 to 4: nobody, purged or kept
+    bbs.email.push_back(MakeMail(bbs, n, static_cast<uint16_t>(i % 7 == 0)));
+    if (i % 3 == 0) bbs.oneline.push_back(MakeMail(bbs, 4 - n));
+  }
+  bbs.email.front().userNumber = 1;
+  bbs.email.back().userNumber = 3;
+  bbs.oneline.front().userNumber = 3;
+  bbs.oneline.back().userNumber = 1;
+  // A partial last record that holds user 1's number: never read, never
+  // marked.
+  std::string partial(581, '\0');
+  partial[4] = 1;
+  bbs.extraBytes["ONELINE.DAT"] = partial;
+  box.Write();
+
+  RunResult run = box.Run({});
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({1, 3})));
+}
+
 // More candidates than the list window's 20 rows: every line still shows,
 // in user number order.
 TEST(PurgeTest, ListsAndPurgesMoreCandidatesThanTheWindowHolds) {
