@@ -38,7 +38,7 @@ struct Console {
   std::string* testOutput = nullptr;  // tests: the line form goes here
   bool toHost = false;                // pending goes to standard output
   bool outputIsTerminal = false;      // BEL, and showing a waiting prompt row
-  bool lineReady = false;             // during one write: flush at its end
+  bool lineReady = false;             // a line is complete: flush at the end of the write
   int partialRow = 0;                 // line form on a terminal: row shown before a key read
   bool lineEscapes = false;           // line form may use "erase to end of line"
 };
@@ -179,8 +179,10 @@ void PutBytes(std::string_view bytes) {
   console.lineReady = false;
   for (char c : bytes) PutByte(static_cast<uint8_t>(c));
   if (!console.lineReady) return;
-  if (console.form == OutputForm::kFullScreen)
+  if (console.form == OutputForm::kFullScreen) {
     DrawStale(console.terminal, console.model, console.pending);
+    PlaceCursor(console.terminal, console.model, console.pending);
+  }
   Flush();
 }
 
@@ -222,14 +224,19 @@ void ResetConsole() {
   console.lineEscapes = false;
   ResetScreenModel(console.model);
   RestoreKeyboard(console.keyboard);
+  DisarmCrashRestore();
 }
 
-void FinishAtExit() { ConsoleFinish(); }
+// Only the real console is finished on the way out: a test's line form may
+// point at a string that no longer exists by then.
+void FinishAtExit() {
+  if (console.toHost) ConsoleFinish();
+}
 
 // An exception nobody catches must still hand the terminal back.
 std::terminate_handler previousTerminate = nullptr;
 void FinishAtTerminate() {
-  ConsoleFinish();
+  FinishAtExit();
   if (previousTerminate) previousTerminate();
   std::abort();
 }
@@ -424,8 +431,19 @@ ScreenCell ConsoleCellAt(int column, int row) {
   return CellAt(console.model, column, row);
 }
 
-uint8_t ConsoleCursorStartByte() { return console.model.cursorStart; }
-uint8_t ConsoleCursorEndByte() { return console.model.cursorEnd; }
-int ConsoleBellCount() { return console.model.bellCount; }
+uint8_t ConsoleCursorStartByte() {
+  EnsureStarted();
+  return console.model.cursorStart;
+}
+
+uint8_t ConsoleCursorEndByte() {
+  EnsureStarted();
+  return console.model.cursorEnd;
+}
+
+int ConsoleBellCount() {
+  EnsureStarted();
+  return console.model.bellCount;
+}
 
 }  // namespace platform
