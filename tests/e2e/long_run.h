@@ -1,0 +1,199 @@
+// The built sifter started as a child process that keeps running while the
+// test acts on it (a signal, a kill, files changed under it), and a fixture
+// BBS large enough that a run lasts a while.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/sifter_e2e.h"
+
+namespace e2e {
+
+// A running sifter: standard input /dev/null, standard output and error
+// into a file of a temporary directory of its own (never a terminal).
+struct BackgroundRun {
+  pid_t pid = -1;
+  TempDir outDir;
+  fs::path outPath = outDir.path / "out.txt";
+
+  BackgroundRun(const Sandbox& box, const std::vector<std::string>& args) {
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : box.environment) envText.push_back(name + "=" + value);
+    if (const char* tz = getenv("TZ")) envText.push_back(std::string("TZ=") + tz);
+    for (const char* san : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = getenv(san)) envText.push_back(std::string(san) + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& text : envText) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText{SIFTER_PROGRAM};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& text : argText) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::string cwd = box.CurrentDir().string();
+    std::string out = outPath.string();
+
+    pid = fork();
+    if (pid == 0) {
+      int in = open("/dev/null", O_RDONLY);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(126);
+      if (chdir(cwd.c_str()) != 0) _exit(125);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~BackgroundRun() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      Wait();
+    }
+  }
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  void Signal(int signal) const { kill(pid, signal); }
+
+  // The wait status; the child is gone afterwards.
+  int Wait() {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    return status;
+  }
+  // True once the child has ended, with its status.
+  bool Ended(int* status) {
+    if (pid < 0) return true;
+    if (waitpid(pid, status, WNOHANG) != pid) return false;
+    pid = -1;
+    return true;
+  }
+  std::string Out() const { return ReadBytes(outPath); }
+};
+
+// A BBS of `users` users in which every `every`-th user is a candidate of
+// the default options (a negative upload count) and has mail in both
+// message files, so that each purge rewrites records all over the files.
+inline BbsFixture MakeLongBbs(int users, int every, uint32_t seed) {
+  BbsFixture bbs = MakeBbs(users, seed);
+  for (int n = every; n <= users; n += every) {
+    MakeCandidate(bbs.users[static_cast<size_t>(n - 1)]);
+    bbs.email.push_back(MakeMail(bbs, n));
+    bbs.oneline.push_back(MakeMail(bbs, n));
+  }
+  return bbs;
+}
+
+inline std::set<int32_t> Candidates(const BbsFixture& bbs) {
+  std::set<int32_t> candidates;
+  for (size_t i = 0; i < bbs.users.size(); ++i) {
+    if (bbs.users[i].uploadK < 0) candidates.insert(static_cast<int32_t>(i + 1));
+  }
+  return candidates;
+}
+
+// The user numbers of the log's user lines.
+inline std::set<int32_t> LoggedUsers(const std::string& log) {
+  std::set<int32_t> users;
+  size_t at = 0;
+  for (size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    if (log.compare(at, 6, "     #") == 0) users.insert(std::stoi(log.substr(at + 6, 6)));
+  }
+  return users;
+}
+
+// What the BBS files say about each user's purge, measured against the
+// fixture's original bytes.
+struct PurgeState {
+  std::set<int32_t> blanked;        // record holds exactly its purged bytes
+  std::set<int32_t> incomplete;     // blanked, but some mail unmarked or a slot not cleared
+  std::vector<std::string> faults;  // every change the designed purge can't explain
+};
+
+inline PurgeState InspectPurges(const Sandbox& box) {
+  const BbsFixture& bbs = box.bbs;
+  PurgeState state;
+  auto fault = [&](const std::string& text) {
+    if (state.faults.size() < 20) state.faults.push_back(text);
+  };
+  auto now = [&](const std::string& name) { return ReadBytes(box.Host(name)); };
+
+  std::string users = now("USERFILE.DAT");
+  std::string oldUsers = FileBytes(bbs, "USERFILE.DAT");
+  if (users.size() != oldUsers.size()) fault("USERFILE.DAT changed its length");
+  for (int32_t n = 1; n <= static_cast<int32_t>(bbs.users.size()); ++n) {
+    std::string record = RecordBytes(users, bbsfiles::user::kSize, n - 1);
+    std::string old = RecordBytes(oldUsers, bbsfiles::user::kSize, n - 1);
+    std::string purged =
+        RecordBytes(ExpectedBytes(bbs, "USERFILE.DAT", {n}), bbsfiles::user::kSize, n - 1);
+    if (record == purged) {
+      state.blanked.insert(n);
+    } else if (record != old) {
+      fault("user " + std::to_string(n) + ": record neither as it was nor purged");
+    }
+  }
+
+  for (const char* name : {"EMAIL.DAT", "ONELINE.DAT"}) {
+    std::string file = now(name);
+    std::string old = FileBytes(bbs, name);
+    if (file.size() != old.size()) fault(std::string(name) + " changed its length");
+    const auto& mails = std::string(name) == "EMAIL.DAT" ? bbs.email : bbs.oneline;
+    for (size_t k = 0; k < mails.size(); ++k) {
+      std::string record = RecordBytes(file, bbsfiles::mail::kSize, k);
+      std::string was = RecordBytes(old, bbsfiles::mail::kSize, k);
+      std::string marked =
+          RecordBytes(ExpectedBytes(bbs, name, {mails[k].userNumber}), bbsfiles::mail::kSize, k);
+      int32_t owner = mails[k].userNumber;
+      bool ownerBlanked = state.blanked.count(owner) != 0;
+      if (record == marked) {
+        if (!ownerBlanked && record != was)
+          fault(std::string(name) + ": mail of a kept user marked");
+      } else if (record == was) {
+        if (ownerBlanked) state.incomplete.insert(owner);
+      } else {
+        fault(std::string(name) + " record " + std::to_string(k) + " changed otherwise");
+      }
+    }
+  }
+
+  for (int32_t k = 1; k <= bbs.voteTopics; ++k) {
+    std::string name = "VOTE" + std::to_string(k) + ".DAT";
+    std::string file = now(name);
+    const std::vector<uint16_t>& slots = bbs.votes[static_cast<size_t>(k - 1)];
+    if (file.size() < slots.size() * 2) fault(name + " shrank");
+    for (size_t i = 0; i * 2 + 1 < file.size(); ++i) {
+      int32_t n = static_cast<int32_t>(i + 1);
+      uint16_t value = bbsfiles::GetU16(reinterpret_cast<const uint8_t*>(file.data()) + 2 * i);
+      bool blanked = state.blanked.count(n) != 0;
+      // Slots past the old end read as zero once the file was extended.
+      if (i < slots.size() && value != slots[i] && (value != 0 || !blanked)) {
+        fault(name + ": slot of user " + std::to_string(n) + " changed");
+      }
+      if (i >= slots.size() && value != 0) fault(name + ": bytes past the old end not zero");
+    }
+    for (int32_t n : state.blanked) {
+      size_t at = static_cast<size_t>(n - 1) * 2;
+      if (file.size() < at + 2 || file[at] != 0 || file[at + 1] != 0) state.incomplete.insert(n);
+    }
+  }
+  for (const char* name : {"SYSPATHS.CFG", "VOTE.CFG"}) {
+    if (now(name) != FileBytes(bbs, name)) fault(std::string(name) + " changed");
+  }
+  return state;
+}
+
+}  // namespace e2e
