@@ -189,7 +189,10 @@ void StartTerminalKeyboard(Keyboard& keyboard, int fd) {
   if (tcgetattr(fd, &keyboard.savedMode) != 0) return;
   termios raw = keyboard.savedMode;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  raw.c_lflag |= ISIG;
+  // Ctrl-C still raises SIGINT, so that a break typed while the screen is
+  // being written is seen at the next write, not only at a key read; the
+  // screen output already sent is not thrown away by it.
+  raw.c_lflag |= ISIG | NOFLSH;
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;

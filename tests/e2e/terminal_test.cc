@@ -259,20 +259,30 @@ TEST(TerminalTest, CtrlCAtAKeyReadEndsTheRunWith255) {
   EXPECT_FALSE(child.ScreenHas("answered"));
 }
 
-TEST(TerminalTest, SignalDuringOutputIsActedOnAtTheNextWrite) {
-  PtyChild child(25, 80);
-  child.Start([] {
-    return ConsoleSession([] {
-      platform::ConsoleWrite("purging\r\n");
-      while (!platform::BreakRequested()) std::this_thread::sleep_for(10ms);
-      platform::ConsoleWrite("next line");
+TEST(TerminalTest, BreakDuringOutputIsActedOnAtTheNextWrite) {
+  // Ctrl-C typed while no key is read, and the signals that mean the same.
+  for (int way : {0, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(way);
+    PtyChild child(25, 80);
+    child.Start([] {
+      return ConsoleSession([] {
+        platform::ConsoleWrite("purging\r\n");
+        for (int i = 0; i < 2000 && !platform::BreakRequested(); ++i)
+          std::this_thread::sleep_for(10ms);
+        platform::ConsoleWrite("next line");
+      });
     });
-  });
-  ASSERT_TRUE(child.WaitForText("purging")) << child.Dump();
-  kill(child.pid, SIGTERM);
-  EXPECT_EQ(child.Wait(), 255);
-  EXPECT_TRUE(child.ScreenHas("^C")) << child.Dump();
-  EXPECT_FALSE(child.ScreenHas("next line"));
+    ASSERT_TRUE(child.WaitForText("purging")) << child.Dump();
+    if (way == 0)
+      child.Type("\x03");
+    else
+      kill(child.pid, way);
+    EXPECT_EQ(child.Wait(), 255);
+    EXPECT_EQ(child.term.RowText(1), "purging");
+    EXPECT_EQ(child.term.RowText(2), "^C");
+    EXPECT_FALSE(child.ScreenHas("next line"));
+    child.ExpectModeRestored();
+  }
 }
 
 TEST(TerminalTest, CrashStillHandsTheTerminalBack) {
