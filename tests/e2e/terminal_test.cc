@@ -374,6 +374,36 @@ TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
   child.ExpectModeRestored();
 }
 
+TEST(TerminalTest, ClosedPipeDoesNotKillTheRun) {
+  // sifter ... | head -1: the reader goes away while users are being purged;
+  // the purge must run to its end rather than die half done.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    int code = ConsoleSession([] {
+      platform::ConsoleWrite("first line\r\n");
+      sleep(1);  // the reader has gone by now
+      for (int i = 0; i < 1000; ++i) platform::ConsoleWrite("a line nobody reads\r\n");
+    });
+    _exit(code == 0 ? 7 : code);
+  }
+  close(fds[1]);
+  char buffer[64];
+  ASSERT_GT(read(fds[0], buffer, sizeof buffer), 0);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
 #ifdef SIFTER_MKBBS_PROGRAM
 TEST(TerminalTest, SifterPromptOnATerminal) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
