@@ -23,6 +23,9 @@ struct PreviewCount {
   int32_t records = 0;
 };
 
+// A line end right after column 80 would leave an empty row behind it.
+constexpr size_t kCommandColumns = 79;
+
 bool IsPlainShellChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
          std::string("/=._,:+-").find(c) != std::string::npos;
@@ -58,8 +61,9 @@ void ShowSummary(const PreviewCount& count, const std::vector<std::string>& args
       "0" +
       SelectedCountText(count.selected, count.records));
   if (count.selected == 0) return;
-  // Written directly: the command may be longer than a coded text can be.
-  platform::ConsoleWrite("To purge them: " + PurgeCommandLine(args) + "\r\n");
+  platform::ConsoleWrite("To purge them:\r\n");
+  // Written directly: a word may be longer than a coded text can be.
+  for (const std::string& line : PurgeCommandLines(args)) platform::ConsoleWrite(line + "\r\n");
 }
 
 void RunPreviewSteps(const std::vector<std::string>& args) {
@@ -87,10 +91,19 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-std::string PurgeCommandLine(const std::vector<std::string>& args) {
-  std::string line = "sifter";
-  for (const std::string& word : CommandLineWords(args)) line += " " + ShellWord(word);
-  return line;
+std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args) {
+  std::vector<std::string> lines = {"sifter"};
+  for (const std::string& word : CommandLineWords(args)) {
+    std::string shown = ShellWord(word);
+    // Room is kept for the " \" that would end this line if another follows.
+    bool fresh = lines.back() == " ";
+    if (!fresh && lines.back().size() + 1 + shown.size() + 2 > kCommandColumns) {
+      lines.back() += " \\";
+      lines.push_back(" ");
+    }
+    lines.back() += " " + shown;
+  }
+  return lines;
 }
 
 int RunPreview(const std::vector<std::string>& args) {

@@ -24,8 +24,12 @@ std::string SelectedCountText(int32_t selected, int32_t records);
 
 // The sifter command that purges what the preview listed: "sifter" and the
 // command line's words as sifter reads them (CommandLineWords), each made
-// safe to paste into a POSIX shell by ShellWord.
-std::string PurgeCommandLine(const std::vector<std::string>& args);
+// safe to paste into a POSIX shell by ShellWord. A screen line longer than
+// the screen would wrap (and the line form would break it), so the command
+// is cut at word breaks into lines of at most 79 columns, every line but the
+// last ending in " \" and every line after the first indented by two
+// spaces; only a single word wider than that makes a longer line.
+std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args);
 
 // A word as a POSIX shell reads it back unchanged: as it is when it holds
 // only letters, digits and / = . _ , : + - (and does not start with "="),

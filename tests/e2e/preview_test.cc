@@ -1,0 +1,527 @@
+// sifter-preview through the real programs: it lists exactly the users that
+// sifter then purges with the same options, it leaves every file of the BBS
+// as it was (bytes and times), and it stops as sifter stops.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <sstream>
+
+#include "support/clock_seconds.h"
+#include "tests/e2e/sifter_e2e.h"
+
+namespace e2e {
+namespace {
+
+constexpr int32_t kDay = 86400;
+constexpr int32_t kHours3 = 3 * 3600;
+
+RunResult Preview(const Sandbox& box, const std::vector<std::string>& args) {
+  return RunProgram({SIFTER_PREVIEW_PROGRAM, args, box.CurrentDir(), box.environment, {}, 20});
+}
+
+// The user numbers of the candidate lines in the preview's line form.
+std::vector<int32_t> ListedUsers(const std::string& out) {
+  std::vector<int32_t> listed;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("     #", 0) == 0) listed.push_back(std::stoi(line.substr(6)));
+  }
+  return listed;
+}
+
+// "sifter" and the words, for words that need no quoting.
+std::string CommandOf(const std::vector<std::string>& args) {
+  std::string line = "sifter";
+  for (const std::string& arg : args) {
+    std::istringstream words(arg);
+    for (std::string word; words >> word;) line += " " + word;
+  }
+  return line;
+}
+
+// Everything the preview shows after a normal run: sifter's title, header
+// and candidate lines, a blank line, the counts and the command.
+std::string PreviewScreen(const BbsFixture& bbs, const std::vector<int32_t>& listed,
+                          int32_t records, const std::string& command) {
+  std::string screen = TitleScreen() + HeaderScreen();
+  for (int32_t n : listed) screen += CandidateScreen(bbs, n);
+  screen += "\n" + std::to_string(listed.size()) + " of " + std::to_string(records) +
+            " users selected.\n";
+  if (!listed.empty()) screen += "To purge them:\n" + command + "\n";
+  return screen;
+}
+
+// What a run can change about an entry of the tree, files and directories
+// alike: a new or removed entry changes its directory's times.
+struct Stamp {
+  std::string bytes;
+  mode_t mode;
+  off_t size;
+  int64_t mtimeSec, mtimeNsec, ctimeSec, ctimeNsec;
+  bool operator==(const Stamp&) const = default;
+};
+
+std::map<std::string, Stamp> Stamps(const fs::path& root) {
+  std::map<std::string, Stamp> stamps;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat info = {};
+    EXPECT_EQ(lstat(entry.path().c_str(), &info), 0);
+    Stamp stamp{"",
+                info.st_mode,
+                info.st_size,
+                info.st_mtim.tv_sec,
+                info.st_mtim.tv_nsec,
+                info.st_ctim.tv_sec,
+                info.st_ctim.tv_nsec};
+    if (S_ISREG(info.st_mode)) stamp.bytes = ReadBytes(entry.path());
+    stamps[TreeKey(root, entry.path())] = stamp;
+  }
+  return stamps;
+}
+
+testing::AssertionResult SameStamps(const std::map<std::string, Stamp>& after,
+                                    const std::map<std::string, Stamp>& before) {
+  std::string problems;
+  for (const auto& [key, stamp] : before) {
+    auto it = after.find(key);
+    if (it == after.end()) {
+      problems += "\n  missing: " + key;
+    } else if (!(it->second == stamp)) {
+      problems += "\n  changed: " + key;
+    }
+  }
+  for (const auto& [key, stamp] : after) {
+    if (before.count(key) == 0) problems += "\n  new: " + key;
+  }
+  if (problems.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the tree changed:" << problems;
+}
+
+// The preview first, then sifter with the same options (without /PROMPT):
+// the preview changed nothing, listed the same candidate lines sifter shows,
+// and sifter purged exactly the listed users.
+std::vector<int32_t> ExpectPreviewThenPurgeAgree(Sandbox& box,
+                                                 const std::vector<std::string>& previewArgs,
+                                                 const std::vector<std::string>& sifterArgs) {
+  auto before = Stamps(box.root());
+  RunResult preview = Preview(box, previewArgs);
+  EXPECT_TRUE(SameStamps(Stamps(box.root()), before));
+  std::vector<int32_t> listed = ListedUsers(preview.out);
+
+  RunResult sifter = box.Run(sifterArgs);
+
+  EXPECT_EQ(preview.exitCode, sifter.exitCode) << preview.out << sifter.out;
+  EXPECT_EQ(preview.err, "");
+  std::string closing = ClosingScreen();
+  if (sifter.exitCode != 0 || sifter.out.size() < closing.size() ||
+      sifter.out.substr(sifter.out.size() - closing.size()) != closing) {
+    EXPECT_EQ(preview.out, sifter.out);  // a stop: the same screen
+    return listed;
+  }
+  std::string sifterList = sifter.out.substr(0, sifter.out.size() - closing.size());
+  EXPECT_EQ(preview.out.substr(0, sifterList.size() + 1), sifterList + "\n");
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({listed.begin(), listed.end()})));
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, listed));
+  return listed;
+}
+
+// Ten users that only the options below select, each by one criterion.
+BbsFixture OptionsBbs(int32_t now) {
+  BbsFixture bbs = MakeBbs(10, 41);
+  for (FixtureUser& user : bbs.users) {
+    user.securityLevel = 50;
+    user.uploadK = 5000;
+    user.downloadK = 1000;
+    user.postCount = 10;
+    user.callCount = 10;
+    user.flags = "";
+    user.lastCallTime = now + 10 * kDay;
+  }
+  auto& u = bbs.users;
+  u[0].securityLevel = 10;
+  u[0].lastCallTime = now - 400 * kDay;
+  u[1].securityLevel = 20;
+  u[1].uploadK = 40;
+  u[2].securityLevel = 15;
+  u[2].downloadK = 5000;
+  u[3].postCount = 3;
+  u[4].flags = "  B";
+  u[5].flags = "xb";
+  u[5].lastCallTime = now - 100 * kDay;
+  u[6].uploadK = -1;  // the one user the default options select
+  u[7].securityLevel = 0;
+  u[7].uploadK = -1;
+  u[8].securityLevel = 255;
+  u[8].flags = "B";
+  u[9].securityLevel = 100;
+  u[9].callCount = 0;
+  u[9].postCount = -5;
+  u[9].downloadK = 0;
+  return bbs;
+}
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<int32_t> listed;
+};
+
+class PreviewOptionsTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(PreviewOptionsTest, ListsExactlyWhomSifterThenPurges) {
+  const OptionCase& c = GetParam();
+  Sandbox box;
+  box.bbs = OptionsBbs(support::ClockSeconds());
+  box.Write();
+  std::vector<std::string> previewArgs = c.args;
+  previewArgs.push_back("/Prompt");  // accepted, and nobody is asked
+
+  RunResult preview = Preview(box, previewArgs);
+  EXPECT_EQ(preview.exitCode, 0);
+  EXPECT_EQ(preview.out, PreviewScreen(box.bbs, c.listed, 10, CommandOf(previewArgs)));
+
+  std::vector<int32_t> listed = ExpectPreviewThenPurgeAgree(box, previewArgs, c.args);
+  EXPECT_EQ(listed, c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PreviewOptionsTest,
+    testing::Values(
+        OptionCase{"Defaults", {}, {7}}, OptionCase{"NotCalled365", {"/NOTCALLED=365"}, {1, 7}},
+        OptionCase{"NotCalled0LowerCase", {"/notcalled=0"}, {1, 6, 7}},
+        OptionCase{"SecurityRange", {"/MAXSEC=20", "/MINSEC=10", "/ULK=5000"}, {1, 2, 3}},
+        OptionCase{"UploadLimit", {"/ULK=50"}, {2, 7}},
+        OptionCase{"DownloadLimit", {"/DLK=1001"}, {3, 7}},
+        OptionCase{"PostCallAtTheFloatOf03", {"/PCR=0.3"}, {4, 7}},
+        OptionCase{"PostCallJustBelow", {"/PCR=0.299"}, {7}},
+        OptionCase{"UpDownRatio", {"/UDR=0.5"}, {2, 7}},
+        OptionCase{"FlagsCaseSensitive", {"/FLAG=BX"}, {5, 7}},
+        OptionCase{"FlagUpperCased", {"/flag=b"}, {5, 7}},
+        OptionCase{"EmptyRange", {"/MINSEC=300", "/MAXSEC=200"}, {}},
+        OptionCase{"WordsOfOneArgumentAndAnIgnoredOne", {"/ULK=100 /FLAG=A", "junk"}, {2, 7}},
+        OptionCase{"MaxSecLow16Bits", {"/MAXSEC=70000", "/FLAG=B"}, {5, 7, 9}},
+        OptionCase{"LaterOptionWins", {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"}, {1}}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+template <typename T>
+T Pick(std::mt19937& random, const std::vector<T>& choices) {
+  return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)];
+}
+
+// A random BBS of users whose fields lie on and around every limit below.
+// Last calls lie three hours off whole days, so the seconds between the two
+// runs never move a user across a days limit.
+BbsFixture RandomBbs(uint32_t seed, int32_t now) {
+  std::mt19937 random(seed);
+  BbsFixture bbs = MakeBbs(std::uniform_int_distribution<int>(0, 25)(random), seed);
+  for (FixtureUser& user : bbs.users) {
+    user.securityLevel = Pick<int16_t>(random, {-5, 0, 1, 2, 10, 50, 100, 254, 255, 300});
+    user.uploadK = Pick<int32_t>(random, {-1, 0, 1, 50, 100, 5000, 2147483647});
+    user.downloadK = Pick<int32_t>(random, {-1, 0, 1, 100, 1000, 2147483647});
+    user.callCount = Pick<int32_t>(random, {-1, 0, 1, 3, 10, 100});
+    user.postCount = Pick<int32_t>(random, {-2, 0, 1, 3, 10, 250});
+    user.flags = "";
+    for (int i = std::uniform_int_distribution<int>(0, 4)(random); i > 0; --i) {
+      user.flags += Pick<char>(random, {'A', 'B', 'C', 'a', 'b', ' ', '1'});
+    }
+    int32_t days = Pick<int32_t>(random, {-10, 0, 1, 30, 365, 400, 730, 1000});
+    user.lastCallTime = now - days * kDay + Pick<int32_t>(random, {-kHours3, kHours3});
+  }
+  bbs.userFileInCurrentDir = random() % 4 == 0;
+  bbs.userIndex =
+      Pick<IndexPlace>(random, {IndexPlace::kNone, IndexPlace::kDataDir, IndexPlace::kBoth});
+  if (random() % 3 == 0) bbs.oldLog = "an earlier run's log\r\n";
+  return bbs;
+}
+
+// Random options, in random letter case, some repeated, some ignored.
+std::vector<std::string> RandomOptions(std::mt19937& random) {
+  const std::vector<std::vector<std::string>> kinds = {
+      {"/MAXSEC=254", "/MAXSEC=100", "/MAXSEC=10", "/MAXSEC=65535"},
+      {"/MINSEC=1", "/MINSEC=0", "/MINSEC=50", "/MINSEC=-10"},
+      {"/NOTCALLED=0", "/NOTCALLED=1", "/NOTCALLED=30", "/NOTCALLED=365", "/NOTCALLED=730"},
+      {"/ULK=0", "/ULK=50", "/ULK=100", "/ULK=-1"},
+      {"/DLK=1", "/DLK=100", "/DLK=1000", "/DLK=2147483647"},
+      {"/PCR=0.3", "/PCR=1", "/PCR=0", "/PCR=1E-3"},
+      {"/UDR=0.5", "/UDR=1", "/UDR=0.01"},
+      {"/FLAG=A", "/FLAG=BC", "/FLAG=a", "/FLAG="},
+      {"ignored", "/MAXSEC", "/PROMPT=YES", "/ULK 5"},
+  };
+  std::vector<std::string> args;
+  for (int i = std::uniform_int_distribution<int>(0, 4)(random); i > 0; --i) {
+    std::string option = Pick(random, Pick(random, kinds));
+    for (char& c : option) {
+      if (random() % 2 == 0) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    args.push_back(option);
+  }
+  return args;
+}
+
+TEST(PreviewRandomTest, RandomBbssAndOptionsListWhomSifterPurges) {
+  int32_t now = support::ClockSeconds();
+  int nonEmpty = 0;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Sandbox box;
+    box.bbs = RandomBbs(seed, now);
+    box.Write();
+    std::mt19937 random(seed * 7919);
+    std::vector<std::string> args = RandomOptions(random);
+    std::vector<std::string> previewArgs = args;
+    if (random() % 2 == 0) {
+      previewArgs.insert(previewArgs.begin() + static_cast<long>(random() % (args.size() + 1)),
+                         "/PROMPT");
+    }
+    if (!ExpectPreviewThenPurgeAgree(box, previewArgs, args).empty()) ++nonEmpty;
+  }
+  // The comparison means something only when lists are not all empty.
+  EXPECT_GE(nonEmpty, 10);
+}
+
+// The ways of finding the BBS under which the preview must leave every
+// entry of the tree as it was: bytes, modes and times.
+struct UnchangedCase {
+  const char* name;
+  IndexPlace index;
+  bool oldLog;
+  bool readOnly;  // every file without write permission
+  bool userFileInCurrentDir;
+};
+
+class PreviewChangesNothingTest : public testing::TestWithParam<UnchangedCase> {};
+
+TEST_P(PreviewChangesNothingTest, EveryFileKeepsItsBytesAndTimes) {
+  const UnchangedCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(8, 51);
+  box.bbs.userIndex = c.index;
+  box.bbs.userFileInCurrentDir = c.userFileInCurrentDir;
+  if (c.oldLog) box.bbs.oldLog = "the log of an earlier run\r\n";
+  MakeCandidate(box.bbs.users[2]);
+  MakeCandidate(box.bbs.users[7]);
+  box.Write();
+  if (c.readOnly) {
+    for (const auto& entry : fs::recursive_directory_iterator(box.root())) {
+      if (entry.is_regular_file()) {
+        ASSERT_EQ(chmod(entry.path().c_str(), 0444), 0);
+      }
+    }
+  }
+  auto before = Stamps(box.root());
+
+  RunResult run = Preview(box, {"/PROMPT"});
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, PreviewScreen(box.bbs, {3, 8}, 8, "sifter /PROMPT"));
+  EXPECT_TRUE(SameStamps(Stamps(box.root()), before));
+  if (!c.oldLog) {
+    EXPECT_FALSE(fs::exists(box.Host("SIFTER.LOG")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, PreviewChangesNothingTest,
+    testing::Values(
+        UnchangedCase{"IndexInTheDataDirectory", IndexPlace::kDataDir, false, false, false},
+        UnchangedCase{"IndexInBothPlacesAndAnOldLog", IndexPlace::kBoth, true, false, true},
+        UnchangedCase{"EveryFileReadOnly", IndexPlace::kDataDir, false, true, false},
+        UnchangedCase{"EveryFileReadOnlyWithAnOldLog", IndexPlace::kBoth, true, true, true}),
+    [](const testing::TestParamInfo<UnchangedCase>& info) { return std::string(info.param.name); });
+
+// The summary's counts: the selected users and the user file's whole
+// records, a partial last record not counted.
+TEST(PreviewSummaryTest, CountsTheSelectedAndTheRecords) {
+  struct Case {
+    int users;
+    std::vector<int32_t> candidates;
+    bool partialRecord;
+  };
+  for (const Case& c : std::vector<Case>{
+           {12, {1, 5, 12}, false}, {12, {}, false}, {0, {}, false}, {1, {1}, true}}) {
+    Sandbox box;
+    box.bbs = MakeBbs(c.users, 61);
+    for (int32_t n : c.candidates) MakeCandidate(box.bbs.users[n - 1]);
+    if (c.partialRecord) box.bbs.extraBytes["USERFILE.DAT"] = std::string(1047, 'x');
+    box.Write();
+
+    RunResult run = Preview(box, {"/ULK=-1"});
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, PreviewScreen(box.bbs, c.candidates, c.users, "sifter /ULK=-1"));
+    std::string summary = std::to_string(c.candidates.size()) + " of " + std::to_string(c.users) +
+                          " users selected.\n";
+    EXPECT_NE(run.out.find("\n\n" + summary), std::string::npos) << run.out;
+  }
+}
+
+// The command the summary shows, pasted into a shell, runs sifter with the
+// preview's words: it purges exactly the listed users, and no word of it is
+// taken by the shell as anything but an argument.
+TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
+  Sandbox box;
+  box.bbs = MakeBbs(9, 62);
+  for (FixtureUser& user : box.bbs.users) {
+    user.uploadK = 5000;
+    user.flags = "";
+  }
+  box.bbs.users[1].uploadK = 20;
+  box.bbs.users[4].flags = "B";
+  box.Write();
+  TempDir bin;
+  fs::create_symlink(SIFTER_PROGRAM, bin.path / "sifter");
+  // Words a shell would act on unquoted; sifter ignores them all.
+  const std::vector<std::string> args = {"/ULK=50 /FLAG=B",
+                                         "it's",
+                                         "$(touch${IFS}PWNED)",
+                                         "`touch${IFS}PWNED`",
+                                         "a;touch${IFS}PWNED",
+                                         "*",
+                                         "~",
+                                         "=x",
+                                         "a|touch${IFS}PWNED",
+                                         "\"q\"",
+                                         "${HOME}",
+                                         "&&touch${IFS}PWNED",
+                                         "/NOTCALLED=-1"};
+
+  RunResult preview = Preview(box, args);
+  ASSERT_EQ(preview.exitCode, 0);
+  EXPECT_EQ(ListedUsers(preview.out), (std::vector<int32_t>{2, 5}));
+  const std::string kShown = "\n2 of 9 users selected.\nTo purge them:\n";
+  size_t at = preview.out.find(kShown);
+  ASSERT_NE(at, std::string::npos) << preview.out;
+  std::string command = preview.out.substr(at + kShown.size());
+  // Too long for one row: cut at word breaks into rows that fit the screen.
+  std::vector<std::string> lines;
+  std::istringstream rows(command);
+  for (std::string line; std::getline(rows, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 2u) << command;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 79u) << lines[i];
+    EXPECT_EQ(lines[i].size() >= 2 && lines[i].substr(lines[i].size() - 2) == " \\",
+              i + 1 < lines.size())
+        << lines[i];
+  }
+  EXPECT_EQ(lines[0].substr(0, 23), "sifter /ULK=50 /FLAG=B ");
+
+  auto environment = box.environment;
+  environment["PATH"] = bin.path.string() + ":/usr/bin:/bin";
+  RunResult pasted =
+      RunProgram({"/bin/sh", {"-c", command}, box.CurrentDir(), environment, {}, 20});
+
+  EXPECT_EQ(pasted.exitCode, 0) << pasted.out << pasted.err;
+  EXPECT_EQ(pasted.out, PassScreen(box.bbs, {2, 5}));
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({2, 5})));
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, {2, 5}));
+  EXPECT_FALSE(fs::exists(box.CurrentDir() / "PWNED"));
+}
+
+// With standard output redirected to a file the list is plain text, one
+// line per screen line, without a single escape sequence.
+TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
+  int32_t now = support::ClockSeconds();
+  Sandbox box;
+  box.bbs = MakeBbs(6, 63);
+  for (FixtureUser& user : box.bbs.users) user.lastCallTime = now - 10 * kDay;
+  box.bbs.users[0].lastCallTime = now - 400 * kDay;
+  box.bbs.users[3].lastCallTime = now - 800 * kDay;
+  box.Write();
+  fs::path list = box.root() / "list.txt";
+
+  RunResult run = RunProgram(
+      {"/bin/sh",
+       {"-c", "exec \"$0\" /NOTCALLED=365 > \"$1\"", SIFTER_PREVIEW_PROGRAM, list.string()},
+       box.CurrentDir(),
+       box.environment,
+       {},
+       20});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::string text = ReadBytes(list);
+  EXPECT_EQ(text, PreviewScreen(box.bbs, {1, 4}, 6, "sifter /NOTCALLED=365"));
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+}
+
+// Every stop of sifter, in the preview: the same screen and exit code, and
+// not a file touched. sifter runs after it to show the stop is its own.
+struct StopCase {
+  const char* name;
+  std::function<void(Sandbox&)> setup;   // before the files are written
+  std::function<void(Sandbox&)> damage;  // after
+  std::vector<std::string> args;
+  int exitCode;
+  std::string screen;  // empty: the run-time error line of exitCode
+};
+
+class PreviewStopTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(PreviewStopTest, StopsAsSifterStops) {
+  const StopCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(4, 71);
+  MakeCandidate(box.bbs.users[1]);
+  box.bbs.oldLog = "the log of an earlier run\r\n";
+  if (c.setup) c.setup(box);
+  box.Write();
+  if (c.damage) c.damage(box);
+  auto before = Stamps(box.root());
+
+  RunResult preview = Preview(box, c.args);
+
+  EXPECT_EQ(preview.exitCode, c.exitCode) << preview.out;
+  if (c.screen.empty()) {
+    EXPECT_TRUE(HasRuntimeErrorLine(preview.out, c.exitCode)) << preview.out;
+  } else {
+    EXPECT_EQ(preview.out, c.screen);
+  }
+  EXPECT_TRUE(SameStamps(Stamps(box.root()), before));
+
+  RunResult sifter = box.Run(c.args);
+  EXPECT_EQ(sifter.exitCode, preview.exitCode);
+  EXPECT_EQ(sifter.out, preview.out);
+}
+
+const std::string kNoSysPaths =
+    "* Fatal Error: SYSPATHS.CFG not found!\n"
+    "\n"
+    "This program must be run from your \\VBBS directory, or your\n"
+    "\\VBBS directory must be in your Path.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, PreviewStopTest,
+    testing::Values(StopCase{"SysPathsNotFound",
+                             [](Sandbox& box) { box.bbs.omitted.insert("SYSPATHS.CFG"); },
+                             nullptr,
+                             {},
+                             0,
+                             kNoSysPaths},
+                    StopCase{
+                        "MalformedOption",
+                        nullptr,
+                        nullptr,
+                        {"/NOTCALLED=30", "/maxsec=abc", "/ULK=x"},
+                        0,
+                        TitleScreen() + "*** ERROR: Parameter format incorrect - /maxsec=abc\n"},
+                    StopCase{"RatioOverflow", nullptr, nullptr, {"/PCR=1E39"}, 205, ""},
+                    StopCase{"UserFileNotFound",
+                             [](Sandbox& box) { box.bbs.omitted.insert("USERFILE.DAT"); },
+                             nullptr,
+                             {},
+                             0,
+                             TitleScreen() + "*** Error: USERFILE Not Found!\n"},
+                    StopCase{"ShortSysPaths",
+                             nullptr,
+                             [](Sandbox& box) {
+                               WriteBytes(box.Host("SYSPATHS.CFG"),
+                                          FileBytes(box.bbs, "SYSPATHS.CFG").substr(0, 359));
+                             },
+                             {},
+                             100,
+                             ""}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
