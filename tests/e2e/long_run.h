@@ -135,11 +135,14 @@ inline PurgeState InspectPurges(const Sandbox& box) {
   std::string users = now("USERFILE.DAT");
   std::string oldUsers = FileBytes(bbs, "USERFILE.DAT");
   if (users.size() != oldUsers.size()) fault("USERFILE.DAT changed its length");
+  // Every record and every message in its purged form, made once.
+  std::set<int32_t> everyone;
+  for (int32_t n = 1; n <= static_cast<int32_t>(bbs.users.size()); ++n) everyone.insert(n);
+  std::string allPurged = ExpectedBytes(bbs, "USERFILE.DAT", everyone);
   for (int32_t n = 1; n <= static_cast<int32_t>(bbs.users.size()); ++n) {
     std::string record = RecordBytes(users, bbsfiles::user::kSize, n - 1);
     std::string old = RecordBytes(oldUsers, bbsfiles::user::kSize, n - 1);
-    std::string purged =
-        RecordBytes(ExpectedBytes(bbs, "USERFILE.DAT", {n}), bbsfiles::user::kSize, n - 1);
+    std::string purged = RecordBytes(allPurged, bbsfiles::user::kSize, n - 1);
     if (record == purged) {
       state.blanked.insert(n);
     } else if (record != old) {
@@ -152,11 +155,13 @@ inline PurgeState InspectPurges(const Sandbox& box) {
     std::string old = FileBytes(bbs, name);
     if (file.size() != old.size()) fault(std::string(name) + " changed its length");
     const auto& mails = std::string(name) == "EMAIL.DAT" ? bbs.email : bbs.oneline;
+    std::set<int32_t> owners;
+    for (const FixtureMail& mail : mails) owners.insert(mail.userNumber);
+    std::string allMarked = ExpectedBytes(bbs, name, owners);
     for (size_t k = 0; k < mails.size(); ++k) {
       std::string record = RecordBytes(file, bbsfiles::mail::kSize, k);
       std::string was = RecordBytes(old, bbsfiles::mail::kSize, k);
-      std::string marked =
-          RecordBytes(ExpectedBytes(bbs, name, {mails[k].userNumber}), bbsfiles::mail::kSize, k);
+      std::string marked = RecordBytes(allMarked, bbsfiles::mail::kSize, k);
       int32_t owner = mails[k].userNumber;
       bool ownerBlanked = state.blanked.count(owner) != 0;
       if (record == marked) {
