@@ -1,0 +1,184 @@
+#include "app/preview.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bbsfiles/record_file.h"
+#include "platform/console.h"
+#include "testsupport/bbs_fixture.h"
+#include "testsupport/drive_sandbox.h"
+#include "testsupport/fault_env.h"
+#include "testsupport/report_text.h"
+#include "testsupport/run_program.h"
+
+namespace app {
+namespace {
+
+using testsupport::FileOp;
+
+struct QuoteCase {
+  std::string word;
+  std::string shown;
+};
+
+TEST(ShellWordTest, QuotesWhatAShellWouldActOn) {
+  for (const QuoteCase& c : std::vector<QuoteCase>{
+           {"/NOTCALLED=365", "/NOTCALLED=365"},
+           {"/pcr=0.3", "/pcr=0.3"},
+           {"/FLAG=A,B:C+D_E-F", "/FLAG=A,B:C+D_E-F"},
+           {"-x", "-x"},
+           {"it's", "'it'\\''s'"},
+           {"''", "''\\'''\\'''"},
+           {"=x", "'=x'"},  // an expansion in zsh at the start of a word
+           {"/FLAG=*", "'/FLAG=*'"},
+           {"$HOME", "'$HOME'"},
+           {"~", "'~'"},
+           {"a;b", "'a;b'"},
+           {"\"q\"", "'\"q\"'"},
+           {"\\", "'\\'"},
+           {"\xB0", "'\xB0'"},
+           {"", "''"},
+       }) {
+    EXPECT_EQ(ShellWord(c.word), c.shown) << c.word;
+  }
+}
+
+// Whatever bytes a word holds (never 0 to 32: sifter splits words there), a
+// POSIX shell reads its shown form back as exactly that word.
+TEST(ShellWordTest, AShellReadsEveryWordBackUnchanged) {
+  std::mt19937 random(5);
+  std::vector<std::string> words = {"it's", "$(echo x)", "`x`", "!x", "a&b", "#c", "'", "''"};
+  for (int i = 0; i < 200; ++i) {
+    std::string word;
+    for (int n = std::uniform_int_distribution<int>(1, 8)(random); n > 0; --n) {
+      word += static_cast<char>(std::uniform_int_distribution<int>(33, 255)(random));
+    }
+    words.push_back(word);
+  }
+  std::string script = "printf '%s\\n'";
+  std::string expected;
+  for (const std::string& word : words) {
+    script += " " + ShellWord(word);
+    expected += word + "\n";
+  }
+
+  testsupport::RunResult run =
+      testsupport::RunProgram({"/bin/sh", {"-c", script}, ".", {{"PATH", "/usr/bin:/bin"}}, {}});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, expected);
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> lines;
+};
+
+TEST(PurgeCommandLinesTest, WordsAsSifterReadsThemInRowsThatFitTheScreen) {
+  const std::string w70(70, 'a');
+  const std::string w71(71, 'b');
+  const std::string w9 = "/ULK=1234";
+  for (const CommandCase& c : std::vector<CommandCase>{
+           {"NoArguments", {}, {"sifter"}},
+           {"SplitAtBlanksAndControlBytes",
+            {" /MAXSEC=10\t/PROMPT ", "x"},
+            {"sifter /MAXSEC=10 /PROMPT x"}},
+           // "sifter " and 70 characters and " \" fill 79 columns exactly.
+           {"ExactlyFull", {w70, "x"}, {"sifter " + w70 + " \\", "  x"}},
+           {"OneOver", {w71, "x"}, {"sifter \\", "  " + w71 + " x"}},
+           {"ManyShortWords",
+            {w9, w9, w9, w9, w9, w9, w9, w9, w9},
+            {"sifter " + w9 + " " + w9 + " " + w9 + " " + w9 + " " + w9 + " " + w9 + " " + w9 +
+                 " \\",
+             "  " + w9 + " " + w9}},
+           // A word wider than a row keeps a row of its own; words are
+           // texts, so it is cut to 255 characters as sifter cuts it.
+           {"OverlongWord",
+            {"/ULK=1", std::string(300, 'z'), "/DLK=2"},
+            {"sifter /ULK=1 \\", "  " + std::string(255, 'z') + " \\", "  /DLK=2"}},
+       }) {
+    EXPECT_EQ(PurgeCommandLines(c.args), c.lines) << c.name;
+  }
+}
+
+// The preview in-process on a fixture BBS, through the fault-injecting file
+// layer, with no key to be had: a question would end the run with 255.
+class PreviewRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bbs = testsupport::MakeBbs(6, 81);
+    bbs.users[1].uploadK = -1;
+    bbs.users[4].uploadK = -1;
+    bbs.oldLog = "the log of an earlier run\r\n";
+    testsupport::WriteBbs(bbs, sandbox.root());
+    sandbox.MapDrive('C', testsupport::DriveCRoot(sandbox.root()).string());
+    sandbox.Enter(testsupport::HostDirectory(sandbox.root(), bbs.currentDir).string());
+    before = testsupport::ReadTree(sandbox.root());
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    testsupport::ScopedEnv scoped(*env);
+    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    int code = RunPreview(args);
+    platform::ConsoleFinish();
+    return code;
+  }
+
+  testsupport::DriveSandbox sandbox;
+  testsupport::BbsFixture bbs;
+  std::map<std::string, std::string> before;
+  std::unique_ptr<testsupport::FaultEnv> env =
+      std::make_unique<testsupport::FaultEnv>(platform::CurrentEnv());
+  std::string screen;
+};
+
+TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
+  EXPECT_EQ(Run({"/PROMPT"}), 0) << screen;
+
+  std::string expected = testsupport::TitleScreen() + testsupport::HeaderScreen() +
+                         testsupport::CandidateScreen(bbs, 2) +
+                         testsupport::CandidateScreen(bbs, 5) +
+                         "\n2 of 6 users selected.\nTo purge them:\nsifter /PROMPT\n";
+  EXPECT_EQ(screen, expected);
+  EXPECT_EQ(env->Count(FileOp::kOpen), 2) << env->TraceText();  // SYSPATHS.CFG, USERFILE.DAT
+  EXPECT_EQ(env->ReadOnlyOpenCount(), 2);
+  EXPECT_EQ(env->Count(FileOp::kCreate), 0);
+  EXPECT_EQ(env->Count(FileOp::kWrite), 0);
+  EXPECT_EQ(env->Count(FileOp::kDelete), 0);
+  EXPECT_EQ(env->Count(FileOp::kClose), 2);
+  EXPECT_EQ(testsupport::ReadTree(sandbox.root()), before);
+  EXPECT_EQ(bbsfiles::recordFileOpenMode, bbsfiles::RecordFileOpenMode::kReadOnly);
+}
+
+// Every file operation of a preview failing in turn ends the run with the
+// run-time error stop and that number; the attribute queries of the file
+// search are left out, as a failed one only means "not there".
+TEST_F(PreviewRunTest, EachFailedFileOperationStopsWithItsNumber) {
+  EXPECT_EQ(Run({}), 0);
+  std::vector<testsupport::FileOpRecord> clean = env->trace();
+  ASSERT_GT(clean.size(), 10u);
+  int tried = 0;
+  for (size_t k = 1; k <= clean.size(); ++k) {
+    if (clean[k - 1].op == FileOp::kQuery) continue;
+    SCOPED_TRACE("operation " + std::to_string(k) + ": " +
+                 testsupport::FileOpName(clean[k - 1].op));
+    env = std::make_unique<testsupport::FaultEnv>(platform::CurrentEnv());
+    env->FailOperation(FileOp::kAny, static_cast<int>(k), 162);
+    screen.clear();
+
+    EXPECT_EQ(Run({}), 162) << screen;
+    EXPECT_TRUE(testsupport::HasRuntimeErrorLine(screen, 162)) << screen;
+    EXPECT_EQ(testsupport::ReadTree(sandbox.root()), before);
+    ++tried;
+  }
+  EXPECT_GE(tried, 10);
+}
+
+}  // namespace
+}  // namespace app
