@@ -1,0 +1,259 @@
+// Sifter beside a running BBS. A second process, with file descriptors of
+// its own, keeps rewriting the records of users Sifter does not purge,
+// appends mail and appends users (who match the purge criteria) while a long
+// purge runs: none of its writes is lost, and the appended users are not
+// visited. A user file that shrinks under the pass stops it with 100; that
+// case is made exact in-process by a file layer that truncates the file
+// after a chosen read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/run.h"
+#include "platform/console.h"
+#include "tests/e2e/long_run.h"
+#include "testsupport/drive_sandbox.h"
+#include "testsupport/fault_env.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- The other process -------------------------------------------------------
+
+// Version v of a record the BBS rewrites: the user's own record with a new
+// handle and a changed uninterpreted byte run (a node updating the user's
+// time online, say). Nothing a purge criterion looks at changes.
+std::string RewrittenUser(const BbsFixture& bbs, int32_t n, uint32_t v) {
+  FixtureUser user = bbs.users[static_cast<size_t>(n - 1)];
+  user.handle = "Online " + std::to_string(n) + " v" + std::to_string(v);
+  bbsfiles::PutU32(user.raw.bytes.data() + 400, v);
+  bbsfiles::UserRecord record = UserRecordOf(user);
+  return std::string(record.bytes.begin(), record.bytes.end());
+}
+
+// The j-th user who signs up during the run: a candidate of the default
+// options all the same.
+std::string NewUser(const BbsFixture& bbs, uint32_t j) {
+  FixtureUser user = bbs.users[0];
+  user.handle = "Newcomer " + std::to_string(j);
+  MakeCandidate(user);
+  bbsfiles::UserRecord record = UserRecordOf(user);
+  return std::string(record.bytes.begin(), record.bytes.end());
+}
+
+// The j-th message written during the run, to a user Sifter keeps.
+std::string NewMail(const BbsFixture& bbs, int32_t owner, uint32_t j) {
+  FixtureMail mail = bbs.email[0];
+  mail.userNumber = owner;
+  mail.deletedMark = 0;
+  bbsfiles::PutU32(mail.raw.bytes.data() + 100, j);
+  bbsfiles::MailRecord record = MailRecordOf(mail);
+  return std::string(record.bytes.begin(), record.bytes.end());
+}
+
+struct WriterCounts {
+  uint32_t version = 0;  // the last version written of every rewritten record
+  uint32_t mails = 0;
+  uint32_t users = 0;
+};
+
+// Forks the BBS process. It runs until a byte arrives on its stop pipe,
+// then reports its counts on the result pipe and ends.
+struct BbsWriter {
+  pid_t pid = -1;
+  int stop = -1;
+  int result = -1;
+
+  BbsWriter(const Sandbox& box, const std::vector<int32_t>& rewritten) {
+    std::string userPath = box.Host("USERFILE.DAT").string();
+    std::string emailPath = box.Host("EMAIL.DAT").string();
+    int stopPipe[2], resultPipe[2];
+    if (pipe(stopPipe) != 0 || pipe(resultPipe) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(stopPipe[1]);
+      close(resultPipe[0]);
+      fcntl(stopPipe[0], F_SETFL, O_NONBLOCK);
+      int users = open(userPath.c_str(), O_RDWR);
+      int appendUsers = open(userPath.c_str(), O_WRONLY | O_APPEND);
+      int appendMail = open(emailPath.c_str(), O_WRONLY | O_APPEND);
+      if (users < 0 || appendUsers < 0 || appendMail < 0) _exit(3);
+      WriterCounts counts;
+      char byte;
+      while (read(stopPipe[0], &byte, 1) != 1) {
+        ++counts.version;
+        for (int32_t n : rewritten) {
+          std::string record = RewrittenUser(box.bbs, n, counts.version);
+          off_t at = static_cast<off_t>(n - 1) * bbsfiles::user::kSize;
+          if (pwrite(users, record.data(), record.size(), at) != ssize_t(record.size())) _exit(4);
+        }
+        std::string mail =
+            NewMail(box.bbs, rewritten[counts.mails % rewritten.size()], counts.mails);
+        if (write(appendMail, mail.data(), mail.size()) != ssize_t(mail.size())) _exit(5);
+        ++counts.mails;
+        if (counts.version % 4 == 0) {
+          std::string user = NewUser(box.bbs, counts.users);
+          if (write(appendUsers, user.data(), user.size()) != ssize_t(user.size())) _exit(6);
+          ++counts.users;
+        }
+        usleep(300);
+      }
+      if (write(resultPipe[1], &counts, sizeof counts) != sizeof counts) _exit(7);
+      _exit(0);
+    }
+    close(stopPipe[0]);
+    close(resultPipe[1]);
+    stop = stopPipe[1];
+    result = resultPipe[0];
+  }
+  ~BbsWriter() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (stop >= 0) close(stop);
+    if (result >= 0) close(result);
+  }
+
+  // Stops the process after its current round; its counts and exit status.
+  WriterCounts Stop(int* status) {
+    WriterCounts counts;
+    if (write(stop, "x", 1) != 1 || read(result, &counts, sizeof counts) != sizeof counts) {
+      counts = WriterCounts{};
+    }
+    waitpid(pid, status, 0);
+    pid = -1;
+    return counts;
+  }
+};
+
+TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
+  Sandbox box;
+  box.bbs = MakeLongBbs(900, 3, 71);
+  box.Write();
+  const BbsFixture& bbs = box.bbs;
+  std::set<int32_t> candidates = Candidates(bbs);
+  // Users the BBS keeps busy: every third non-candidate, all over the file.
+  std::vector<int32_t> rewritten;
+  for (int32_t n = 1; n <= static_cast<int32_t>(bbs.users.size()); n += 3) {
+    if (candidates.count(n) == 0) rewritten.push_back(n);
+  }
+
+  BackgroundRun sifter(box, {});
+  // The BBS starts writing once the pass has counted the users (the column
+  // header is logged after that), so every newcomer comes after the count.
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    if (fs::exists(box.Host("SIFTER.LOG"), error) &&
+        ReadBytes(box.Host("SIFTER.LOG")).size() > 200) {
+      break;
+    }
+    std::this_thread::sleep_for(200us);
+  }
+  BbsWriter writer(box, rewritten);
+  ASSERT_GT(writer.pid, 0);
+  int sifterStatus = sifter.Wait();
+  int writerStatus = 0;
+  WriterCounts counts = writer.Stop(&writerStatus);
+
+  ASSERT_TRUE(WIFEXITED(writerStatus) && WEXITSTATUS(writerStatus) == 0) << writerStatus;
+  ASSERT_TRUE(WIFEXITED(sifterStatus)) << sifterStatus;
+  EXPECT_EQ(WEXITSTATUS(sifterStatus), 0) << sifter.Out();
+  // The two ran side by side: several rounds of the BBS during the pass.
+  EXPECT_GE(counts.version, 4u);
+
+  std::vector<int32_t> purged(candidates.begin(), candidates.end());
+  EXPECT_EQ(box.Log(), PassLog(bbs, purged));
+
+  std::string users = ExpectedBytes(bbs, "USERFILE.DAT", candidates);
+  for (int32_t n : rewritten) {
+    users.replace(static_cast<size_t>(n - 1) * bbsfiles::user::kSize, bbsfiles::user::kSize,
+                  RewrittenUser(bbs, n, counts.version));
+  }
+  for (uint32_t j = 0; j < counts.users; ++j) users += NewUser(bbs, j);
+  std::string email = ExpectedBytes(bbs, "EMAIL.DAT", candidates);
+  for (uint32_t j = 0; j < counts.mails; ++j) {
+    email += NewMail(bbs, rewritten[j % rewritten.size()], j);
+  }
+  auto expected = box.TreeAfterPass(candidates);
+  expected[TreeKey(box.root(), box.Host("USERFILE.DAT"))] = users;
+  expected[TreeKey(box.root(), box.Host("EMAIL.DAT"))] = email;
+  auto tree = box.TreeWithoutLog();
+  EXPECT_TRUE(tree == expected);
+  if (tree != expected) {
+    for (const auto& [key, bytes] : expected) {
+      EXPECT_TRUE(tree[key] == bytes) << key << " differs";
+    }
+  }
+  std::cout << "[ bbs      ] " << counts.version << " rounds of " << rewritten.size()
+            << " rewritten records, " << counts.mails << " messages and " << counts.users
+            << " users appended during the pass; none lost, no newcomer visited\n";
+}
+
+// --- A user file that shrinks under the pass -------------------------------
+
+// Cuts USERFILE.DAT on the host to `keep` records right after its
+// `afterRead`-th record read.
+class ShrinkingUserFileEnv : public testsupport::FaultEnv {
+ public:
+  ShrinkingUserFileEnv(platform::Env& host, fs::path hostPath, int afterRead, size_t keep)
+      : FaultEnv(host), hostPath_(std::move(hostPath)), afterRead_(afterRead), keep_(keep) {}
+
+  int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override {
+    int result = FaultEnv::Read(handle, buffer, count, got);
+    if (trace().back().path.ends_with("USERFILE.DAT") && ++reads_ == afterRead_) {
+      fs::resize_file(hostPath_, keep_ * bbsfiles::user::kSize);
+    }
+    return result;
+  }
+
+ private:
+  fs::path hostPath_;
+  int afterRead_;
+  size_t keep_;
+  int reads_ = 0;
+};
+
+TEST(RunningBbsTest, AUserFileShrinkingUnderThePassStopsItWith100) {
+  testsupport::DriveSandbox sandbox;
+  fs::path root = sandbox.root();
+  BbsFixture bbs = MakeBbs(6, 72);
+  MakeCandidate(bbs.users[1]);
+  MakeCandidate(bbs.users[4]);
+  WriteBbs(bbs, root);
+  sandbox.MapDrive('C', DriveCRoot(root).string());
+  sandbox.Enter(HostDirectory(root, bbs.currentDir).string());
+
+  // The BBS cuts the file to three records after user 3 was read: user 2
+  // is purged by then, user 4's record is missing.
+  fs::path userFile = HostPath(bbs, root, "USERFILE.DAT");
+  ShrinkingUserFileEnv env(platform::CurrentEnv(), userFile, 3, 3);
+  std::string screen;
+  int code;
+  {
+    testsupport::ScopedEnv scoped(env);
+    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    code = app::RunSifter({});
+    platform::ConsoleFinish();
+  }
+
+  EXPECT_EQ(code, 100) << screen;
+  EXPECT_TRUE(HasRuntimeErrorLine(screen, 100)) << screen;
+  auto expected = ExpectedTree(bbs, root, {2});
+  std::string userKey = TreeKey(root, userFile);
+  expected[userKey] = expected[userKey].substr(0, 3 * bbsfiles::user::kSize);
+  std::string logKey = TreeKey(root, HostPath(bbs, root, "SIFTER.LOG"));
+  auto tree = ReadTree(root);
+  EXPECT_EQ(tree[logKey], PassLog(bbs, {2}));
+  tree.erase(logKey);
+  EXPECT_TRUE(tree == expected);  // USERFILE.IDX stays
+}
+
+}  // namespace
+}  // namespace e2e
