@@ -336,7 +336,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bbs.index) env.SetFile("C:\\VBBS\\DATA\\USERFILE.IDX", "idx");
   // Now and then a file the purge needs is missing or read-only.
   bool broken = false;
-  if (in.ConsumeIntegralInRange(0, 7) == 0) {
+  // (7, not 0: an input used up gives 0s, and should mostly run whole.)
+  if (in.ConsumeIntegralInRange(0, 7) == 7) {
     std::string victim = in.PickValueInArray(kOptionalFiles);
     if (env.File(victim)) {
       broken = true;
