@@ -19,8 +19,10 @@
 
 namespace purge {
 
-// Records read per block: about 64 KiB of mail records.
-constexpr int32_t kMailBlockRecords = 112;
+// Records read per block: about 256 KiB, few enough calls per file that the
+// scan costs what reading the bytes costs, and a buffer that stays in the
+// processor's cache.
+constexpr int32_t kMailBlockRecords = 450;
 
 // Opens the message file at path, takes its record count, sets deletedMark
 // to 1 in every record whose userNumber is userNumber (all 32 bits; one

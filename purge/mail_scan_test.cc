@@ -28,10 +28,12 @@ using testsupport::ScopedEnv;
 
 constexpr size_t kSize = 582;
 constexpr int32_t kUser = 7;
-constexpr int32_t kRecords = 300;  // three blocks, the last one short
+constexpr int32_t kBlock = kMailBlockRecords;
+constexpr int32_t kRecords = 2 * kBlock + 76;  // three blocks, the last one short
 // The user's records: at both ends of the file and of the first two blocks,
-// and one already marked (112).
-const std::set<int32_t> kUserRecords = {0, 1, 111, 112, 113, 200, 223, 224, 299};
+// and one already marked (the second block's first).
+const std::set<int32_t> kUserRecords = {
+    0, 1, kBlock - 1, kBlock, kBlock + 1, kBlock + 88, 2 * kBlock - 1, 2 * kBlock, kRecords - 1};
 const std::string kPath = "C:\\MAIL\\EMAIL.DAT";
 const std::string kFile = "MAIL/EMAIL.DAT";
 
@@ -42,7 +44,7 @@ std::string RecordBytes(int32_t index) {
   int32_t owner = kUserRecords.count(index) ? kUser : 20 + index % 13;
   if (index == 50) owner = kUser + 65536;  // the same low 16 bits: another user
   bbsfiles::PutS32(p + bbsfiles::mail::kUserNumber, owner);
-  bbsfiles::PutU16(p + bbsfiles::mail::kDeletedMark, index == 112 ? 1 : 0);
+  bbsfiles::PutU16(p + bbsfiles::mail::kDeletedMark, index == kBlock ? 1 : 0);
   return record;
 }
 
@@ -243,7 +245,8 @@ TEST_F(MailScanTest, BlocksThatComeUpShortStillMarkEveryRecord) {
   }
   ASSERT_EQ(blockReads.size(), 3u);
   for (int k : blockReads) {
-    for (size_t cut : {size_t{0}, size_t{100}, 3 * kSize, 3 * kSize + 581, 76 * kSize - 1}) {
+    for (size_t cut :
+         {size_t{0}, size_t{100}, 3 * kSize, 3 * kSize + 581, (kBlock - 1) * kSize - 1}) {
       SCOPED_TRACE("read " + std::to_string(k) + " cut to " + std::to_string(cut));
       ScanResult result = Scan([&](FaultEnv& env) { env.ShortenOperation(FileOp::kRead, k, cut); });
       EXPECT_EQ(result.exitCode, -1) << result.screen;
@@ -260,10 +263,10 @@ TEST_F(MailScanTest, FileCutShortAfterTheCountStopsWith100AtTheFirstRecordNoLong
     int32_t firstMissing;
   };
   for (const Case& c : std::vector<Case>{{0, 0},
-                                         {111 * kSize + 5, 111},
-                                         {112 * kSize, 112},
-                                         {150 * kSize + 100, 150},
-                                         {224 * kSize + 581, 224}}) {
+                                         {(kBlock - 1) * kSize + 5, kBlock - 1},
+                                         {kBlock * kSize, kBlock},
+                                         {(kBlock + 38) * kSize + 100, kBlock + 38},
+                                         {2 * kBlock * kSize + 581, 2 * kBlock}}) {
     SCOPED_TRACE("cut to " + std::to_string(c.length));
     bool cut = false;
     ScanResult result = Scan(nullptr, [&](int32_t, int32_t) {
@@ -279,17 +282,20 @@ TEST_F(MailScanTest, FileCutShortAfterTheCountStopsWith100AtTheFirstRecordNoLong
 }
 
 TEST_F(MailScanTest, RecordChangedByAnotherProcessAfterItsBlockWasReadIsWrittenFromItsNewBytes) {
-  // Another process edits the text of the user's record 113, gives record 200
-  // to user 8 and edits record 150 of another user, each after the block that
-  // holds it was read and before the scan comes back to it.
-  std::string edited113 = RecordBytes(113);
-  edited113.replace(8, 324, std::string(324, 'N'));
-  edited113.replace(334, 248, std::string(248, 'n'));
-  std::string reassigned200 = RecordBytes(200);
-  bbsfiles::PutS32(reinterpret_cast<uint8_t*>(reassigned200.data()) + 4, 8);
-  std::string edited150 = std::string(kSize, 'o');
+  // Another process edits the text of one of the user's records, gives
+  // another one to user 8 and edits a record of another user, each after the
+  // block that holds it was read and before the scan comes back to it.
+  constexpr int32_t kEdited = kBlock + 1;
+  constexpr int32_t kReassigned = kBlock + 88;
+  constexpr int32_t kOther = kBlock + 38;
+  std::string edited = RecordBytes(kEdited);
+  edited.replace(8, 324, std::string(324, 'N'));
+  edited.replace(334, 248, std::string(248, 'n'));
+  std::string reassigned = RecordBytes(kReassigned);
+  bbsfiles::PutS32(reinterpret_cast<uint8_t*>(reassigned.data()) + 4, 8);
+  std::string other = std::string(kSize, 'o');
   std::map<int32_t, std::string> changes = {
-      {113, edited113}, {150, edited150}, {200, reassigned200}};
+      {kEdited, edited}, {kOther, other}, {kReassigned, reassigned}};
   ScanResult result = Scan(nullptr, [&](int32_t first, int32_t got) {
     for (auto it = changes.begin(); it != changes.end();) {
       if (it->first < first || it->first >= first + got) {
@@ -304,11 +310,11 @@ TEST_F(MailScanTest, RecordChangedByAnotherProcessAfterItsBlockWasReadIsWrittenF
   EXPECT_EQ(result.exitCode, -1) << result.screen;
 
   std::string expected = MarkedBefore(InitialFile(), kRecords);
-  expected.replace(113 * kSize, kSize, edited113);
-  expected.replace(113 * kSize + 332, 2, "\x01\x00", 2);  // only the mark changed
-  expected.replace(150 * kSize, kSize, edited150);
-  expected.replace(200 * kSize, kSize, reassigned200);  // no longer the user's: not written
-  for (int32_t index : {113, 150, 200}) {
+  expected.replace(kEdited * kSize, kSize, edited);
+  expected.replace(kEdited * kSize + 332, 2, "\x01\x00", 2);  // only the mark changed
+  expected.replace(kOther * kSize, kSize, other);
+  expected.replace(kReassigned * kSize, kSize, reassigned);  // no longer the user's: not written
+  for (int32_t index : {kEdited, kOther, kReassigned}) {
     EXPECT_TRUE(result.file.substr(index * kSize, kSize) == expected.substr(index * kSize, kSize))
         << "record " << index;
   }
