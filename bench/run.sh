@@ -1,0 +1,155 @@
+#!/bin/bash
+# Benchmark of a purge run on a large BBS: the wall time and peak memory of
+# sifter, against what reading the mail files costs and against the same
+# marking done one record at a time. See bench/README.md.
+#
+#   bench/run.sh [--users N] [--messages N] [--oneliners N] [--topics N]
+#                [--selected N] [--runs N] [--seed S] [--build DIR] [--no-build]
+#                [--memory-records "A B"] [--no-memory]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+users=20000
+messages=20000
+oneliners=5000
+topics=10
+selected=500
+runs=5
+seed=1
+build="$root/build-bench"
+configure=1
+memory_records="1000 100000"
+memory=1
+
+usage() {
+  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  exit 2
+}
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --users) users=$2; shift 2 ;;
+    --messages) messages=$2; shift 2 ;;
+    --oneliners) oneliners=$2; shift 2 ;;
+    --topics) topics=$2; shift 2 ;;
+    --selected) selected=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --no-build) configure=0; shift ;;
+    --memory-records) memory_records=$2; shift 2 ;;
+    --no-memory) memory=0; shift ;;
+    -h|--help) usage ;;
+    *) echo "bench/run.sh: unknown option $1" >&2; usage ;;
+  esac
+done
+
+[ -x /usr/bin/time ] || { echo "bench/run.sh: needs /usr/bin/time (Debian package time)" >&2; exit 2; }
+
+if [ "$configure" = 1 ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target sifter sifter-mkbbs sifter-bench-read \
+    sifter-bench-records >/dev/null
+fi
+sifter="$build/sifter"
+mkbbs="$build/sifter-mkbbs"
+read_reference="$build/sifter-bench-read"
+record_reference="$build/sifter-bench-records"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sifter-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+now_ns() { date +%s%N; }
+seconds_since() { awk -v a="$1" -v b="$(now_ns)" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
+
+# make_bbs DIR USERS MESSAGES ONELINERS SELECTED: a fresh BBS as drive C: in DIR.
+make_bbs() {
+  "$mkbbs" "$1" --users "$2" --messages "$3" --oneliners "$4" --topics "$topics" --seed "$seed" \
+    --now 2026-01-01 --flagged "$5" >/dev/null
+}
+
+# run_sifter DIR: purges the flagged users of the BBS in DIR, output to a file;
+# sets wall (seconds) and rss (KiB).
+run_sifter() {
+  local start
+  start=$(now_ns)
+  (cd "$1/VBBS" && SIFTER_DRIVE_C=.. /usr/bin/time -v -o "$work/time.txt" "$sifter" '/FLAG=!' \
+    >"$work/out.txt" </dev/null) || { echo "bench/run.sh: sifter failed" >&2; cat "$work/out.txt" >&2; exit 1; }
+  wall=$(seconds_since "$start")
+  rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+}
+
+# purged_count DIR: the candidate lines of the run's log.
+purged_count() { grep -c '^     #' "$1/VBBS/DATA/SIFTER.LOG" || true; }
+
+echo "Sifter benchmark: $users users, EMAIL.DAT $messages records, ONELINE.DAT $oneliners records,"
+echo "$topics voting topics, $selected users selected; $runs runs; $(nproc) cores"
+
+make_bbs "$work/pristine" "$users" "$messages" "$oneliners" "$selected"
+# The same BBS with empty mail files: what a purge costs besides the scan.
+cp -a "$work/pristine" "$work/nomail"
+: >"$work/nomail/VBBS/MAIL/EMAIL.DAT"
+: >"$work/nomail/VBBS/MAIL/ONELINE.DAT"
+
+: >"$work/program" ; : >"$work/rss" ; : >"$work/reads" ; : >"$work/records" ; : >"$work/nomail.t"
+for run in $(seq "$runs"); do
+  rm -rf "$work/run" "$work/ref" "$work/run-nomail"
+  cp -a "$work/pristine" "$work/run"
+  cp -a "$work/pristine" "$work/ref"
+  cp -a "$work/nomail" "$work/run-nomail"
+
+  run_sifter "$work/run"
+  echo "$wall" >>"$work/program"
+  echo "$rss" >>"$work/rss"
+  purged=$(purged_count "$work/run")
+  if [ "$purged" != "$selected" ]; then
+    echo "bench/run.sh: sifter purged $purged users, not $selected" >&2
+    exit 1
+  fi
+
+  run_sifter "$work/run-nomail"
+  echo "$wall" >>"$work/nomail.t"
+
+  "$read_reference" "$selected" "$work/run/VBBS/MAIL/EMAIL.DAT" "$work/run/VBBS/MAIL/ONELINE.DAT" \
+    2>/dev/null >>"$work/reads"
+  "$record_reference" "$work/ref/VBBS/DATA/USERFILE.DAT" '!' "$work/ref/VBBS/MAIL/EMAIL.DAT" \
+    "$work/ref/VBBS/MAIL/ONELINE.DAT" 2>/dev/null >>"$work/records"
+  for file in EMAIL.DAT ONELINE.DAT; do
+    cmp -s "$work/run/VBBS/MAIL/$file" "$work/ref/VBBS/MAIL/$file" ||
+      { echo "bench/run.sh: $file differs between sifter and the record-at-a-time reference" >&2; exit 1; }
+  done
+  echo "run $run: program $(tail -1 "$work/program") s, read limit $(tail -1 "$work/reads") s," \
+    "record-at-a-time $(tail -1 "$work/records") s"
+done
+
+program=$(median <"$work/program")
+peak=$(median <"$work/rss")
+reads=$(median <"$work/reads")
+records=$(median <"$work/records")
+nomail=$(median <"$work/nomail.t")
+scan=$(awk -v a="$program" -v b="$nomail" 'BEGIN { printf "%.6f\n", a - b }')
+
+echo
+echo "Medians of $runs runs ($(nproc) cores):"
+printf '  program (sifter, wall time)          %9.3f s\n' "$program"
+printf '  peak resident memory                 %9d KiB\n' "$peak"
+printf '  read limit (both mail files x %d)  %9.3f s\n' "$selected" "$reads"
+printf '  record-at-a-time reference (mail)    %9.3f s\n' "$records"
+printf '  program without mail (same purges)   %9.3f s\n' "$nomail"
+echo "  program / read limit               $(ratio "$program" "$reads")"
+echo "  record-at-a-time / program         $(ratio "$records" "$program")"
+echo "  mail scan (program - without mail) / read limit  $(ratio "$scan" "$reads")"
+echo "  mail files: the same bytes as the record-at-a-time reference"
+
+if [ "$memory" = 1 ]; then
+  echo
+  echo "Peak resident memory by mail file size ($users users, 5 selected; EMAIL.DAT only):"
+  for records in $memory_records; do
+    rm -rf "$work/mem"
+    make_bbs "$work/mem" "$users" "$records" 0 5
+    run_sifter "$work/mem"
+    printf '  %8d mail records  %6d KiB\n' "$records" "$rss"
+  done
+fi
