@@ -158,6 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {"VOTE1.DAT", kFirst}},
                   LogAfter::kPass,
                   {2}},
+        // The disk fills up at a record write: the run stops at that write.
+        FaultCase{"SecondVoteFileOnAFullDevice",
+                  [](Sandbox& box) {
+                    fs::remove(box.Host("VOTE2.DAT"));
+                    fs::create_symlink("/dev/full", box.Host("VOTE2.DAT"));
+                  },
+                  101,
+                  {{"USERFILE.DAT", kFirst},
+                   {"EMAIL.DAT", kFirst},
+                   {"ONELINE.DAT", kFirst},
+                   {"VOTE1.DAT", kFirst}},
+                  LogAfter::kPass,
+                  {2}},
         FaultCase{"FirstVoteFileIsADirectory",
                   [](Sandbox& box) { ReplaceByDirectory(box.Host("VOTE1.DAT")); },
                   5,
