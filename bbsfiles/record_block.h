@@ -5,9 +5,9 @@
 // Failures stop the run exactly as ReadRecord of the block's first record
 // would: the same error number at the same location (a failed seek is the
 // read's seek, a failed read the read). A block that comes up short is no
-// failure here: the caller gets the whole records that came and reads the
-// next one by itself with ReadRecord, which stops with 100 when that record
-// is still not all there.
+// failure here: the caller gets the whole records that came, deals with
+// them, and then stops with 100 as ReadRecord of the first record that did
+// not come whole would.
 #pragma once
 
 #include <cstdint>

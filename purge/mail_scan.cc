@@ -17,9 +17,8 @@ int32_t OwnerAt(const uint8_t* record) {
   return bbsfiles::GetS32(record + bbsfiles::mail::kUserNumber);
 }
 
-// The step of a record-by-record scan: reads record index by itself and, when
-// it belongs to the user, marks it and writes it back, so the bytes written
-// are those just read.
+// Reads record index afresh by itself and, when it still belongs to the user,
+// marks it and writes it back: the bytes written are those just read.
 void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber) {
   bbsfiles::MailRecord message;
   file.ReadRecord(index, message.bytes.data());
@@ -44,11 +43,11 @@ void MarkMailFile(const std::string& path, bbsfiles::FileRole role, int32_t user
         MarkRecord(file, index + i, userNumber);
       }
     }
+    // A block that came up short ends where a record-by-record scan would
+    // first get fewer bytes than a record: the records before it are done,
+    // and the scan stops as that record's read would, with 100.
+    if (got < wanted) bbsfiles::RuntimeErrorStop(100, role, bbsfiles::FileStep::kRead);
     index += got;
-    // A block that came up short: the next record is read by itself, as a
-    // record-by-record scan reads it, which stops with 100 when it is still
-    // not all there and otherwise lets the scan go on.
-    if (got < wanted) MarkRecord(file, index++, userNumber);
   }
   file.Close();
 }

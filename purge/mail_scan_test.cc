@@ -235,22 +235,33 @@ TEST_F(MailScanTest, EveryFailingOperationLeavesTheUsersRecordsBeforeItsRecordMa
   }
 }
 
-TEST_F(MailScanTest, BlocksThatComeUpShortStillMarkEveryRecord) {
-  std::vector<int> blockReads;  // their numbers among the reads
+TEST_F(MailScanTest, BlockThatComesUpShortStopsWith100AtTheFirstRecordNotWhollyRead) {
+  struct BlockRead {
+    int number;     // among the reads
+    int32_t first;  // record
+  };
+  std::vector<BlockRead> blocks;
   int reads = 0;
+  int32_t position = 0;
   for (const FileOpRecord& op : Scan().trace) {
+    if (op.op == FileOp::kSeek) position = static_cast<int32_t>(op.amount);
     if (op.op != FileOp::kRead) continue;
     ++reads;
-    if (op.amount > static_cast<int64_t>(kSize)) blockReads.push_back(reads);
+    if (op.amount > static_cast<int64_t>(kSize)) {
+      blocks.push_back({reads, position / static_cast<int32_t>(kSize)});
+    }
   }
-  ASSERT_EQ(blockReads.size(), 3u);
-  for (int k : blockReads) {
-    for (size_t cut :
-         {size_t{0}, size_t{100}, 3 * kSize, 3 * kSize + 581, (kBlock - 1) * kSize - 1}) {
-      SCOPED_TRACE("read " + std::to_string(k) + " cut to " + std::to_string(cut));
-      ScanResult result = Scan([&](FaultEnv& env) { env.ShortenOperation(FileOp::kRead, k, cut); });
-      EXPECT_EQ(result.exitCode, -1) << result.screen;
-      EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), kRecords));
+  ASSERT_EQ(blocks.size(), 3u);
+  for (const BlockRead& block : blocks) {
+    for (size_t cut : {size_t{0}, size_t{100}, 2 * kSize, 2 * kSize + 581, 75 * kSize + 300}) {
+      SCOPED_TRACE("read " + std::to_string(block.number) + " cut to " + std::to_string(cut));
+      ScanResult result =
+          Scan([&](FaultEnv& env) { env.ShortenOperation(FileOp::kRead, block.number, cut); });
+      EXPECT_EQ(result.exitCode, 100);
+      EXPECT_EQ(result.screen,
+                bbsfiles::RuntimeErrorLine(100, FileRole::kEmail, FileStep::kRead) + "\r\n");
+      int32_t firstMissing = block.first + static_cast<int32_t>(cut / kSize);
+      EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), firstMissing));
     }
   }
 }
