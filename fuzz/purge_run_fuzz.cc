@@ -269,11 +269,21 @@ std::vector<int32_t> LoggedUsers(const std::string& log) {
   return users;
 }
 
+// True when now is the first bytes of written over the rest of old: a
+// record write that came up short (or whole, or not at all).
+bool IsCutWrite(const std::string& now, const std::string& old, const std::string& written) {
+  size_t at = 0;
+  while (at < now.size() && now[at] == written[at]) ++at;
+  return now.compare(at, std::string::npos, old, at, std::string::npos) == 0;
+}
+
 // Whole records of a mail file: each unchanged or a logged owner's record
-// with its mark set; a partial tail unchanged. Returns the marked owners'
-// numbers, one per marked record.
+// with its mark set (the cut user's record possibly half written); a
+// partial tail unchanged. Collects, per logged owner, whether each of its
+// records is marked, in file order.
 void CheckMail(const std::string& before, const std::optional<std::string>& after,
-               const std::set<int32_t>& logged, std::map<int32_t, std::vector<bool>>& marks) {
+               const std::set<int32_t>& logged, std::optional<int32_t> cut,
+               std::map<int32_t, std::vector<bool>>& marks) {
   if (!after) return;  // omitted
   Check(after->size() == before.size());
   size_t whole = before.size() / m::kSize * m::kSize;
@@ -285,7 +295,7 @@ void CheckMail(const std::string& before, const std::optional<std::string>& afte
     std::string marked = old;
     bbsfiles::PutU16(reinterpret_cast<uint8_t*>(marked.data()) + m::kDeletedMark, 1);
     bool isMarked = now == marked && logged.count(owner) != 0;
-    Check(now == old || isMarked);
+    Check(now == old || isMarked || (owner == cut && IsCutWrite(now, old, marked)));
     if (logged.count(owner) != 0) marks[owner].push_back(now == marked);
   }
 }
@@ -293,7 +303,7 @@ void CheckMail(const std::string& before, const std::optional<std::string>& afte
 // Only logged users' slots changed, to 0; a grown file ends at a logged
 // user's slot, with zeros up to it.
 void CheckVotes(const std::string& before, const std::string& after,
-                const std::set<int32_t>& logged) {
+                const std::set<int32_t>& logged, std::optional<int32_t> cut) {
   Check(after.size() >= before.size());
   for (size_t i = 0; i < after.size(); ++i) {
     bool inLoggedSlot = logged.count(static_cast<int32_t>(i / 2 + 1)) != 0;
@@ -302,7 +312,10 @@ void CheckVotes(const std::string& before, const std::string& after,
     Check((inLoggedSlot || i >= before.size()) && after[i] == '\0');
   }
   if (after.size() > before.size()) {
-    Check(after.size() % 2 == 0 && logged.count(static_cast<int32_t>(after.size() / 2)) != 0);
+    // A slot write cut after its first byte leaves the file one short.
+    bool cutSlot = cut && after.size() == static_cast<size_t>(*cut) * 2 - 1;
+    Check(cutSlot ||
+          (after.size() % 2 == 0 && logged.count(static_cast<int32_t>(after.size() / 2)) != 0));
   }
 }
 
@@ -349,28 +362,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+  // Now and then one file operation fails or comes up short (a disk
+  // filling, a drive going away), at any point of the run.
+  testsupport::FaultEnv faulty(env);
+  bool injected = false;
+  switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 6:
+      faulty.FailOperation(testsupport::FileOp::kAny, in.ConsumeIntegralInRange(1, 600), 152);
+      injected = true;
+      break;
+    case 7:
+      faulty.ShortenOperation(testsupport::FileOp::kAny, in.ConsumeIntegralInRange(1, 600),
+                              in.ConsumeIntegralInRange<size_t>(0, u::kSize - 1));
+      injected = true;
+      break;
+  }
   std::string keys = in.ConsumeRemainingBytesAsString();
   const auto before = env.files();
 
   size_t next = 0;
   int code;
   {
-    testsupport::ScopedEnv scoped(env);
+    testsupport::ScopedEnv scoped(faulty);
     platform::ConsoleStartForTesting(
         nullptr, [&] { return next < keys.size() ? static_cast<uint8_t>(keys[next++]) : -1; });
     code = app::RunSifter(args);
     platform::ConsoleFinish();
   }
 
-  // The log and what it says was purged.
+  // The log and what it says was purged. Only a failure while SYSPATHS.CFG
+  // is found and read, or of the log's creation, leaves no log, and then
+  // nothing else changed.
   auto log = env.File("C:\\VBBS\\DATA\\SIFTER.LOG");
-  Check(log.has_value());
+  if (!log) {
+    Check(injected && code != 255);
+    auto files = env.files();
+    Check(files == before);
+    return 0;
+  }
   std::vector<int32_t> loggedList = LoggedUsers(*log);
   std::set<int32_t> logged(loggedList.begin(), loggedList.end());
   for (int32_t n : logged) Check(n >= 1 && n <= static_cast<int32_t>(bbs.users.size()));
   // A break comes only at a console write or key read, so only a run-time
   // error can leave the last logged user's purge unfinished.
   bool complete = code == 0 || code == 255;
+  // The user whose purge a run-time error cut short, if any: its record or
+  // one of its mail records or slots may be half written.
+  std::optional<int32_t> cut;
+  if (!complete && injected && !loggedList.empty()) cut = loggedList.back();
 
   // USERFILE.DAT: every logged user's record purged, nothing else changed.
   std::string users = *env.File("C:\\VBBS\\DATA\\USERFILE.DAT");
@@ -381,14 +420,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string now = users.substr(i * u::kSize, u::kSize);
     std::string old = Bytes(bbs.users[i]);
     std::string purged = Bytes(Purged(bbs.users[i]));
-    Check(logged.count(static_cast<int32_t>(i + 1)) != 0 ? now == purged : now == old);
+    int32_t n = static_cast<int32_t>(i + 1);
+    if (n == cut) {
+      Check(IsCutWrite(now, old, purged));
+    } else {
+      Check(logged.count(n) != 0 ? now == purged : now == old);
+    }
   }
 
   // Mail: marks only on logged users' records; complete for all but a
   // last user cut short, whose marked records come first in file order.
   std::map<int32_t, std::vector<bool>> marks;
-  CheckMail(bbs.email, env.File("C:\\VBBS\\MAIL\\EMAIL.DAT"), logged, marks);
-  CheckMail(bbs.oneline, env.File("C:\\VBBS\\MAIL\\ONELINE.DAT"), logged, marks);
+  CheckMail(bbs.email, env.File("C:\\VBBS\\MAIL\\EMAIL.DAT"), logged, cut, marks);
+  CheckMail(bbs.oneline, env.File("C:\\VBBS\\MAIL\\ONELINE.DAT"), logged, cut, marks);
   for (const auto& [owner, marked] : marks) {
     bool last = owner == loggedList.back();
     if (!last || complete) {
@@ -408,7 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (static_cast<int32_t>(k) > bbs.topics) {
       Check(*now == bbs.votes[k - 1]);
     } else {
-      CheckVotes(bbs.votes[k - 1], *now, logged);
+      CheckVotes(bbs.votes[k - 1], *now, logged, cut);
       CheckVotesCleared(*now, allButLast);
     }
   }
@@ -424,12 +468,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool indexThere = env.File("C:\\VBBS\\DATA\\USERFILE.IDX").has_value();
   // A malformed option ends the run with 0 before the pass, the header
   // lines unwritten.
-  bool passEnded = code == 0 && std::count(log->begin(), log->end(), '\n') >= 5;
-  Check(indexThere == (bbs.index && !passEnded));
+  bool headerLogged = std::count(log->begin(), log->end(), '\n') >= 5;
+  bool passEnded = code == 0 && headerLogged;
+  if (injected) {
+    // A failed search keeps the index; a failed close of the log comes
+    // after its removal.
+    Check(indexThere || !bbs.index || headerLogged);
+  } else {
+    Check(indexThere == (bbs.index && !passEnded));
+  }
 
   // A run with every file in place and every option understood ends by the
   // model: the selected users, asked in turn when prompting, are purged.
-  if (!broken && modelled && !options.notCalled) {
+  if (!broken && !injected && modelled && !options.notCalled) {
     std::vector<int32_t> expected;
     size_t key = 0;
     int expectedCode = 0;
@@ -450,7 +501,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(code == expectedCode);
     Check(loggedList == expected);
   } else {
-    Check(code == 0 || code == 255 || code == 2 || code == 5 || code == 205);
+    Check(code == 0 || code == 255 || code == 2 || code == 5 || code == 205 ||
+          (injected && (code == 152 || code == 100 || code == 101)));
   }
   return 0;
 }
