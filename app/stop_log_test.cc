@@ -4,6 +4,7 @@
 // its own message and exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -208,6 +209,56 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"FailedOpenDuringAPurge", {}, nullptr, true, "", kInjected, "", {1}, true},
         StopCase{"BreakAtThePrompt", {"/PROMPT"}, nullptr, false, "y", 255, "^C\n", {1}, true}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A host write can move part of the text and then report the full disk (the
+// first write() of the loop succeeds, the next one fails with ENOSPC). The
+// part that went out must not go out again when the stop writes out the
+// buffer. KNOWN FAULT, reported: the buffer is kept whole when the write
+// reports an error, whatever count it moved, so those bytes are doubled.
+class PartlyWritingLogEnv : public testsupport::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  int Create(const std::string& path, platform::FileHandle* handle) override {
+    int result = FaultEnv::Create(path, handle);
+    if (result == 0 && IsLog(path)) log_ = *handle;
+    return result;
+  }
+  int Write(platform::FileHandle handle, const void* buffer, size_t count,
+            size_t* written) override {
+    if (handle != log_ || done_) return FaultEnv::Write(handle, buffer, count, written);
+    done_ = true;
+    FaultEnv::Write(handle, buffer, std::min<size_t>(count, 10), written);
+    return 101;
+  }
+
+ private:
+  platform::FileHandle log_ = -1;
+  bool done_ = false;
+};
+
+TEST(StopLogKnownFaultTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
+  testsupport::DriveSandbox sandbox;
+  fs::path root = sandbox.root();
+  BbsFixture bbs = testsupport::MakeBbs(2, 62);
+  testsupport::WriteBbs(bbs, root);
+  sandbox.MapDrive('C', testsupport::DriveCRoot(root).string());
+  sandbox.Enter(testsupport::HostDirectory(root, bbs.currentDir).string());
+
+  PartlyWritingLogEnv env(platform::CurrentEnv());
+  std::string screen;
+  int code;
+  {
+    testsupport::ScopedEnv scoped(env);
+    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    code = RunSifter({});
+    platform::ConsoleFinish();
+  }
+
+  EXPECT_EQ(code, 101) << screen;
+  // The title's first full buffer, each byte once.
+  EXPECT_EQ(testsupport::ReadBytes(testsupport::HostPath(bbs, root, "SIFTER.LOG")),
+            testsupport::TitleLog().substr(0, 128));
+}
 
 }  // namespace
 }  // namespace app
