@@ -27,18 +27,20 @@ LogState theLog;
 
 // Hands the buffer to the host; 0 or the error number. What did not reach
 // the file stays in the buffer, so a later quiet close writes it once more
-// and the log holds no byte twice.
+// and the log holds no byte twice. A write may move part of the text before
+// it fails (a disk that fills up mid-write): that part is gone from the
+// buffer as well.
 int WriteBuffer() {
   if (theLog.used == 0) return 0;
   size_t written = 0;
   int error =
       platform::CurrentEnv().Write(theLog.handle, theLog.buffer.data(), theLog.used, &written);
-  if (error != 0) return error;
   if (written > theLog.used) written = theLog.used;
   std::copy(theLog.buffer.begin() + static_cast<std::ptrdiff_t>(written),
             theLog.buffer.begin() + static_cast<std::ptrdiff_t>(theLog.used),
             theLog.buffer.begin());
   theLog.used -= written;
+  if (error != 0) return error;
   return theLog.used == 0 ? 0 : 101;
 }
 
