@@ -20,18 +20,18 @@ namespace {
 
 std::string Field(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
 
-struct UserSpec {
+struct UserFields {
   std::string handle;
   std::string flags;
   int16_t securityLevel = 10;
 };
 
-std::string UserBytes(const UserSpec& spec) {
+std::string UserBytes(const UserFields& fields) {
   bbsfiles::UserRecord user;
   uint8_t* p = user.bytes.data();
-  bbsfiles::PutText(p, 40, spec.handle);
-  bbsfiles::PutText(p + bbsfiles::user::kFlags, 26, spec.flags);
-  bbsfiles::PutS16(p + bbsfiles::user::kSecurityLevel, spec.securityLevel);
+  bbsfiles::PutText(p, 40, fields.handle);
+  bbsfiles::PutText(p + bbsfiles::user::kFlags, 26, fields.flags);
+  bbsfiles::PutS16(p + bbsfiles::user::kSecurityLevel, fields.securityLevel);
   bbsfiles::PutText(p + bbsfiles::user::kLastOnText, 6, "010295");
   bbsfiles::PutS32(p + bbsfiles::user::kCallCount, 10);
   bbsfiles::PutS32(p + bbsfiles::user::kPostCount, 3);
@@ -87,9 +87,9 @@ class RunTest : public ::testing::Test {
     paths.replace(280, 40, Field("C:\\VBBS\\MAIL"));
     sandbox.WriteFile(name, paths);
   }
-  void WriteUsers(const std::vector<UserSpec>& users) {
+  void WriteUsers(const std::vector<UserFields>& users) {
     std::string bytes;
-    for (const UserSpec& user : users) bytes += UserBytes(user);
+    for (const UserFields& user : users) bytes += UserBytes(user);
     sandbox.WriteFile("VBBS/DATA/USERFILE.DAT", bytes);
   }
 
@@ -310,7 +310,7 @@ TEST_F(RunTest, PromptRowsAreClearedAndConfirmedLinesMarked) {
 }
 
 TEST_F(RunTest, CheckMarkLandsOnTheCandidateLineWhenTheWindowScrolls) {
-  std::vector<UserSpec> users(25, {"Same", "P"});
+  std::vector<UserFields> users(25, {"Same", "P"});
   WriteUsers(users);
   EXPECT_EQ(Run({"/PROMPT", "/FLAG=P"}, std::string(25, 'y')), 0);
   EXPECT_EQ(LogLines(), 30);
