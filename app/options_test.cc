@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "purge/purge_options.h"
+#include "testsupport/run_stop.h"
 
 namespace app {
 namespace {
@@ -146,10 +147,7 @@ TEST(ParseOptionsTest, MessageColours) {
   std::string screen;
   platform::ConsoleStartForTesting(&screen, [] { return -1; });
   console::InitColourTable();
-  try {
-    StopOnBadOption("/x=Y");
-  } catch (const platform::RunEnded&) {
-  }
+  testsupport::ExitCodeOf([] { StopOnBadOption("/x=Y"); });
   EXPECT_EQ(platform::ConsoleCellAt(1, 1).colour, (platform::ColourPair{12, 0}));
   EXPECT_EQ(platform::ConsoleCellAt(5, 1).colour, (platform::ColourPair{15, 0}));
   EXPECT_EQ(platform::ConsoleCellAt(10, 1).colour, (platform::ColourPair{14, 0}));
@@ -181,12 +179,7 @@ TEST(StoreRatioTest, NearestFloatTiesToEven) {
   EXPECT_EQ(StoreRatio(std::ldexp(3.0L, -150)), std::ldexp(1.0f, -148));
   const long double overflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
   EXPECT_EQ(StoreRatio(std::nextafter(overflow, 0.0L)), FLT_MAX);
-  try {
-    StoreRatio(overflow);
-    ADD_FAILURE() << "no stop";
-  } catch (const platform::RunEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 205);
-  }
+  EXPECT_EQ(testsupport::ExitCodeOf([&] { StoreRatio(overflow); }), 205);
   platform::ConsoleFinish();
   EXPECT_EQ(screen, "Runtime error 205 at 1800:00A0.\r\n");
 }

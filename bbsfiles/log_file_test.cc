@@ -9,11 +9,13 @@
 #include "platform/process.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/run_stop.h"
 
 namespace bbsfiles {
 namespace {
 
 using testsupport::DriveSandbox;
+using testsupport::ExitCodeOf;
 using testsupport::FaultEnv;
 using testsupport::FileOp;
 using testsupport::ScopedEnv;
@@ -99,16 +101,13 @@ TEST_F(LogFileTest, FailuresStopTheRun) {
     ScopedEnv scoped(env);
     std::string screen;
     platform::ConsoleStartForTesting(&screen, [] { return -1; });
-    int code = -1;
-    try {
+    int code = ExitCodeOf([] {
       CreateLog("C:\\DATA\\SIFTER.LOG");
       LogWriteLine(std::string(200, 'x'));
       LogFlush();
       LogWrite("more");
       CloseLog();
-    } catch (const platform::RunEnded& ended) {
-      code = ended.exitCode;
-    }
+    });
     platform::ConsoleFinish();
     EXPECT_EQ(screen, c.line + "\r\n");
     EXPECT_EQ(code, c.shorten ? 101 : c.error);
@@ -125,12 +124,7 @@ TEST_F(LogFileTest, ShortWriteThenQuietCloseWritesTheRestOnce) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += static_cast<char>('a' + i % 26);
   CreateLog("C:\\DATA\\SIFTER.LOG");
-  try {
-    LogWrite(text);
-    ADD_FAILURE() << "no stop";
-  } catch (const platform::RunEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 101);
-  }
+  EXPECT_EQ(ExitCodeOf([&] { LogWrite(text); }), 101);
   EXPECT_EQ(sandbox.ReadFile("DATA/SIFTER.LOG"), text.substr(0, 50));
   CloseLogQuietly();
   EXPECT_EQ(sandbox.ReadFile("DATA/SIFTER.LOG"), text.substr(0, 128));

@@ -10,25 +10,16 @@
 #include "platform/process.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/run_stop.h"
 
 namespace bbsfiles {
 namespace {
 
 using testsupport::DriveSandbox;
+using testsupport::ExitCodeOf;
 using testsupport::FaultEnv;
 using testsupport::FileOp;
 using testsupport::ScopedEnv;
-
-// The exit code of a stop inside body, or -1 when body returned.
-template <typename Body>
-int ExitCodeOf(Body body) {
-  try {
-    body();
-  } catch (const platform::RunEnded& ended) {
-    return ended.exitCode;
-  }
-  return -1;
-}
 
 // Drive C is the sandbox; the tests work in C:\DATA.
 class RecordFileTest : public ::testing::Test {

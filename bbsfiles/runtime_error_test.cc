@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/process.h"
+#include "testsupport/run_stop.h"
 
 namespace bbsfiles {
 namespace {
@@ -42,12 +43,8 @@ TEST(RuntimeErrorTest, EveryOperationHasItsOwnLocation) {
 TEST(RuntimeErrorTest, StopWritesTheLineAndEndsWithTheNumber) {
   std::string screen;
   platform::ConsoleStartForTesting(&screen, [] { return -1; });
-  int code = -1;
-  try {
-    RuntimeErrorStop(152, FileRole::kEmail, FileStep::kWrite);
-  } catch (const platform::RunEnded& ended) {
-    code = ended.exitCode;
-  }
+  int code =
+      testsupport::ExitCodeOf([] { RuntimeErrorStop(152, FileRole::kEmail, FileStep::kWrite); });
   platform::ConsoleFinish();
   EXPECT_EQ(screen, "Runtime error 152 at 1300:0070.\r\n");
   EXPECT_EQ(code, 152);

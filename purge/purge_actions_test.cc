@@ -12,10 +12,12 @@
 #include "platform/process.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/run_stop.h"
 
 namespace purge {
 namespace {
 
+using testsupport::ExitCodeOf;
 using testsupport::FaultEnv;
 using testsupport::FileOp;
 using testsupport::ScopedEnv;
@@ -34,17 +36,6 @@ std::string MailRecordBytes(int32_t owner, uint16_t mark, int seed) {
   bbsfiles::PutS32(p + bbsfiles::mail::kUserNumber, owner);
   bbsfiles::PutU16(p + bbsfiles::mail::kDeletedMark, mark);
   return record;
-}
-
-// The exit code of a stop inside body, or -1 when body returned.
-template <typename Body>
-int ExitCodeOf(Body body) {
-  try {
-    body();
-  } catch (const platform::RunEnded& ended) {
-    return ended.exitCode;
-  }
-  return -1;
 }
 
 // Drive C is the sandbox: system directory C:\VBBS, data C:\VBBS\DATA, mail
