@@ -33,37 +33,38 @@ int OpenHost(const std::string& hostPath, int flags, FileHandle* handle) {
   return 0;
 }
 
+// Finds the host file an existing DOS path names and reads its status: 0, or
+// the DOS error of the lookup or of the status call.
+int StatExisting(const std::string& dosPath, std::string* hostPath, struct stat* info) {
+  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, hostPath)) {
+    return error;
+  }
+  if (stat(hostPath->c_str(), info) != 0) return FromErrno();
+  return 0;
+}
+
 }  // namespace
 
 int PosixEnv::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
   std::string hostPath;
-  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, &hostPath)) {
-    return error;
-  }
   struct stat info = {};
-  if (stat(hostPath.c_str(), &info) != 0) return FromErrno();
+  if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   *isDirectory = S_ISDIR(info.st_mode);
   return 0;
 }
 
 int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
   std::string hostPath;
-  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, &hostPath)) {
-    return error;
-  }
   struct stat info = {};
-  if (stat(hostPath.c_str(), &info) != 0) return FromErrno();
+  if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
   return OpenHost(hostPath, O_RDWR, handle);
 }
 
 int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
   std::string hostPath;
-  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, &hostPath)) {
-    return error;
-  }
   struct stat info = {};
-  if (stat(hostPath.c_str(), &info) != 0) return FromErrno();
+  if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   // The host would open a directory for reading; DOS refuses it.
   if (S_ISDIR(info.st_mode)) return kAccessDenied;
   return OpenHost(hostPath, O_RDONLY, handle);
@@ -131,11 +132,8 @@ int PosixEnv::Close(FileHandle handle) {
 
 int PosixEnv::Delete(const std::string& dosPath) {
   std::string hostPath;
-  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, &hostPath)) {
-    return error;
-  }
   struct stat info = {};
-  if (stat(hostPath.c_str(), &info) != 0) return FromErrno();
+  if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
   if (unlink(hostPath.c_str()) != 0) return FromErrno();
   return 0;
