@@ -20,23 +20,6 @@ int32_t CutOff(int32_t now, int32_t days) {
   return static_cast<int32_t>(static_cast<uint32_t>(now) - product);
 }
 
-// Six users that no option below selects unless a case changes them: the
-// last call lies ten days ahead of the clock, so that even /NOTCALLED=0
-// passes them by.
-BbsFixture NeutralBbs(int32_t now) {
-  BbsFixture bbs = MakeBbs(6, 31);
-  for (FixtureUser& user : bbs.users) {
-    user.securityLevel = 50;
-    user.uploadK = 5000;
-    user.downloadK = 1000;
-    user.postCount = 10;
-    user.callCount = 10;
-    user.flags = "";
-    user.lastCallTime = now + 10 * kDay;
-  }
-  return bbs;
-}
-
 struct SelectionCase {
   const char* name;
   std::vector<std::string> args;
@@ -50,7 +33,7 @@ TEST_P(SelectionTest, PurgesExactlyTheSelectedUsers) {
   const SelectionCase& c = GetParam();
   int32_t now = support::ClockSeconds();
   Sandbox box;
-  box.bbs = NeutralBbs(now);
+  box.bbs = NeutralBbs(6, 31, now);  // six users no option selects unless a case changes them
   c.setup(box.bbs.users, now);
   box.Write();
 

@@ -128,16 +128,7 @@ std::vector<int32_t> ExpectPreviewThenPurgeAgree(Sandbox& box,
 
 // Ten users that only the options below select, each by one criterion.
 BbsFixture OptionsBbs(int32_t now) {
-  BbsFixture bbs = MakeBbs(10, 41);
-  for (FixtureUser& user : bbs.users) {
-    user.securityLevel = 50;
-    user.uploadK = 5000;
-    user.downloadK = 1000;
-    user.postCount = 10;
-    user.callCount = 10;
-    user.flags = "";
-    user.lastCallTime = now + 10 * kDay;
-  }
+  BbsFixture bbs = NeutralBbs(10, 41, now);
   auto& u = bbs.users;
   u[0].securityLevel = 10;
   u[0].lastCallTime = now - 400 * kDay;

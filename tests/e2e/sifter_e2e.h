@@ -90,4 +90,22 @@ inline testing::AssertionResult SameTree(const std::map<std::string, std::string
 // A user selected by the default options (a negative upload count).
 inline void MakeCandidate(FixtureUser& user) { user.uploadK = -1; }
 
+// A BBS of userCount users that no purge option selects until a test changes
+// them: the last call lies ten days ahead of now, so that even /NOTCALLED=0
+// passes them by.
+inline BbsFixture NeutralBbs(int userCount, uint32_t seed, int32_t now) {
+  constexpr int32_t kTenDays = 10 * 86400;
+  BbsFixture bbs = MakeBbs(userCount, seed);
+  for (FixtureUser& user : bbs.users) {
+    user.securityLevel = 50;
+    user.uploadK = 5000;
+    user.downloadK = 1000;
+    user.postCount = 10;
+    user.callCount = 10;
+    user.flags = "";
+    user.lastCallTime = now + kTenDays;
+  }
+  return bbs;
+}
+
 }  // namespace e2e
