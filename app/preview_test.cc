@@ -15,6 +15,7 @@
 #include "testsupport/fault_env.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
+#include "testsupport/run_stop.h"
 
 namespace app {
 namespace {
@@ -123,11 +124,7 @@ class PreviewRunTest : public ::testing::Test {
   }
 
   int Run(const std::vector<std::string>& args) {
-    testsupport::ScopedEnv scoped(*env);
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
-    int code = RunPreview(args);
-    platform::ConsoleFinish();
-    return code;
+    return testsupport::RunOnTestConsole(*env, &screen, [&] { return RunPreview(args); });
   }
 
   testsupport::DriveSandbox sandbox;

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/run_stop.h"
 
 namespace app {
 namespace {
@@ -337,13 +338,10 @@ class RunFaultTest : public ::testing::Test {
     if (faultAt > 0 && fault == Fault::kShort) {
       env.ShortenOperation(testsupport::FileOp::kAny, faultAt, kShortBytes);
     }
-    {
-      testsupport::ScopedEnv scoped(env);
-      platform::ConsoleStartForTesting(&result.screen, [] { return -1; });
-      result.exitCode = RunSifter({"/FLAG=P"});
-      platform::ConsoleFinish();
-      platform::ConsoleStartForTesting(nullptr, [] { return -1; });
-    }
+    result.exitCode =
+        testsupport::RunOnTestConsole(env, &result.screen, [] { return RunSifter({"/FLAG=P"}); });
+    // Later console output must not reach result.screen, which is returned.
+    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
     result.operations = env.Count(testsupport::FileOp::kAny);
     result.files = ReadFiles();
     return result;

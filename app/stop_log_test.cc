@@ -18,6 +18,7 @@
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/report_text.h"
+#include "testsupport/run_stop.h"
 
 namespace app {
 namespace {
@@ -246,13 +247,7 @@ TEST(StopLogKnownFaultTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
 
   PartlyWritingLogEnv env(platform::CurrentEnv());
   std::string screen;
-  int code;
-  {
-    testsupport::ScopedEnv scoped(env);
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
-    code = RunSifter({});
-    platform::ConsoleFinish();
-  }
+  int code = testsupport::RunOnTestConsole(env, &screen, [] { return RunSifter({}); });
 
   EXPECT_EQ(code, 101) << screen;
   // The title's first full buffer, each byte once.

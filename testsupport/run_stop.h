@@ -1,8 +1,14 @@
 // Running code that may end the run, for tests: a stop is platform::EndRun,
-// which throws platform::RunEnded; the test wants the exit code it carried.
+// which throws platform::RunEnded; the test wants the exit code it carried,
+// and often what the run showed and which file layer it used.
 #pragma once
 
+#include <string>
+
+#include "platform/console.h"
+#include "platform/env.h"
 #include "platform/process.h"
+#include "testsupport/fault_env.h"
 
 namespace testsupport {
 
@@ -15,6 +21,19 @@ int ExitCodeOf(Body body) {
     return ended.exitCode;
   }
   return -1;
+}
+
+// Runs body, which returns an exit code (app::RunSifter, say), with env as
+// the file layer and the console model writing its line form into *screen,
+// with no keys to read; returns that code. The previous file layer is back
+// afterwards.
+template <typename Body>
+int RunOnTestConsole(platform::Env& env, std::string* screen, Body body) {
+  ScopedEnv scoped(env);
+  platform::ConsoleStartForTesting(screen, [] { return -1; });
+  int code = body();
+  platform::ConsoleFinish();
+  return code;
 }
 
 }  // namespace testsupport

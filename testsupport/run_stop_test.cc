@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace testsupport {
 namespace {
@@ -21,6 +22,20 @@ TEST(ExitCodeOfTest, StopGivesItsCodeAndReturnGivesMinusOne) {
 
 TEST(ExitCodeOfTest, OtherExceptionsPassThrough) {
   EXPECT_THROW(ExitCodeOf([] { throw std::runtime_error("not a stop"); }), std::runtime_error);
+}
+
+TEST(RunOnTestConsoleTest, BodyRunsOnEnvAndTheScreenIsCaptured) {
+  platform::Env& before = platform::CurrentEnv();
+  FaultEnv env(before);
+  std::string screen;
+  int code = RunOnTestConsole(env, &screen, [&] {
+    EXPECT_EQ(&platform::CurrentEnv(), &env);
+    platform::ConsoleWrite("shown");
+    return 7;
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(screen, "shown\n");  // the finish ends the open line
+  EXPECT_EQ(&platform::CurrentEnv(), &before);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/e2e/sifter_e2e.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/run_stop.h"
 
 namespace e2e {
 namespace {
@@ -285,13 +286,7 @@ TEST_P(VanishingFileTest, StopsWithError2AtItsOpenOrDelete) {
 
   VanishingEnv env(platform::CurrentEnv(), c.file, HostPath(bbs, root, c.file));
   std::string screen;
-  int code;
-  {
-    testsupport::ScopedEnv scoped(env);
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
-    code = app::RunSifter({});
-    platform::ConsoleFinish();
-  }
+  int code = testsupport::RunOnTestConsole(env, &screen, [] { return app::RunSifter({}); });
 
   EXPECT_TRUE(env.vanished());
   EXPECT_EQ(code, 2) << screen;

@@ -18,6 +18,7 @@
 #include "tests/e2e/long_run.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/run_stop.h"
 
 namespace e2e {
 namespace {
@@ -236,13 +237,7 @@ TEST(RunningBbsTest, AUserFileShrinkingUnderThePassStopsItWith100) {
   fs::path userFile = HostPath(bbs, root, "USERFILE.DAT");
   ShrinkingUserFileEnv env(platform::CurrentEnv(), userFile, 3, 3);
   std::string screen;
-  int code;
-  {
-    testsupport::ScopedEnv scoped(env);
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
-    code = app::RunSifter({});
-    platform::ConsoleFinish();
-  }
+  int code = testsupport::RunOnTestConsole(env, &screen, [] { return app::RunSifter({}); });
 
   EXPECT_EQ(code, 100) << screen;
   EXPECT_TRUE(HasRuntimeErrorLine(screen, 100)) << screen;
