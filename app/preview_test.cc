@@ -117,9 +117,7 @@ class PreviewRunTest : public ::testing::Test {
     bbs.users[1].uploadK = -1;
     bbs.users[4].uploadK = -1;
     bbs.oldLog = "the log of an earlier run\r\n";
-    testsupport::WriteBbs(bbs, sandbox.root());
-    sandbox.MapDrive('C', testsupport::DriveCRoot(sandbox.root()).string());
-    sandbox.Enter(testsupport::HostDirectory(sandbox.root(), bbs.currentDir).string());
+    testsupport::InstallBbs(bbs, sandbox);
     before = testsupport::ReadTree(sandbox.root());
   }
 

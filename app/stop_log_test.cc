@@ -112,9 +112,7 @@ class StopLogTest : public testing::TestWithParam<StopCase> {
     bbs.users[0].uploadK = -1;
     bbs.users[2].uploadK = -1;
     if (c.change) c.change(bbs);
-    testsupport::WriteBbs(bbs, root);
-    sandbox.MapDrive('C', testsupport::DriveCRoot(root).string());
-    sandbox.Enter(testsupport::HostDirectory(root, bbs.currentDir).string());
+    testsupport::InstallBbs(bbs, sandbox);
 
     BreakingLogEnv env(platform::CurrentEnv());
     env.failEmailOpen = c.failEmailOpen;
@@ -241,9 +239,7 @@ TEST(StopLogKnownFaultTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
   testsupport::DriveSandbox sandbox;
   fs::path root = sandbox.root();
   BbsFixture bbs = testsupport::MakeBbs(2, 62);
-  testsupport::WriteBbs(bbs, root);
-  sandbox.MapDrive('C', testsupport::DriveCRoot(root).string());
-  sandbox.Enter(testsupport::HostDirectory(root, bbs.currentDir).string());
+  testsupport::InstallBbs(bbs, sandbox);
 
   PartlyWritingLogEnv env(platform::CurrentEnv());
   std::string screen;

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "testsupport/drive_sandbox.h"
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -305,6 +307,13 @@ void WriteBbs(const BbsFixture& bbs, const fs::path& root) {
   if (bbs.userIndex == IndexPlace::kCurrentDir || bbs.userIndex == IndexPlace::kBoth) {
     WriteBytes(CurrentDirIndexPath(bbs, root), index);
   }
+}
+
+void InstallBbs(const BbsFixture& bbs, DriveSandbox& sandbox) {
+  fs::path root = sandbox.root();
+  WriteBbs(bbs, root);
+  sandbox.MapDrive('C', DriveCRoot(root).string());
+  sandbox.Enter(HostDirectory(root, bbs.currentDir).string());
 }
 
 std::string ReadBytes(const fs::path& path) {

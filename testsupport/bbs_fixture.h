@@ -29,6 +29,8 @@
 
 namespace testsupport {
 
+class DriveSandbox;
+
 struct FixtureUser {
   std::string handle;  // at most 40 bytes, space-filled
   std::string flags;   // at most 26 bytes, space-filled
@@ -131,6 +133,11 @@ std::filesystem::path CurrentDirIndexPath(const BbsFixture& bbs, const std::file
 // Creates the directories (system, data, mail, current, SYSPATHS.CFG's) and
 // writes every file not omitted.
 void WriteBbs(const BbsFixture& bbs, const std::filesystem::path& root);
+
+// For a run inside the test process: writes bbs into sandbox.root(), maps
+// drive C the way the layout above expects and enters the fixture's current
+// directory.
+void InstallBbs(const BbsFixture& bbs, DriveSandbox& sandbox);
 
 // Readers. ReadBytes throws when the file can't be read.
 std::string ReadBytes(const std::filesystem::path& path);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
+#include "testsupport/drive_sandbox.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
@@ -47,6 +50,18 @@ TEST(BbsFixtureTest, WritesEveryFileWhereTheDosDirectoriesMapOnTheHost) {
   EXPECT_EQ(paths.substr(80, 40), "C:\\VBBS\\DATA" + std::string(28, ' '));
   EXPECT_EQ(paths.substr(280, 40), "C:\\VBBS\\MAIL" + std::string(28, ' '));
   EXPECT_EQ(ReadTree(tmp.path), ExpectedTree(bbs, tmp.path, {}));
+}
+
+TEST(BbsFixtureTest, InstallWritesMapsDriveCAndEntersTheCurrentDirectory) {
+  DriveSandbox sandbox;
+  BbsFixture bbs = MakeBbs(2);
+  InstallBbs(bbs, sandbox);
+  fs::path root = sandbox.root();
+  EXPECT_EQ(ReadBytes(HostPath(bbs, root, "USERFILE.DAT")), FileBytes(bbs, "USERFILE.DAT"));
+  const char* driveC = std::getenv("SIFTER_DRIVE_C");
+  ASSERT_NE(driveC, nullptr);
+  EXPECT_EQ(fs::path(driveC), DriveCRoot(root));
+  EXPECT_EQ(fs::current_path(), HostDirectory(root, bbs.currentDir));
 }
 
 TEST(BbsFixtureTest, ZDrivePathsAreHostPaths) {

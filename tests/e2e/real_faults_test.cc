@@ -280,9 +280,7 @@ TEST_P(VanishingFileTest, StopsWithError2AtItsOpenOrDelete) {
   MakeCandidate(bbs.users[0]);
   MakeCandidate(bbs.users[2]);
   bbs.oldLog = "the log of the run before\r\n";
-  WriteBbs(bbs, root);
-  sandbox.MapDrive('C', DriveCRoot(root).string());
-  sandbox.Enter(HostDirectory(root, bbs.currentDir).string());
+  InstallBbs(bbs, sandbox);
 
   VanishingEnv env(platform::CurrentEnv(), c.file, HostPath(bbs, root, c.file));
   std::string screen;

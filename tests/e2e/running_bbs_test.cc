@@ -228,9 +228,7 @@ TEST(RunningBbsTest, AUserFileShrinkingUnderThePassStopsItWith100) {
   BbsFixture bbs = MakeBbs(6, 72);
   MakeCandidate(bbs.users[1]);
   MakeCandidate(bbs.users[4]);
-  WriteBbs(bbs, root);
-  sandbox.MapDrive('C', DriveCRoot(root).string());
-  sandbox.Enter(HostDirectory(root, bbs.currentDir).string());
+  InstallBbs(bbs, sandbox);
 
   // The BBS cuts the file to three records after user 3 was read: user 2
   // is purged by then, user 4's record is missing.
