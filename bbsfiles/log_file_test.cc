@@ -15,6 +15,8 @@ namespace bbsfiles {
 namespace {
 
 using testsupport::DriveSandbox;
+using testsupport::ExitAndScreen;
+using testsupport::ExitAndScreenOf;
 using testsupport::ExitCodeOf;
 using testsupport::FaultEnv;
 using testsupport::FileOp;
@@ -99,18 +101,15 @@ TEST_F(LogFileTest, FailuresStopTheRun) {
       env.FailOperation(c.op, c.k, c.error);
     }
     ScopedEnv scoped(env);
-    std::string screen;
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
-    int code = ExitCodeOf([] {
+    ExitAndScreen stop = ExitAndScreenOf([] {
       CreateLog("C:\\DATA\\SIFTER.LOG");
       LogWriteLine(std::string(200, 'x'));
       LogFlush();
       LogWrite("more");
       CloseLog();
     });
-    platform::ConsoleFinish();
-    EXPECT_EQ(screen, c.line + "\r\n");
-    EXPECT_EQ(code, c.shorten ? 101 : c.error);
+    EXPECT_EQ(stop.screen, c.line + "\r\n");
+    EXPECT_EQ(stop.exitCode, c.shorten ? 101 : c.error);
     CloseLogQuietly();  // never stops, whatever fails
     EXPECT_FALSE(LogIsOpen());
   }

@@ -16,6 +16,8 @@ namespace bbsfiles {
 namespace {
 
 using testsupport::DriveSandbox;
+using testsupport::ExitAndScreen;
+using testsupport::ExitAndScreenOf;
 using testsupport::ExitCodeOf;
 using testsupport::FaultEnv;
 using testsupport::FileOp;
@@ -145,10 +147,8 @@ TEST_F(RecordFileTest, EachStepStopsAtItsOwnLocation) {
       env.FailOperation(c.op, c.k, c.code);
     }
     ScopedEnv scoped(env);
-    std::string screen;
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
     RecordFile file{FileRole::kEmail};
-    int code = ExitCodeOf([&] {
+    ExitAndScreen stop = ExitAndScreenOf([&] {
       file.Open("C:\\DATA\\EMAIL.DAT", 582);
       file.RecordCount();
       std::vector<uint8_t> record(582);
@@ -156,9 +156,8 @@ TEST_F(RecordFileTest, EachStepStopsAtItsOwnLocation) {
       file.WriteRecord(1, record.data());
       file.Close();
     });
-    platform::ConsoleFinish();
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(screen, RuntimeErrorLine(c.code, FileRole::kEmail, c.step) + "\r\n");
+    EXPECT_EQ(stop.exitCode, c.code);
+    EXPECT_EQ(stop.screen, RuntimeErrorLine(c.code, FileRole::kEmail, c.step) + "\r\n");
     if (file.handle >= 0) platform::CurrentEnv().Close(file.handle);
   }
 }

@@ -41,13 +41,10 @@ TEST(RuntimeErrorTest, EveryOperationHasItsOwnLocation) {
 }
 
 TEST(RuntimeErrorTest, StopWritesTheLineAndEndsWithTheNumber) {
-  std::string screen;
-  platform::ConsoleStartForTesting(&screen, [] { return -1; });
-  int code =
-      testsupport::ExitCodeOf([] { RuntimeErrorStop(152, FileRole::kEmail, FileStep::kWrite); });
-  platform::ConsoleFinish();
-  EXPECT_EQ(screen, "Runtime error 152 at 1300:0070.\r\n");
-  EXPECT_EQ(code, 152);
+  testsupport::ExitAndScreen stop = testsupport::ExitAndScreenOf(
+      [] { RuntimeErrorStop(152, FileRole::kEmail, FileStep::kWrite); });
+  EXPECT_EQ(stop.screen, "Runtime error 152 at 1300:0070.\r\n");
+  EXPECT_EQ(stop.exitCode, 152);
 }
 
 }  // namespace

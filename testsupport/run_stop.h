@@ -23,6 +23,22 @@ int ExitCodeOf(Body body) {
   return -1;
 }
 
+// What a body run on the console model ended with and showed (the line form).
+struct ExitAndScreen {
+  int exitCode;  // as ExitCodeOf gives it
+  std::string screen;
+};
+
+// ExitCodeOf(body) with the console model started for body, no keys to read.
+template <typename Body>
+ExitAndScreen ExitAndScreenOf(Body body) {
+  ExitAndScreen result;
+  platform::ConsoleStartForTesting(&result.screen, [] { return -1; });
+  result.exitCode = ExitCodeOf(body);
+  platform::ConsoleFinish();
+  return result;
+}
+
 // Runs body, which returns an exit code (app::RunSifter, say), with env as
 // the file layer and the console model writing its line form into *screen,
 // with no keys to read; returns that code. The previous file layer is back

@@ -24,6 +24,16 @@ TEST(ExitCodeOfTest, OtherExceptionsPassThrough) {
   EXPECT_THROW(ExitCodeOf([] { throw std::runtime_error("not a stop"); }), std::runtime_error);
 }
 
+TEST(ExitAndScreenOfTest, CodeAndScreenOfAStop) {
+  ExitAndScreen stop = ExitAndScreenOf([] {
+    platform::ConsoleWrite("Runtime error 002");
+    platform::EndRun(2);
+  });
+  EXPECT_EQ(stop.exitCode, 2);
+  EXPECT_EQ(stop.screen, "Runtime error 002\n");
+  EXPECT_EQ(ExitAndScreenOf([] {}).exitCode, -1);
+}
+
 TEST(RunOnTestConsoleTest, BodyRunsOnEnvAndTheScreenIsCaptured) {
   platform::Env& before = platform::CurrentEnv();
   FaultEnv env(before);
