@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "testsupport/run_stop.h"
 
 namespace platform {
 namespace {
@@ -215,12 +216,7 @@ TEST_F(KeyTest, EndOfInputActsAsTheBreak) {
   keys = {'n'};
   ConsoleWrite("Delete this user? ");
   EXPECT_EQ(ConsoleReadKey(), 'n');
-  try {
-    ConsoleReadKey();
-    FAIL() << "the run went on";
-  } catch (const RunEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 255);
-  }
+  EXPECT_EQ(testsupport::ExitCodeOf([] { ConsoleReadKey(); }), 255);
   EXPECT_EQ(lines, "Delete this user? ^C\n");
   EXPECT_EQ(RowText(1), "Delete this user? ^C");
   EXPECT_EQ(ConsoleWhereY(), 2);
@@ -232,12 +228,7 @@ TEST_F(KeyTest, BreakIsActedOnAtTheNextWriteOrKeyRead) {
   RequestBreak();
   ConsoleGotoXY(1, 3);  // moves and colours are not writes
   ConsoleSetColour(ColourPair{14, 0});
-  try {
-    ConsoleWrite("after");
-    FAIL() << "the run went on";
-  } catch (const RunEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 255);
-  }
+  EXPECT_EQ(testsupport::ExitCodeOf([] { ConsoleWrite("after"); }), 255);
   EXPECT_EQ(RowText(3), "^C");
   EXPECT_EQ(lines, "before\n^C\n");
 
