@@ -14,6 +14,7 @@
 #include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error.h"
 #include "platform/console.h"
+#include "purge/mail_scan.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/run_stop.h"
@@ -215,17 +216,27 @@ class RunModel {
     Write(FileRole::kUserFile, kUserFile, at, user);
   }
 
+  // The scan reads blocks of records; each of the user's records in a block
+  // is then read again by itself, marked and written. Wherever it stops, the
+  // user's records before the one whose operation failed are marked, and
+  // none after it: the state a record-by-record scan leaves at that record.
   void MarkMail(const std::string& name, FileRole role, const std::vector<int32_t>& owners, int n) {
     Step(role, FileStep::kOpen);
     Step(role, FileStep::kSize);
-    for (size_t i = 0; i < owners.size(); ++i) {
+    const size_t block = purge::kMailBlockRecords;
+    for (size_t first = 0; first < owners.size(); first += block) {
+      size_t last = std::min(first + block, owners.size());
       Step(role, FileStep::kSeekForRead);
-      Read(role, 582);
-      if (owners[i] != n) continue;
-      std::string record = files_[name].substr(i * 582, 582);
-      record.replace(332, 2, std::string("\x01\x00", 2));
-      Step(role, FileStep::kSeekForWrite);
-      Write(role, name, i * 582, record);
+      Read(role, (last - first) * 582);
+      for (size_t i = first; i < last; ++i) {
+        if (owners[i] != n) continue;
+        Step(role, FileStep::kSeekForRead);
+        Read(role, 582);
+        std::string record = files_[name].substr(i * 582, 582);
+        record.replace(332, 2, std::string("\x01\x00", 2));
+        Step(role, FileStep::kSeekForWrite);
+        Write(role, name, i * 582, record);
+      }
     }
     Step(role, FileStep::kClose);
   }

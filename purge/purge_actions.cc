@@ -1,6 +1,7 @@
 #include "purge/purge_actions.h"
 
 #include "bbsfiles/find_file.h"
+#include "purge/mail_scan.h"
 #include "support/text.h"
 
 namespace purge {
@@ -18,21 +19,6 @@ void BlankUserRecord(bbsfiles::UserRecord& user) {
   bbsfiles::PutU16(bytes + bbsfiles::user::kMarkedOnPurge, 1);
 }
 
-// Scans one message file from its first record to its last, marking and
-// rewriting every record of the user (also one already marked).
-void MarkMailIn(const std::string& path, FileRole role, int32_t userNumber) {
-  RecordFile file{role};
-  file.Open(path, bbsfiles::mail::kSize);
-  int32_t count = file.RecordCount();
-  bbsfiles::MailRecord message;
-  for (int32_t index = 0; index < count; ++index) {
-    file.ReadRecord(index, message.bytes.data());
-    if (bbsfiles::MailUserNumber(message) != userNumber) continue;
-    bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
-    file.WriteRecord(index, message.bytes.data());
-  }
-  file.Close();
-}
 }  // namespace
 
 void PurgeUser(int32_t userNumber, bbsfiles::UserRecord& user, RecordFile& userFile) {
@@ -44,8 +30,8 @@ void PurgeUser(int32_t userNumber, bbsfiles::UserRecord& user, RecordFile& userF
 
 void MarkUserMail(int32_t userNumber) {
   std::string mailDir = bbsfiles::MailDirText(bbsfiles::systemPaths);
-  MarkMailIn(mailDir + "\\EMAIL.DAT", FileRole::kEmail, userNumber);
-  MarkMailIn(mailDir + "\\ONELINE.DAT", FileRole::kOneLine, userNumber);
+  MarkMailFile(mailDir + "\\EMAIL.DAT", FileRole::kEmail, userNumber);
+  MarkMailFile(mailDir + "\\ONELINE.DAT", FileRole::kOneLine, userNumber);
 }
 
 void ClearUserVotes(int32_t userNumber) {

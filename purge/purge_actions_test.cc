@@ -104,7 +104,9 @@ TEST_F(PurgeActionsTest, EveryRecordOfTheUserIsMarkedAndWritten) {
   EXPECT_TRUE(Read("VBBS/MAIL/EMAIL.DAT") == expected);
   EXPECT_TRUE(Read("VBBS/MAIL/ONELINE.DAT") == oneline);
   EXPECT_EQ(env.Count(FileOp::kWrite), 3);  // the one already marked is written again
-  EXPECT_EQ(env.Count(FileOp::kRead), 6);   // both files read to their last whole record
+  // Both files read to their last whole record, in one block each, and each
+  // of the user's records read again before it is written.
+  EXPECT_EQ(env.Count(FileOp::kRead), 2 + 3);
   EXPECT_EQ(env.Count(FileOp::kClose), 2);
 }
 
