@@ -120,6 +120,46 @@ int RequireDirectory(const std::string& path) {
   return S_ISDIR(info.st_mode) ? 0 : kPathNotFound;
 }
 
+// The host root of a drive variable's value, remembered for the value and
+// current directory it was worked out for: resolving a root's symbolic links
+// costs a system call per component of the root, and every file operation
+// needs the table afresh.
+std::string CachedDriveRoot(char letter, bool cwdKnown, const std::string& cwd) {
+  struct Entry {
+    bool valid = false;
+    std::string value;
+    std::string cwd;
+    std::string root;
+  };
+  static std::array<Entry, 26> cache;
+  std::string name = std::string("SIFTER_DRIVE_") + letter;
+  const char* raw = std::getenv(name.c_str());
+  std::string value = raw == nullptr ? "" : raw;
+  Entry& entry = cache[letter - 'A'];
+  std::string where = cwdKnown ? cwd : std::string(1, '\0');
+  if (entry.valid && entry.value == value && entry.cwd == where) return entry.root;
+  std::string root = DriveRoot(raw, cwdKnown, cwd);
+  // A root that does not exist yet is worked out again next time, so that
+  // it is resolved once it has been made.
+  struct stat info = {};
+  bool exists = !root.empty() && stat(root.c_str(), &info) == 0;
+  entry = {exists, value, where, root};
+  return root;
+}
+
+// The exact host path of a location, when every component exists under
+// exactly its own name: then the component-by-component lookup would find
+// the same path, and one status call stands for all of its steps.
+bool ExactHostPath(const std::string& root, const DosLocation& location, std::string* hostPath) {
+  if (location.components.empty()) return false;
+  std::string path = root;
+  for (const std::string& component : location.components) path = JoinHost(path, component);
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  *hostPath = path;
+  return true;
+}
+
 }  // namespace
 
 DriveTable ReadDriveTable() {
@@ -127,8 +167,7 @@ DriveTable ReadDriveTable() {
   std::string cwd;
   bool cwdKnown = HostCurrentDirectory(&cwd);
   for (char letter = 'A'; letter < 'Z'; ++letter) {
-    std::string name = std::string("SIFTER_DRIVE_") + letter;
-    drives.roots[letter - 'A'] = DriveRoot(std::getenv(name.c_str()), cwdKnown, cwd);
+    drives.roots[letter - 'A'] = CachedDriveRoot(letter, cwdKnown, cwd);
   }
   drives.roots['Z' - 'A'] = "/";
   drives.currentDirectoryKnown = cwdKnown;
@@ -207,6 +246,7 @@ int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup look
   DosLocation location;
   if (int error = ParseDosPath(drives, dosPath, &location)) return error;
   std::string path = drives.roots[location.drive - 'A'];
+  if (ExactHostPath(path, location, hostPath)) return 0;
   if (int error = RequireDirectory(path)) return error;
   for (size_t i = 0; i < location.components.size(); ++i) {
     const std::string& component = location.components[i];

@@ -225,6 +225,22 @@ TEST_F(ToHostPathTest, MissingFileIsTwoAndEveryBrokenPathThree) {
   }
 }
 
+// The resolved roots are remembered between calls: a root made after the
+// first look, or a variable given a new value, must still be seen at once.
+TEST_F(ToHostPathTest, RootsMadeOrRemappedLaterAreSeenAtOnce) {
+  box.MapDrive('M', box.Host("made-later"));
+  EXPECT_EQ(Resolve("M:\\FILE.DAT"), 3);
+  box.MakeDirectory("made-later");
+  box.WriteFile("made-later/FILE.DAT", "x");
+  ASSERT_EQ(Resolve("M:\\FILE.DAT"), 0);
+  EXPECT_EQ(host, box.Host("made-later/FILE.DAT"));
+  box.MakeDirectory("other");
+  box.WriteFile("other/FILE.DAT", "y");
+  box.MapDrive('M', box.Host("other"));
+  ASSERT_EQ(Resolve("m:\\file.dat"), 0);
+  EXPECT_EQ(host, box.Host("other/FILE.DAT"));
+}
+
 TEST_F(ToHostPathTest, TooLongComponentIsPathNotFound) {
   EXPECT_EQ(Resolve("C:\\" + std::string(300, 'A') + "\\X"), 3);
   EXPECT_EQ(Resolve("C:\\" + std::string(300, 'A')), 3);
