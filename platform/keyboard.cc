@@ -165,7 +165,8 @@ int DecodeKey(Keyboard& keyboard) {
     RequestBreak();
     return kInterrupted;
   }
-  if (b == '\n') return 13;
+  // Enter arrives as 13 (the terminal's CR is not translated); a line feed
+  // is an ordinary key, so a pasted CR LF answers one question, not two.
   if (b == kEscape) return ReadEscape(keyboard);
   return b;
 }

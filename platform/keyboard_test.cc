@@ -54,7 +54,8 @@ TEST_F(KeyboardTest, TerminalSequencesBecomePcKeys) {
   const KeyCase cases[] = {
       {"y", {'y'}},
       {"\r", {13}},
-      {"\n", {13}},
+      {"\n", {10}},
+      {"\r\n", {13, 10}},
       {"\x1b[A", {0, 72}},
       {"\x1b[B", {0, 80}},
       {"\x1b[C", {0, 77}},
