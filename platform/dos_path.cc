@@ -150,13 +150,28 @@ std::string CachedDriveRoot(char letter, bool cwdKnown, const std::string& cwd) 
 // The exact host path of a location, when every component exists under
 // exactly its own name: then the component-by-component lookup would find
 // the same path, and one status call stands for all of its steps.
-bool ExactHostPath(const std::string& root, const DosLocation& location, std::string* hostPath) {
-  if (location.components.empty()) return false;
-  std::string path = root;
-  for (const std::string& component : location.components) path = JoinHost(path, component);
+bool ExactHostPath(const std::string& base, const DosLocation& location, size_t first,
+                   std::string* hostPath) {
+  if (location.components.size() <= first) return false;
+  std::string path = base;
+  for (size_t i = first; i < location.components.size(); ++i) {
+    path = JoinHost(path, location.components[i]);
+  }
   struct stat info = {};
   if (stat(path.c_str(), &info) != 0) return false;
   *hostPath = path;
+  return true;
+}
+
+// Whether location lies in or below the current drive's current directory,
+// its components matching the directory's ignoring case.
+bool StartsInCurrentDirectory(const DriveTable& drives, const DosLocation& location) {
+  if (location.drive != drives.currentDrive || !drives.currentDirectoryKnown) return false;
+  const std::vector<std::string>& cwd = drives.currentDirectory;
+  if (cwd.empty() || location.components.size() < cwd.size()) return false;
+  for (size_t i = 0; i < cwd.size(); ++i) {
+    if (!SameIgnoringAsciiCase(location.components[i], cwd[i].c_str())) return false;
+  }
   return true;
 }
 
@@ -246,9 +261,17 @@ int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup look
   DosLocation location;
   if (int error = ParseDosPath(drives, dosPath, &location)) return error;
   std::string path = drives.roots[location.drive - 'A'];
-  if (ExactHostPath(path, location, hostPath)) return 0;
+  size_t first = 0;
+  if (StartsInCurrentDirectory(drives, location)) {
+    // The current directory is taken as the host spells it: when sibling
+    // folders differ only in letter case, a file found through a relative
+    // name and then named in full must still be the same file.
+    for (const std::string& part : drives.currentDirectory) path = JoinHost(path, part);
+    first = drives.currentDirectory.size();
+  }
+  if (ExactHostPath(path, location, first, hostPath)) return 0;
   if (int error = RequireDirectory(path)) return error;
-  for (size_t i = 0; i < location.components.size(); ++i) {
+  for (size_t i = first; i < location.components.size(); ++i) {
     const std::string& component = location.components[i];
     bool last = i + 1 == location.components.size();
     std::string name;

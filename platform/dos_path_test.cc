@@ -225,6 +225,21 @@ TEST_F(ToHostPathTest, MissingFileIsTwoAndEveryBrokenPathThree) {
   }
 }
 
+// A file found by a relative name and then named in full is the same file,
+// also when a sibling folder differs from the current one only in case.
+TEST_F(ToHostPathTest, TheCurrentDirectoryKeepsItsHostSpelling) {
+  box.MakeDirectory("c/vbbs");
+  box.MakeDirectory("c/VBBS");
+  box.WriteFile("c/vbbs/SYSPATHS.CFG", "x");
+  box.Enter(box.Host("c/vbbs"));
+  ASSERT_EQ(Resolve("SYSPATHS.CFG"), 0);
+  EXPECT_EQ(host, box.Host("c/vbbs/SYSPATHS.CFG"));
+  ASSERT_EQ(Resolve("C:\\VBBS\\SYSPATHS.CFG"), 0);
+  EXPECT_EQ(host, box.Host("c/vbbs/SYSPATHS.CFG"));
+  ASSERT_EQ(Resolve("C:\\VBBS"), 0);
+  EXPECT_EQ(host, box.Host("c/vbbs"));
+}
+
 // The resolved roots are remembered between calls: a root made after the
 // first look, or a variable given a new value, must still be seen at once.
 TEST_F(ToHostPathTest, RootsMadeOrRemappedLaterAreSeenAtOnce) {
