@@ -151,14 +151,13 @@ std::string CachedDriveRoot(char letter, bool cwdKnown, const std::string& cwd) 
 // exactly its own name: then the component-by-component lookup would find
 // the same path, and one status call stands for all of its steps.
 bool ExactHostPath(const std::string& base, const DosLocation& location, size_t first,
-                   std::string* hostPath) {
+                   std::string* hostPath, struct stat* info) {
   if (location.components.size() <= first) return false;
   std::string path = base;
   for (size_t i = first; i < location.components.size(); ++i) {
     path = JoinHost(path, location.components[i]);
   }
-  struct stat info = {};
-  if (stat(path.c_str(), &info) != 0) return false;
+  if (stat(path.c_str(), info) != 0) return false;
   *hostPath = path;
   return true;
 }
@@ -256,8 +255,12 @@ int ParseDosPath(const DriveTable& drives, const std::string& dosPath, DosLocati
   return 0;
 }
 
-int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
-               std::string* hostPath) {
+namespace {
+// The lookup of ToHostPath; *haveStatus tells whether *info was filled on
+// the way (the one-call path), so that a caller needing it need not ask again.
+int Resolve(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
+            std::string* hostPath, struct stat* info, bool* haveStatus) {
+  *haveStatus = false;
   DosLocation location;
   if (int error = ParseDosPath(drives, dosPath, &location)) return error;
   std::string path = drives.roots[location.drive - 'A'];
@@ -269,7 +272,10 @@ int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup look
     for (const std::string& part : drives.currentDirectory) path = JoinHost(path, part);
     first = drives.currentDirectory.size();
   }
-  if (ExactHostPath(path, location, first, hostPath)) return 0;
+  if (ExactHostPath(path, location, first, hostPath, info)) {
+    *haveStatus = true;
+    return 0;
+  }
   if (int error = RequireDirectory(path)) return error;
   for (size_t i = first; i < location.components.size(); ++i) {
     const std::string& component = location.components[i];
@@ -288,6 +294,24 @@ int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup look
     }
   }
   *hostPath = path;
+  return 0;
+}
+}  // namespace
+
+int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
+               std::string* hostPath) {
+  struct stat info = {};
+  bool haveStatus = false;
+  return Resolve(drives, dosPath, lookup, hostPath, &info, &haveStatus);
+}
+
+int StatDosPath(const DriveTable& drives, const std::string& dosPath, std::string* hostPath,
+                struct stat* info) {
+  bool haveStatus = false;
+  if (int error = Resolve(drives, dosPath, Lookup::kExisting, hostPath, info, &haveStatus)) {
+    return error;
+  }
+  if (!haveStatus && stat(hostPath->c_str(), info) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }
 

@@ -14,6 +14,8 @@
 // directory each time it is called, and every Env call reads a fresh table.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -63,5 +65,10 @@ enum class Lookup {
 // and its directory exists), or another DOS number from the host's error.
 int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
                std::string* hostPath);
+
+// ToHostPath for an existing entry, with its status (symbolic links
+// followed): 0, or the DOS number of the lookup or of the status call.
+int StatDosPath(const DriveTable& drives, const std::string& dosPath, std::string* hostPath,
+                struct stat* info);
 
 }  // namespace platform

@@ -36,11 +36,7 @@ int OpenHost(const std::string& hostPath, int flags, FileHandle* handle) {
 // Finds the host file an existing DOS path names and reads its status: 0, or
 // the DOS error of the lookup or of the status call.
 int StatExisting(const std::string& dosPath, std::string* hostPath, struct stat* info) {
-  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kExisting, hostPath)) {
-    return error;
-  }
-  if (stat(hostPath->c_str(), info) != 0) return FromErrno();
-  return 0;
+  return StatDosPath(ReadDriveTable(), dosPath, hostPath, info);
 }
 
 }  // namespace
