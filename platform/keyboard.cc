@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -187,6 +188,11 @@ void StartTerminalKeyboard(Keyboard& keyboard, int fd) {
   keyboard.bytes.clear();
   keyboard.keys.clear();
   keyboard.ttyFd = -1;
+  // A job in the background (sifter ... > list.txt &) would be stopped by
+  // SIGTTOU for changing the mode; such a run may never read a key, so the
+  // terminal is left as it is and a key read, if one comes, stops the job
+  // with SIGTTIN the way a shell expects.
+  if (tcgetpgrp(fd) != getpgrp()) return;
   if (tcgetattr(fd, &keyboard.savedMode) != 0) return;
   termios raw = keyboard.savedMode;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -205,7 +211,15 @@ void StartTerminalKeyboard(Keyboard& keyboard, int fd) {
 
 void RestoreKeyboard(Keyboard& keyboard) {
   if (keyboard.ttyFd < 0) return;
+  // The run may have been moved to the background meanwhile; the mode is
+  // handed back all the same instead of stopping the job on its way out.
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
   tcsetattr(keyboard.ttyFd, TCSANOW, &keyboard.savedMode);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   keyboard.ttyFd = -1;
 }
 

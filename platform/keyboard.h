@@ -30,6 +30,8 @@ void StartPlainKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> ne
 
 // Keys from the terminal on fd, which is put into raw mode: no echo, no
 // line editing, Ctrl-C still raising SIGINT but Ctrl-\ and Ctrl-Z disabled.
+// A process outside the terminal's foreground process group leaves the
+// mode alone (ttyFd stays -1) and reads the bytes as the terminal gives them.
 void StartTerminalKeyboard(Keyboard& keyboard, int fd);
 
 // Puts the terminal's mode back. Safe to call more than once.

@@ -22,6 +22,8 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "tests/e2e/vterm_screen.h"
+#include "testsupport/bbs_fixture.h"
+#include "testsupport/report_text.h"
 
 namespace {
 
@@ -405,6 +407,53 @@ TEST(TerminalTest, ClosedPipeDoesNotKillTheRun) {
 }
 
 #ifdef SIFTER_MKBBS_PROGRAM
+// sifter /ULK=0 > list.txt & : a run in the background that never reads a
+// key must neither be stopped by the terminal nor change its mode.
+TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("sifter-terminal-background-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::string make = std::string(SIFTER_MKBBS_PROGRAM) + " " + (dir / "c").string() + " >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::filesystem::path list = dir / "list.txt";
+  PtyChild child(25, 80);
+  child.Start([&] {
+    // The child leads the terminal's session and its foreground group, as a
+    // shell does; the job gets a process group of its own.
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      int out = open(list.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(93);
+      if (chdir((dir / "c" / "VBBS").c_str()) != 0) _exit(90);
+      setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
+      execl(SIFTER_PROGRAM, SIFTER_PROGRAM, "/ULK=0", static_cast<char*>(nullptr));
+      _exit(91);
+    }
+    setpgid(job, job);
+    if (tcgetpgrp(STDIN_FILENO) == job) return 94;  // not in the background after all
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) return 95;
+    if (WIFSTOPPED(status)) {  // stopped by the terminal: report which signal
+      int signal = WSTOPSIG(status);
+      kill(job, SIGKILL);
+      waitpid(job, &status, 0);
+      return 100 + signal;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 96;
+  });
+  EXPECT_EQ(child.Wait(), 0) << "SIGTTOU is " << SIGTTOU << ", SIGTTIN " << SIGTTIN;
+  child.ExpectModeRestored();
+  std::string out = testsupport::ReadBytes(list);
+  EXPECT_EQ(out.rfind(testsupport::TitleScreen() + testsupport::HeaderScreen(), 0), 0u) << out;
+  std::string closing = testsupport::ClosingScreen();
+  EXPECT_TRUE(out.size() >= closing.size() &&
+              out.compare(out.size() - closing.size(), closing.size(), closing) == 0)
+      << out;
+  EXPECT_EQ(child.raw.find("\x1b"), std::string::npos) << "nothing was sent to the terminal";
+  std::filesystem::remove_all(dir);
+}
+
 TEST(TerminalTest, SifterPromptOnATerminal) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               ("sifter-terminal-prompt-" + std::to_string(getpid()));
