@@ -415,10 +415,8 @@ uint8_t ConsoleReadKey() {
 void ConsoleWriteRawLine(std::string_view line) {
   EnsureStarted();
   if (console.form == OutputForm::kFullScreen) {
-    // Shown at the cursor like any text, so that the screen and the model
-    // agree on where the run left the cursor.
-    PutBytes(line);
-    ShowEverything();
+    WriteLineAtCursor(console.terminal, console.model, line, console.pending);
+    Flush();
     return;
   }
   LeaveRowInLines(console.model.row);

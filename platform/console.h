@@ -74,10 +74,11 @@ void ConsoleSetCursorType(uint8_t startLine, uint8_t endLine);
 uint8_t ConsoleReadKey();
 
 // Writes the pending screen output, then one line straight to standard
-// output, outside the screen model (the run-time error line). The line
-// carries its own line end ("\r\n" for the run-time error line) and is
-// written as given; on a full-screen terminal it appears at the cursor like
-// screen text, so that the cursor left at the end lies below it.
+// output, outside the colours and the window (the run-time error line). The
+// line carries its own line end ("\r\n" for the run-time error line) and
+// its bytes are written as given; on a full-screen terminal they appear at
+// the cursor in the terminal's own colours, and the model follows, so that
+// the cursor left at the end lies below the line.
 // A pending break is not acted on here.
 void ConsoleWriteRawLine(std::string_view line);
 

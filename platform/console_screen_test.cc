@@ -207,6 +207,57 @@ TEST_F(FullScreenTest, WithoutColoursNoColourIsSent) {
   EXPECT_EQ(term->Cell(1, 1).foreground, -1);
 }
 
+// The run-time error line after a candidate line in light cyan: its bytes
+// go out as they are, in the terminal's own colours, and scroll the whole
+// terminal rather than the list window; the end leaves the cursor below it.
+TEST_F(FullScreenTest, RawLineIsWrittenAsItIsOutsideTheWindowAndColours) {
+  const std::string line = "Runtime error 002 at 1500:0010.\r\n";
+  struct {
+    const char* name;
+    int terminalRows;
+    int listLines;  // written in the list window before the line
+    int lineRow;    // where the terminal shows the line in the end
+    int cursorRow;  // where the cursor is after the line, and after the end
+    int scrolledOff;
+    const char* firstRow;
+  } cases[] = {
+      {"MidScreen", 25, 3, 9, 10, 0, "header 1"},
+      {"LastRowScrollsTheWholeTerminal", 25, 30, 24, 25, 1, "header 2"},
+      {"TallerTerminalGoesBelowTheScreen", 30, 30, 25, 26, 0, "header 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bytes.clear();
+    Start(1, 1, c.terminalRows);
+    ConsoleClearWindow();
+    ConsoleSetColour(ColourPair{15, 0});
+    for (int row = 1; row <= 5; ++row) ConsoleWrite("header " + std::to_string(row) + "\r\n");
+    ConsoleSetWindow(1, 6, 80, 25);
+    ConsoleSetColour(ColourPair{11, 0});
+    for (int i = 1; i <= c.listLines; ++i) ConsoleWrite("     #" + std::to_string(i) + "\r\n");
+    ConsoleWrite("Purging ");
+    ConsoleWriteRawLine(line);
+    std::string sent = bytes;
+    Show();
+    // The attributes reset, then the line's own bytes, CR LF included.
+    ASSERT_GE(sent.size(), line.size() + 4);
+    EXPECT_EQ(sent.substr(sent.size() - line.size() - 4), "\x1b[0m" + line);
+    EXPECT_EQ(term->RowText(c.lineRow), "Purging Runtime error 002 at 1500:0010.");
+    EXPECT_EQ(term->Cell(1, c.lineRow).foreground, 11);  // the screen's text keeps its colour
+    EXPECT_EQ(term->Cell(9, c.lineRow).foreground, -1);
+    EXPECT_EQ(term->Cell(9, c.lineRow).background, -1);
+    EXPECT_EQ(term->CursorRow(), c.cursorRow);
+    EXPECT_EQ(term->CursorColumn(), 1);
+    ConsoleFinish();
+    Show();
+    EXPECT_EQ(term->CursorRow(), c.cursorRow);  // no blank line added, nothing overwritten
+    EXPECT_EQ(term->CursorColumn(), 1);
+    EXPECT_EQ(term->RowText(c.lineRow), "Purging Runtime error 002 at 1500:0010.");
+    EXPECT_EQ(term->linesScrolledOff, c.scrolledOff);
+    EXPECT_EQ(term->RowText(1), c.firstRow);
+  }
+}
+
 TEST_F(FullScreenTest, BellAndBreak) {
   Start();
   ConsoleWrite("ring\a");

@@ -59,6 +59,7 @@ void ResetTerminalScreen(TerminalScreen& term, bool colours) {
   term.regionTop = 0;
   term.regionBottom = 0;
   term.colours = colours;
+  term.terminalRows = kScreenRows;
 }
 
 void MarkStale(TerminalScreen& term, int column, int row) {
@@ -146,6 +147,63 @@ void StartTerminalAt(TerminalScreen& term, ScreenModel& model, int column, int r
   model.column = std::max(column, 1);
   model.row = row;
   term.cursorColumn = 0;
+  term.terminalRows = terminalRows;
+}
+
+namespace {
+
+// The terminal's cursor going down a row for text written outside the
+// windows. On the terminal's last row the whole terminal scrolls; on a
+// taller terminal the cursor leaves the screen's 25 rows, which the model
+// cannot hold: its cursor stays on the last row, whose text puts the end's
+// cursor below it.
+void RawLineDown(const TerminalScreen& term, ScreenModel& model) {
+  if (model.row < kScreenRows) {
+    ++model.row;
+    return;
+  }
+  if (term.terminalRows > kScreenRows) return;
+  for (int row = 1; row < kScreenRows; ++row) model.cells[row - 1] = model.cells[row];
+  model.cells[kScreenRows - 1].fill(ScreenCell{' ', kLightGreyOnBlack});
+}
+
+}  // namespace
+
+void WriteLineAtCursor(TerminalScreen& term, ScreenModel& model, std::string_view line,
+                       std::string& out) {
+  DrawStale(term, model, out);
+  if (term.regionTop != 0) {
+    AppendScrollRegionReset(out);
+    term.regionTop = term.regionBottom = 0;
+    term.cursorColumn = 0;
+  }
+  PlaceCursor(term, model, out);
+  AppendSgrReset(out);
+  term.sgrKnown = false;
+  out += line;
+  // Where the terminal put each byte: a glyph advances, the last column
+  // holds a pending wrap, CR returns, and LF (with the terminal's usual
+  // output processing) starts the next row.
+  bool pendingWrap = false;
+  for (char c : line) {
+    if (c == '\r' || c == '\n') {
+      if (c == '\n') RawLineDown(term, model);
+      model.column = 1;
+      pendingWrap = false;
+      continue;
+    }
+    if (pendingWrap) {
+      RawLineDown(term, model);
+      model.column = 1;
+      pendingWrap = false;
+    }
+    CellAt(model, model.column, model.row) = ScreenCell{static_cast<uint8_t>(c), kLightGreyOnBlack};
+    if (model.column < kScreenColumns)
+      ++model.column;
+    else
+      pendingWrap = true;
+  }
+  term.cursorColumn = 0;  // addressed afresh by the next move
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/screen_model.h"
 
@@ -22,7 +23,8 @@ struct TerminalScreen {
   ColourPair sgr;  // the terminal's current colours when sgrKnown
   int regionTop;   // the scrolling region set; 0 for the whole terminal
   int regionBottom;
-  bool colours;  // false under NO_COLOR
+  bool colours;      // false under NO_COLOR
+  int terminalRows;  // the terminal's height; the screen is its top 25 rows
 };
 
 void ResetTerminalScreen(TerminalScreen& term, bool colours);
@@ -41,6 +43,15 @@ void AfterWindowScroll(TerminalScreen& term, const ScreenModel& model);
 // Hands the terminal back: stale cells drawn, the scrolling region the whole
 // terminal, colours reset, the cursor at column 1 below the last row in use.
 void FinishTerminal(TerminalScreen& term, const ScreenModel& model, std::string& out);
+
+// Writes line's bytes as they are at the model's cursor, after the stale
+// cells, in the terminal's own colours and with the whole terminal as the
+// scrolling region: text outside the screen's windows and colours. The model
+// follows what the terminal did with them (its glyphs in light grey, its
+// line end scrolling the whole screen on the terminal's last row), so that
+// the cursor left at the end lies below the line.
+void WriteLineAtCursor(TerminalScreen& term, ScreenModel& model, std::string_view line,
+                       std::string& out);
 
 // Before the first output: the terminal's cursor stands at column, row
 // (1-based, as the terminal reported it) of a terminal with terminalRows

@@ -376,6 +376,33 @@ TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
   child.ExpectModeRestored();
 }
 
+TEST(TerminalTest, RuntimeErrorLineGoesOutAsItIs) {
+  // A SYSPATHS.CFG shorter than its record stops the run with error 100.
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("sifter-terminal-error-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  testsupport::WriteBytes(dir / "SYSPATHS.CFG", std::string(100, ' '));
+  PtyChild child(25, 80);
+  child.term.Feed("$ sifter\r\n");
+  child.Start([&] {
+    if (chdir(dir.c_str()) != 0) return 90;
+    setenv("PATH", (dir / "nowhere").c_str(), 1);
+    execl(SIFTER_PROGRAM, SIFTER_PROGRAM, static_cast<char*>(nullptr));
+    return 91;
+  });
+  EXPECT_EQ(child.Wait(), 100);
+  std::filesystem::remove_all(dir);
+  std::string line = child.term.RowText(2);
+  EXPECT_TRUE(testsupport::IsRuntimeErrorLine(line + "\r\n", 100)) << child.Dump();
+  // Its bytes as they are, in the terminal's own colours, at the cursor (the
+  // terminal's output processing adds a CR before the LF).
+  EXPECT_NE(child.raw.find("\x1b[0m" + line + "\r\r\n"), std::string::npos) << child.raw;
+  EXPECT_EQ(child.term.Cell(1, 2).foreground, -1);
+  EXPECT_EQ(child.term.CursorRow(), 3);
+  EXPECT_EQ(child.term.CursorColumn(), 1);
+  child.ExpectModeRestored();
+}
+
 TEST(TerminalTest, ClosedPipeDoesNotKillTheRun) {
   // sifter ... | head -1: the reader goes away while users are being purged;
   // the purge must run to its end rather than die half done.
