@@ -41,6 +41,7 @@ struct Console {
   bool lineReady = false;             // a line is complete: flush at the end of the write
   int partialRow = 0;                 // line form on a terminal: row shown before a key read
   bool lineEscapes = false;           // line form may use "erase to end of line"
+  int columnBeforeReturn = 0;         // line form: the cursor's column before a CR just written
 };
 
 Console console;
@@ -120,10 +121,12 @@ void NextRow() {
     NoteScroll(console.lines, model.windowTop, model.windowBottom);
 }
 
-void LineFeed() {
+// lineEnd: the cursor's column where the line end began. The line runs at
+// least up to it, so that spaces ending the text are kept.
+void LineFeed(int lineEnd) {
   if (console.form == OutputForm::kLines) {
     std::string text;
-    EndRow(console.lines, console.model, console.model.row, text);
+    EndRow(console.lines, console.model, console.model.row, lineEnd - 1, text);
     EmitLines(console.model.row, text);
   }
   NextRow();
@@ -144,6 +147,9 @@ void Glyph(uint8_t b) {
 }
 
 void PutByte(uint8_t b) {
+  // A line end's CR (or CRs) and LF: where the cursor stood before them.
+  int lineEnd = console.columnBeforeReturn != 0 ? console.columnBeforeReturn : console.model.column;
+  console.columnBeforeReturn = b == 13 ? lineEnd : 0;
   switch (b) {
     case 7:
       ++console.model.bellCount;
@@ -153,7 +159,7 @@ void PutByte(uint8_t b) {
       Backspace(console.model);
       break;
     case 10:
-      LineFeed();
+      LineFeed(lineEnd);
       break;
     case 13:
       CarriageReturn(console.model);
@@ -222,6 +228,7 @@ void ResetConsole() {
   console.outputIsTerminal = false;
   console.partialRow = 0;
   console.lineEscapes = false;
+  console.columnBeforeReturn = 0;
   ResetScreenModel(console.model);
   RestoreKeyboard(console.keyboard);
   DisarmCrashRestore();
@@ -346,6 +353,7 @@ void ConsoleWrite(std::string_view bytes) {
 
 void ConsoleGotoXY(int column, int row) {
   EnsureStarted();
+  console.columnBeforeReturn = 0;
   int oldRow = console.model.row;
   if (MoveCursorInWindow(console.model, column, row) && console.model.row != oldRow) {
     LeaveRowInLines(oldRow);
@@ -365,6 +373,7 @@ int ConsoleWhereY() {
 
 void ConsoleSetWindow(int left, int top, int right, int bottom) {
   EnsureStarted();
+  console.columnBeforeReturn = 0;
   int oldRow = console.model.row;
   if (SetWindow(console.model, left, top, right, bottom) && console.model.row != oldRow) {
     LeaveRowInLines(oldRow);
@@ -374,6 +383,7 @@ void ConsoleSetWindow(int left, int top, int right, int bottom) {
 
 void ConsoleClearWindow() {
   EnsureStarted();
+  console.columnBeforeReturn = 0;
   ScreenModel& model = console.model;
   ClearWindow(model);
   if (console.form == OutputForm::kFullScreen)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/process.h"
@@ -189,10 +190,69 @@ TEST_F(LineFormTest, WhenRowsBecomeLines) {
   ConsoleWrite(std::string(80, 'w') + "rap");  // left by the wrap
   ConsoleClearWindow();                        // clearing shows nothing
   ConsoleWrite("\xc4\xc4 pending");
-  EXPECT_EQ(lines, "\ntrailing\nleft by a move\n" + std::string(80, 'w') + "\n");
+  EXPECT_EQ(lines, "\ntrailing   \nleft by a move\n" + std::string(80, 'w') + "\n");
   ConsoleFinish();
   ConsoleFinish();  // a second call changes nothing
-  EXPECT_EQ(lines, "\ntrailing\nleft by a move\n" + std::string(80, 'w') + "\n── pending\n");
+  EXPECT_EQ(lines, "\ntrailing   \nleft by a move\n" + std::string(80, 'w') + "\n── pending\n");
+}
+
+// Spaces written before a line end are text; spaces further right, or on a
+// row the cursor merely leaves, are padding.
+TEST_F(LineFormTest, LineEndKeepsTheSpacesWrittenBeforeIt) {
+  const std::string header =
+      "    UserNum Handle                    LastOn Sec  PCR  UD Ratio Flags     ";
+  const std::string message = "This program must be run from your \\VBBS directory, or your ";
+  struct {
+    const char* name;
+    std::function<void()> write;
+    std::string expected;
+  } cases[] = {
+      {"MessageLineEndingInASpace", [&] { ConsoleWrite(message + "\r\n"); }, message + "\n"},
+      {"ColumnHeaderEndingInFiveSpaces",
+       [&] {
+         ConsoleGotoXY(1, 4);
+         ConsoleWrite(header + "\r\n");
+       },
+       header + "\n"},
+      {"LineFeedAloneKeepsThemToo", [] { ConsoleWrite("ab  \n"); }, "ab  \n"},
+      {"SeveralReturnsCountFromTheFirst", [] { ConsoleWrite("ab \r\r\n"); }, "ab \n"},
+      {"OldTextFurtherRightStaysToo",
+       [] {
+         ConsoleWrite("abcdef\r");
+         ConsoleGotoXY(1, 1);
+         ConsoleWrite("X  \r\n");
+       },
+       "X  def\n"},
+      {"ReturnBeforeNewTextCountsNot", [] { ConsoleWrite("abc   \rX\r\n"); }, "Xbc\n"},
+      {"RowLeftByAMoveIsTrimmed",
+       [] {
+         ConsoleWrite("moved   ");
+         ConsoleGotoXY(1, 2);
+       },
+       "moved\n"},
+      {"ReturnThenAMoveIsNoLineEnd",
+       [] {
+         ConsoleWrite("ab   \r");
+         ConsoleGotoXY(1, 1);
+         ConsoleWrite("\n");
+       },
+       "ab\n"},
+      {"BlankedPromptRowGivesNoLine",
+       [] {
+         ConsoleGotoXY(1, 3);
+         ConsoleWrite(std::string(79, ' '));
+         ConsoleGotoXY(1, 3);
+         ConsoleGotoXY(1, 2);
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    ConsoleStartForTesting(&lines, nullptr);
+    c.write();
+    EXPECT_EQ(lines, c.expected);
+  }
 }
 
 TEST_F(LineFormTest, RawLineComesAfterThePendingRow) {

@@ -9,8 +9,9 @@ namespace {
 // Byte 0 shows as blank on the PC, like the space.
 bool IsBlank(uint8_t glyph) { return glyph == ' ' || glyph == 0; }
 
-void WriteRow(LineForm& form, const ScreenModel& model, int row, std::string& out) {
-  out += RowText(model, row, form.colours);
+void WriteRow(LineForm& form, const ScreenModel& model, int row, int keepColumns,
+              std::string& out) {
+  out += RowText(model, row, form.colours, keepColumns);
   out += '\n';
   form.textSince[row - 1] = false;
 }
@@ -25,12 +26,12 @@ void NoteGlyph(LineForm& form, int row, uint8_t glyph) {
   if (!IsBlank(glyph)) form.textSince[row - 1] = true;
 }
 
-void EndRow(LineForm& form, const ScreenModel& model, int row, std::string& out) {
-  WriteRow(form, model, row, out);
+void EndRow(LineForm& form, const ScreenModel& model, int row, int keepColumns, std::string& out) {
+  WriteRow(form, model, row, keepColumns, out);
 }
 
 void LeaveRow(LineForm& form, const ScreenModel& model, int row, std::string& out) {
-  if (form.textSince[row - 1]) WriteRow(form, model, row, out);
+  if (form.textSince[row - 1]) WriteRow(form, model, row, 0, out);
 }
 
 void NoteScroll(LineForm& form, int top, int bottom) {

@@ -4,8 +4,9 @@
 // A row becomes a line when a line feed is written on it, or when the cursor
 // leaves it (a cursor move or a wrap) after text other than spaces was written
 // on it since its last line. So the spaces that blank a row give no line,
-// while a row rewritten with new text (a check mark) appears again. Trailing
-// spaces are trimmed; clearing gives nothing.
+// while a row rewritten with new text (a check mark) appears again. A line
+// ended by a line feed keeps the spaces written before its line end; other
+// trailing spaces are padding and are trimmed; clearing gives nothing.
 #pragma once
 
 #include <array>
@@ -25,8 +26,9 @@ void ResetLineForm(LineForm& form, bool colours);
 // Called for every glyph put on row.
 void NoteGlyph(LineForm& form, int row, uint8_t glyph);
 
-// A line feed on row: the row is written out whatever it holds.
-void EndRow(LineForm& form, const ScreenModel& model, int row, std::string& out);
+// A line feed on row: the row is written out whatever it holds, at least
+// its first keepColumns columns (the text written before the line end).
+void EndRow(LineForm& form, const ScreenModel& model, int row, int keepColumns, std::string& out);
 
 // The cursor leaves row, or the output is finished: written out when text
 // was put on it since.

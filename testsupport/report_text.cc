@@ -59,7 +59,7 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end)
 
 std::string ScreenLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += Utf8FromCp437(TrimRight(line)) + "\n";
+  for (const std::string& line : lines) text += Utf8FromCp437(line) + "\n";
   return text;
 }
 

@@ -3,7 +3,9 @@
 //
 // Log texts are code page 437 bytes with CRLF line ends. Screen texts are
 // the line form that Sifter writes when standard output is not a terminal:
-// each screen line as UTF-8, trailing spaces trimmed, ended by "\n".
+// each screen line as UTF-8, with the spaces it was written with (the
+// column header's last five, the one before an empty flag field), ended by
+// "\n".
 #pragma once
 
 #include <cstdint>

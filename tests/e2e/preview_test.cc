@@ -478,7 +478,7 @@ TEST_P(PreviewStopTest, StopsAsSifterStops) {
 const std::string kNoSysPaths =
     "* Fatal Error: SYSPATHS.CFG not found!\n"
     "\n"
-    "This program must be run from your \\VBBS directory, or your\n"
+    "This program must be run from your \\VBBS directory, or your \n"
     "\\VBBS directory must be in your Path.\n";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,7 +13,7 @@ namespace {
 const std::string kNotFoundScreen =
     "* Fatal Error: SYSPATHS.CFG not found!\n"
     "\n"
-    "This program must be run from your \\VBBS directory, or your\n"
+    "This program must be run from your \\VBBS directory, or your \n"
     "\\VBBS directory must be in your Path.\n";
 
 // Standard output holding nothing but the run-time error line.
