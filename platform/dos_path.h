@@ -60,7 +60,8 @@ enum class Lookup {
 
 // The host path of a DOS path. Each component is matched exactly first, else
 // by the first ASCII case-insensitive match in byte order among the entries
-// of its directory. Returns 0, or 3 (unmapped drive, a directory on the way
+// of its directory; a path in or below the current directory keeps that
+// directory as the host spells it. Returns 0, or 3 (unmapped drive, a directory on the way
 // missing or not a directory), 2 (kExisting: the last component is missing
 // and its directory exists), or another DOS number from the host's error.
 int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
