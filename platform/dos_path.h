@@ -10,8 +10,10 @@
 // letter on a tie), else Z:; its current directory is the host's, relative to
 // that root; every other drive's is its root.
 //
-// Nothing is cached: ReadDriveTable() reads the environment and the current
-// directory each time it is called, and every Env call reads a fresh table.
+// ReadDriveTable() reads the environment and the current directory each time
+// it is called, and every Env call reads a fresh table; only the resolved
+// form of each existing root is remembered, for as long as its variable's
+// value and the current directory stay the same.
 #pragma once
 
 #include <sys/stat.h>
