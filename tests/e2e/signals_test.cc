@@ -153,6 +153,16 @@ TEST(BreakSignalTest, OnATerminalHandsTheTerminalBack) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
+  // What the child wrote just before it ended may still wait in the
+  // terminal: the test holds the slave side open, so read until it is quiet.
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) break;
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    raw.append(buffer, static_cast<size_t>(n));
+  }
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   close(slave);
