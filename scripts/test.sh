@@ -2,14 +2,14 @@
 # Builds everything and runs every test:
 #   1. the normal build and the whole suite;
 #   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 30);
+#   3. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
 #   4. one run of sifter on a demo BBS under valgrind memcheck.
 # Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
-fuzz_seconds=${SIFTER_FUZZ_SECONDS:-30}
+fuzz_seconds=${SIFTER_FUZZ_SECONDS:-60}
 
 "$root/scripts/install-deps.sh"
 
