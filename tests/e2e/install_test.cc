@@ -55,6 +55,7 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
                                        "share/man/man1/sifter-mkbbs.1"};
 #ifdef SIFTER_PREVIEW_PROGRAM
   expected.push_back("bin/sifter-preview");
+  expected.push_back("share/man/man1/sifter-preview.1");
 #endif
   for (const auto& file : expected) {
     EXPECT_TRUE(fs::is_regular_file(prefix.path / file)) << file;
