@@ -353,11 +353,9 @@ TEST(TerminalTest, DumbTerminalGetsPlainLines) {
   EXPECT_EQ(child.raw, "plain\r\n");  // the terminal's own line end processing
 }
 
-TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("sifter-terminal-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  PtyChild child(25, 80);
+// Starts sifter without arguments in dir, with a PATH that finds nothing,
+// below a shell prompt already on the terminal's first row.
+void StartSifterAtAPrompt(PtyChild& child, const std::filesystem::path& dir) {
   child.term.Feed("$ sifter\r\n");
   child.Start([&] {
     if (chdir(dir.c_str()) != 0) return 90;
@@ -365,6 +363,14 @@ TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
     execl(SIFTER_PROGRAM, SIFTER_PROGRAM, static_cast<char*>(nullptr));
     return 91;
   });
+}
+
+TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sifter-terminal-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyChild child(25, 80);
+  StartSifterAtAPrompt(child, dir);
   EXPECT_EQ(child.Wait(), 0);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(child.term.RowText(1), "$ sifter");
@@ -383,13 +389,7 @@ TEST(TerminalTest, RuntimeErrorLineGoesOutAsItIs) {
   std::filesystem::create_directories(dir);
   testsupport::WriteBytes(dir / "SYSPATHS.CFG", std::string(100, ' '));
   PtyChild child(25, 80);
-  child.term.Feed("$ sifter\r\n");
-  child.Start([&] {
-    if (chdir(dir.c_str()) != 0) return 90;
-    setenv("PATH", (dir / "nowhere").c_str(), 1);
-    execl(SIFTER_PROGRAM, SIFTER_PROGRAM, static_cast<char*>(nullptr));
-    return 91;
-  });
+  StartSifterAtAPrompt(child, dir);
   EXPECT_EQ(child.Wait(), 100);
   std::filesystem::remove_all(dir);
   std::string line = child.term.RowText(2);
