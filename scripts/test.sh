@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
 #   1. the normal build and the whole suite;
-#   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
-#   4. one run of sifter on a demo BBS under valgrind memcheck.
+#   2. (on any host but arm64) the aarch64 cross build (CMakePresets.json),
+#      the whole suite again under qemu-aarch64, its Debian package, and the
+#      comparison of the two builds' numbers and purges
+#      (tools/crosscheck/compare.sh);
+#   3. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
+#   5. one run of sifter on a demo BBS under valgrind memcheck.
 # Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +26,22 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 if [[ "${SIFTER_QUICK:-0}" == 1 ]]; then
   exit 0
+fi
+
+# On arm64 itself the normal build above is the aarch64 build.
+if [[ $(dpkg --print-architecture) != arm64 ]]; then
+  step "aarch64: cross build and test under qemu-aarch64"
+  cmake --preset aarch64 >/dev/null
+  cmake --build --preset aarch64 -j "$jobs"
+  ctest --preset aarch64 -j "$jobs"
+  rm -f build/aarch64/sifter_*.deb
+  (cd build/aarch64 && cpack -G DEB >/dev/null)
+  architecture=$(dpkg-deb -f build/aarch64/sifter_*.deb Architecture)
+  echo "package: $(basename build/aarch64/sifter_*.deb), Architecture: $architecture"
+  [[ "$architecture" == arm64 ]]
+
+  step "aarch64: the same numbers and purges as the native build"
+  tools/crosscheck/compare.sh build build/aarch64 "$(command -v qemu-aarch64)"
 fi
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"

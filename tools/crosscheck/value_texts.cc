@@ -182,10 +182,15 @@ std::string ValueTexts::Extreme() {
       exponent = kLimits[Below(8)];
       break;
     }
-    case 3:
+    case 3: {
       // Many fraction digits take the power past the exponent's own limit.
-      return (OneIn(2) ? "-" : "") + std::string("0.") + std::string(Below(300), '0') + digits +
-             "E" + ExponentText(-4'700 + static_cast<int64_t>(Below(400)));
+      // (One draw a statement: the order of a sum's operands is the
+      // compiler's choice, and every build must make the same texts.)
+      const std::string sign = OneIn(2) ? "-" : "";
+      const std::string zeros(Below(300), '0');
+      const std::string power = ExponentText(-4'700 + static_cast<int64_t>(Below(400)));
+      return sign + "0." + zeros + digits + "E" + power;
+    }
     default:
       exponent = 36 + static_cast<int64_t>(Below(5));
       break;
