@@ -33,17 +33,19 @@ bool IsPlainDecimal(const std::string& text) {
   return any && significant <= 19;
 }
 
-// The C library's own reading of the text, as x87 bits (the fuzzer runs on
-// x86, where long double is the x87's format).
+#if LDBL_MANT_DIG == 64
+// The C library's own reading of the text, as x87 bits: where long double is
+// the x87's format (x86), an independent correct rounding.
 support::Extended LibraryValue(const std::string& text) {
-  static_assert(LDBL_MANT_DIG == 64);
   const long double value = std::strtold(text.c_str(), nullptr);
   unsigned char bytes[sizeof value];
   std::memcpy(bytes, &value, sizeof value);
   uint64_t significand = 0;
   for (int i = 7; i >= 0; --i) significand = (significand << 8) | bytes[i];
-  return support::Extended::FromBits({static_cast<uint16_t>(bytes[8] | (bytes[9] << 8)), significand});
+  return support::Extended::FromBits(
+      {static_cast<uint16_t>(bytes[8] | (bytes[9] << 8)), significand});
 }
+#endif
 
 }  // namespace
 
@@ -56,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(result.value.IsFinite());
+#if LDBL_MANT_DIG == 64
   if (IsPlainDecimal(text)) Check(result.value == LibraryValue(text));
+#endif
   const int decimals = size > 0 ? data[0] % 20 : 2;
   const std::string shown = support::FormatFixed(result.value, 8, decimals);
   Check(!shown.empty());

@@ -19,9 +19,9 @@ Extended X87(uint16_t signExponent, uint64_t significand) {
 }
 
 // Landmarks of the x87 format.
-const Extended kSmallest = X87(0x0000, 1);                      // 2^-16445, the smallest subnormal
-const Extended kMinNormal = X87(0x0001, 0x8000000000000000);    // 2^-16382
-const Extended kMax = X87(0x7ffe, 0xffffffffffffffff);          // (2 - 2^-63) * 2^16383
+const Extended kSmallest = X87(0x0000, 1);                    // 2^-16445, the smallest subnormal
+const Extended kMinNormal = X87(0x0001, 0x8000000000000000);  // 2^-16382
+const Extended kMax = X87(0x7ffe, 0xffffffffffffffff);        // (2 - 2^-63) * 2^16383
 const Extended kInfinity = X87(0x7fff, 0x8000000000000000);
 const Extended kOne = X87(0x3fff, 0x8000000000000000);
 
@@ -77,7 +77,9 @@ TEST(ExtendedTest, ArithmeticRoundsToNearestEven) {
       {"max * 2", kMax * Extended(2), {0x7fff, 0x8000000000000000}},
       {"-max - max", -kMax - kMax, {0xffff, 0x8000000000000000}},
       {"max + half its step", kMax + X87(0x7fbe, 0x8000000000000000), {0x7fff, 0x8000000000000000}},
-      {"max + a quarter step", kMax + X87(0x7fbd, 0x8000000000000000), {0x7ffe, 0xffffffffffffffff}},
+      {"max + a quarter step",
+       kMax + X87(0x7fbd, 0x8000000000000000),
+       {0x7ffe, 0xffffffffffffffff}},
       {"1 / 0", kOne / Extended(0), {0x7fff, 0x8000000000000000}},
   };
   for (const BitsCase& c : cases) EXPECT_EQ(c.value.Bits(), c.bits) << c.what;
@@ -93,7 +95,8 @@ TEST(ExtendedTest, SubnormalResultsAreRoundedOnceToTheBitsTheyKeep) {
       {"min normal / 2", kMinNormal / Extended(2), {0x0000, 0x4000000000000000}},
       {"min normal / 3", kMinNormal / Extended(3), {0x0000, 0x2aaaaaaaaaaaaaab}},
       {"min normal - smallest", kMinNormal - kSmallest, {0x0000, 0x7fffffffffffffff}},
-      {"largest subnormal + smallest", X87(0x0000, 0x7fffffffffffffff) + kSmallest,
+      {"largest subnormal + smallest",
+       X87(0x0000, 0x7fffffffffffffff) + kSmallest,
        {0x0001, 0x8000000000000000}},
       {"smallest * 7", kSmallest * Extended(7), {0x0000, 7}},
       {"smallest / 2 (a tie: to 0)", kSmallest * half, {0x0000, 0}},
@@ -103,7 +106,8 @@ TEST(ExtendedTest, SubnormalResultsAreRoundedOnceToTheBitsTheyKeep) {
       {"smallest / 3", kSmallest / Extended(3), {0x0000, 0}},
       {"2 * smallest / 3", X87(0x0000, 2) / Extended(3), {0x0000, 1}},
       {"-smallest / 4", -kSmallest / Extended(4), {0x8000, 0}},
-      {"min normal * (1 - 2^-64)", kMinNormal * X87(0x3ffe, 0xffffffffffffffff),
+      {"min normal * (1 - 2^-64)",
+       kMinNormal * X87(0x3ffe, 0xffffffffffffffff),
        {0x0001, 0x8000000000000000}},
       {"min normal / 2 * 3", kMinNormal / Extended(2) * Extended(3), {0x0001, 0xc000000000000000}},
       // Products of two 64-bit significands a hair from a subnormal's
@@ -111,9 +115,11 @@ TEST(ExtendedTest, SubnormalResultsAreRoundedOnceToTheBitsTheyKeep) {
       // smallest. Rounded to 64 bits first they would become ties and then
       // go to the even neighbour, 2 both times.
       {"just below 1.5 steps",
-       X87(0x0001, 0x8d464138a6233255) * X87(0x3fc0, 0xadf59406ac6fde3d), {0x0000, 1}},
+       X87(0x0001, 0x8d464138a6233255) * X87(0x3fc0, 0xadf59406ac6fde3d),
+       {0x0000, 1}},
       {"just above 2.5 steps",
-       X87(0x0001, 0xdf2dd97f1cfb10f7) * X87(0x3fc0, 0xb7879c65837b52fa), {0x0000, 3}},
+       X87(0x0001, 0xdf2dd97f1cfb10f7) * X87(0x3fc0, 0xb7879c65837b52fa),
+       {0x0000, 3}},
   };
   for (const BitsCase& c : cases) EXPECT_EQ(c.value.Bits(), c.bits) << c.what;
   EXPECT_LT(Extended(0), kSmallest);
@@ -191,11 +197,11 @@ TEST(ExtendedTest, ToFloatRoundsOnceToNearestEven) {
 
 TEST(ExtendedTest, DecimalValueIsTheCorrectlyRoundedNumber) {
   const std::vector<BitsCase> cases = {
-      {"1e-1", DecimalValue("1", -1), {0x3ffb, 0xcccccccccccccccd}},         // 0.1L
+      {"1e-1", DecimalValue("1", -1), {0x3ffb, 0xcccccccccccccccd}},            // 0.1L
       {"123456e-3", DecimalValue("123456", -3), {0x4005, 0xf6e978d4fdf3b646}},  // 123.456L
-      {"1e4932", DecimalValue("1", 4932), {0x7ffe, 0xd72cb2a95c7ef6cd}},     // 1e4932L
-      {"1e-4940", DecimalValue("1", -4940), {0x0000, 0x0000000663278e62}},   // 1e-4940L
-      {"1e-4950", DecimalValue("1", -4950), {0x0000, 3}},                    // 1e-4950L
+      {"1e4932", DecimalValue("1", 4932), {0x7ffe, 0xd72cb2a95c7ef6cd}},        // 1e4932L
+      {"1e-4940", DecimalValue("1", -4940), {0x0000, 0x0000000663278e62}},      // 1e-4940L
+      {"1e-4950", DecimalValue("1", -4950), {0x0000, 3}},                       // 1e-4950L
       {"0e100", DecimalValue("0", 100), {0x0000, 0}},
       {"1e4933", DecimalValue("1", 4933), {0x7fff, 0x8000000000000000}},
       {"1e-5000", DecimalValue("1", -5000), {0x0000, 0}},
@@ -204,12 +210,13 @@ TEST(ExtendedTest, DecimalValueIsTheCorrectlyRoundedNumber) {
       {"just below half the smallest", DecimalValue("18225997659412373012", -4970), {0x0000, 0}},
       {"just above half the smallest", DecimalValue("18225997659412373013", -4970), {0x0000, 1}},
       // The largest value and the first text that overflows.
-      {"LDBL_MAX", DecimalValue("11897314953572317650", 4932 - 19),
-       {0x7ffe, 0xffffffffffffffff}},
-      {"just past LDBL_MAX", DecimalValue("118973149535723177", 4932 - 17),
+      {"LDBL_MAX", DecimalValue("11897314953572317650", 4932 - 19), {0x7ffe, 0xffffffffffffffff}},
+      {"just past LDBL_MAX",
+       DecimalValue("118973149535723177", 4932 - 17),
        {0x7fff, 0x8000000000000000}},
       // 2^128 - 2^103, which a 53-bit or 113-bit reading misses.
-      {"3.4028235677973366163e38", DecimalValue("34028235677973366163", 38 - 19),
+      {"3.4028235677973366163e38",
+       DecimalValue("34028235677973366163", 38 - 19),
        {0x407e, 0xffffff8000000000}},
   };
   for (const BitsCase& c : cases) EXPECT_EQ(c.value.Bits(), c.bits) << c.what;
@@ -234,8 +241,7 @@ TEST(ExtendedTest, DecimalDigitsAreExactOrRoundedToNearestEven) {
       {"-2/3", Extended(-2) / Extended(3), "666666666666666667", -1},
       {"0.125 - 2^-64", Extended(0.125f) - Extended(std::ldexp(1.0f, -64)), "125000000000000000",
        -1},
-      {"a tie at the 19th digit", Extended(int64_t{1234567890123456785}), "123456789012345678",
-       18},
+      {"a tie at the 19th digit", Extended(int64_t{1234567890123456785}), "123456789012345678", 18},
       {"another", Extended(int64_t{1234567890123456775}), "123456789012345678", 18},
       {"nineteen nines", X87(0x403e, 0x8ac7230489e7ffff), "100000000000000000", 19},
       {"0", Extended(0), "000000000000000000", 0},
@@ -253,7 +259,8 @@ TEST(ExtendedTest, DecimalDigitsAreExactOrRoundedToNearestEven) {
 TEST(ExtendedTest, PrintsItsFieldsAndValue) {
   std::ostringstream out;
   out << Extended(-1) / Extended(3) << ' ' << kInfinity;
-  EXPECT_EQ(out.str(), "bffd:aaaaaaaaaaaaaaab (-3.33333333333333333e-1) 7fff:8000000000000000 (inf)");
+  EXPECT_EQ(out.str(),
+            "bffd:aaaaaaaaaaaaaaab (-3.33333333333333333e-1) 7fff:8000000000000000 (inf)");
 }
 
 #if SIFTER_EXTENDED_MPFR && LDBL_MANT_DIG == 64
@@ -304,8 +311,8 @@ X87Bits RandomOperand(std::mt19937_64& random) {
       exponent = 0x7ffe - static_cast<int>(random() % 80);  // near overflow
       break;
     case 3:
-      return random() % 2 == 0 ? X87Bits{sign, 0} : X87Bits{static_cast<uint16_t>(sign | 0x7fff),
-                                                            0x8000000000000000};
+      return random() % 2 == 0 ? X87Bits{sign, 0}
+                               : X87Bits{static_cast<uint16_t>(sign | 0x7fff), 0x8000000000000000};
     default:
       exponent = 0x3fff - 200 + static_cast<int>(random() % 400);
       break;
@@ -365,8 +372,7 @@ TEST(ExtendedEmulationTest, ConversionsMatchTheCLibrary) {
     if (i % 2 == 0) digits += std::to_string(random());
     const int64_t power = static_cast<int64_t>(random() % 9'900) - 4'950 - 20;
     const std::string text = digits + "e" + std::to_string(power);
-    EXPECT_EQ(DecimalValue(digits, power).Bits(),
-              HardwareBits(std::strtold(text.c_str(), nullptr)))
+    EXPECT_EQ(DecimalValue(digits, power).Bits(), HardwareBits(std::strtold(text.c_str(), nullptr)))
         << text;
     // A pseudo-denormal (exponent 0 with the integer bit set), which the FPU
     // reads as 1.x times 2^-16382, is read otherwise by printf.

@@ -180,8 +180,8 @@ std::string FormatFixed(Extended x, int width, int decimals) {
   // Sifter never formats these; they get a readable word rather than digits.
   if (x.IsNaN()) return PadLeft("NAN", width);
   if (x.IsInfinite()) return PadLeft(x < zero ? "-INF" : "INF", width);
-  std::string text = PlaceDecimalPoint(
-      ScaledDigits(SignificantDigits(x, kSignificantDigits), decimals), decimals);
+  std::string text =
+      PlaceDecimalPoint(ScaledDigits(SignificantDigits(x, kSignificantDigits), decimals), decimals);
   if (x < zero) text.insert(0, 1, '-');
   return PadLeft(text, width);
 }

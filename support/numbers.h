@@ -1,8 +1,8 @@
 // Reading option values and formatting report numbers, to the character.
 //
-// Reals are the x87's 80-bit extended type (support/extended.h). An error position is 0 when the whole text was accepted,
-// otherwise the 1-based position where reading stopped (length + 1 when the
-// text ended too early); a rejected text gives the value 0.
+// Reals are the x87's 80-bit extended type (support/extended.h). An error position is 0 when the
+// whole text was accepted, otherwise the 1-based position where reading stopped (length + 1 when
+// the text ended too early); a rejected text gives the value 0.
 #pragma once
 
 #include <cstdint>

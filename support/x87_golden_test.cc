@@ -79,7 +79,8 @@ std::string CheckParse(const std::vector<std::string>& f) {
   const std::optional<float> stored = NearestFloat(parsed.value);
   wrong = Expect("the stored float", stored ? Hex(*stored) : "205", f[4]);
   if (wrong.empty() && f[5] != "-") wrong = Expect("fixed2", FormatFixed(parsed.value, 0, 2), f[5]);
-  if (wrong.empty() && f[6] != "-") wrong = Expect("fixed18", FormatFixed(parsed.value, 0, 18), f[6]);
+  if (wrong.empty() && f[6] != "-")
+    wrong = Expect("fixed18", FormatFixed(parsed.value, 0, 18), f[6]);
   if (wrong.empty()) {
     const DecimalDigits digits = SignificantDigits(parsed.value, 18);
     wrong = Expect("digits18", digits.digits + "e" + std::to_string(digits.exponent), f[7]);

@@ -430,8 +430,7 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
   box.Write();
   fs::path list = box.root() / "list.txt";
 
-  std::vector<std::string> shellArgs = {"-c", "exec \"$@\" /NOTCALLED=365 > \"$0\"",
-                                        list.string()};
+  std::vector<std::string> shellArgs = {"-c", "exec \"$@\" /NOTCALLED=365 > \"$0\"", list.string()};
   for (const std::string& word : testsupport::LaunchCommand(SIFTER_PREVIEW_PROGRAM, {})) {
     shellArgs.push_back(word);
   }

@@ -44,11 +44,11 @@ float RandomFloat(std::mt19937_64& random) {
 }
 
 void WriteQuotients(std::mt19937_64& random) {
-  static const int32_t kHalvingB[] = {2,     8,      40,      200,       400,       1'000,
-                                      1'600, 8'000,  40'000,  200'000,   1'000'000, 8'000'000,
-                                      200'000'000,   2'000'000'000};
-  static const float kLimits[] = {-1.0f, 0.0f, 0.7f, 0.3f, 0.05f, 1.0f, FLT_MAX, -FLT_MAX,
-                                  std::ldexp(1.0f, -149)};
+  static const int32_t kHalvingB[] = {2,         8,         40,          200,          400,
+                                      1'000,     1'600,     8'000,       40'000,       200'000,
+                                      1'000'000, 8'000'000, 200'000'000, 2'000'000'000};
+  static const float kLimits[] = {
+      -1.0f, 0.0f, 0.7f, 0.3f, 0.05f, 1.0f, FLT_MAX, -FLT_MAX, std::ldexp(1.0f, -149)};
   for (int i = 0; i < kQuotients; ++i) {
     int32_t a = static_cast<int32_t>(random());
     int32_t b = 1;
@@ -111,9 +111,9 @@ Extended RandomOperand(std::mt19937_64& random) {
       exponent = 0x7ffe - static_cast<int>(random() % 80);
       break;
     case 3:
-      return Extended::FromBits(random() % 2 == 0 ? X87Bits{sign, 0}
-                                                  : X87Bits{static_cast<uint16_t>(sign | 0x7fff),
-                                                            0x8000000000000000});
+      return Extended::FromBits(
+          random() % 2 == 0 ? X87Bits{sign, 0}
+                            : X87Bits{static_cast<uint16_t>(sign | 0x7fff), 0x8000000000000000});
     default:
       exponent = 0x3fff - 200 + static_cast<int>(random() % 400);
       break;
@@ -154,7 +154,8 @@ void WriteTrapProducts(std::mt19937_64& random) {
     const u128 distance = above ? product - centre : centre - product;
     if (distance == 0 || distance > (u128{1} << 63)) continue;
     const Extended x = Extended::FromBits({0x0001, a});
-    const Extended y = Extended::FromBits({static_cast<uint16_t>(16446 - q), static_cast<uint64_t>(b)});
+    const Extended y =
+        Extended::FromBits({static_cast<uint16_t>(16446 - q), static_cast<uint64_t>(b)});
     std::cout << crosscheck::OperationLine("*", x, y) << '\n';
     ++written;
   }

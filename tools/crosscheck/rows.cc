@@ -43,8 +43,8 @@ void WriteHeader(std::ostream& out) {
 
 std::string ParseLine(const std::string& text) {
   const support::RealParse parsed = support::ParseReal(text);
-  std::string line = "P\t" + text + "\t" + std::to_string(parsed.errorPosition) + "\t" +
-                     Hex(parsed.value) + "\t";
+  std::string line =
+      "P\t" + text + "\t" + std::to_string(parsed.errorPosition) + "\t" + Hex(parsed.value) + "\t";
   if (parsed.errorPosition != 0) return line + "-\t-\t-\t-";
   const std::optional<float> stored = support::NearestFloat(parsed.value);
   line += (stored ? Hex(*stored) : "205") + "\t";

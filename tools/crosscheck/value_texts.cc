@@ -98,20 +98,20 @@ Decimal ExactDecimal(unsigned __int128 significand, int64_t power) {
 ValueTexts::ValueTexts(uint64_t seed) : random_(seed) {
   const unsigned __int128 max64 = ~uint64_t{0};
   landmarks_ = {
-      ExactDecimal(max64, 16320),                // the largest extended value
-      ExactDecimal(1, -16382),                   // the smallest normal one
-      ExactDecimal((kOne << 63) - 1, -16445),    // the largest subnormal
-      ExactDecimal(1, -16445),                   // the smallest subnormal
-      ExactDecimal(1, -16446),                   // half of it
-      ExactDecimal(3, -16446),                   // one and a half of it
-      ExactDecimal((kOne << 25) - 1, 103),       // 2^128 - 2^103: the 205 edge
-      ExactDecimal((kOne << 24) - 1, 104),       // FLT_MAX
-      ExactDecimal(1, -126),                     // FLT_MIN
-      ExactDecimal(1, -149),                     // the smallest float
-      ExactDecimal(1, -150),                     // half of it
-      ExactDecimal(3, -150),                     // one and a half of it
-      ExactDecimal(max64, 0),                    // 2^64 - 1
-      ExactDecimal((kOne << 65) - 1, 0),         // 2^65 - 1
+      ExactDecimal(max64, 16320),              // the largest extended value
+      ExactDecimal(1, -16382),                 // the smallest normal one
+      ExactDecimal((kOne << 63) - 1, -16445),  // the largest subnormal
+      ExactDecimal(1, -16445),                 // the smallest subnormal
+      ExactDecimal(1, -16446),                 // half of it
+      ExactDecimal(3, -16446),                 // one and a half of it
+      ExactDecimal((kOne << 25) - 1, 103),     // 2^128 - 2^103: the 205 edge
+      ExactDecimal((kOne << 24) - 1, 104),     // FLT_MAX
+      ExactDecimal(1, -126),                   // FLT_MIN
+      ExactDecimal(1, -149),                   // the smallest float
+      ExactDecimal(1, -150),                   // half of it
+      ExactDecimal(3, -150),                   // one and a half of it
+      ExactDecimal(max64, 0),                  // 2^64 - 1
+      ExactDecimal((kOne << 65) - 1, 0),       // 2^65 - 1
   };
 }
 
@@ -131,7 +131,8 @@ std::string ValueTexts::FloatMidpoint() {
   const bool itself = OneIn(10);
   if (OneIn(8)) {
     const uint64_t fraction = Below(uint64_t{1} << 23);
-    return Render(NearBy(itself ? ExactDecimal(fraction, -149) : ExactDecimal(2 * fraction + 1, -150)));
+    return Render(
+        NearBy(itself ? ExactDecimal(fraction, -149) : ExactDecimal(2 * fraction + 1, -150)));
   }
   int64_t exponent = 0;
   switch (Below(6)) {
@@ -156,10 +157,10 @@ std::string ValueTexts::FloatMidpoint() {
 // Halfway between two neighbouring extended values.
 std::string ValueTexts::ExtendedMidpoint() {
   const uint64_t significand = (uint64_t{1} << 63) | random_();
-  const int64_t exponent = OneIn(2) ? -40 + static_cast<int64_t>(Below(80))
-                                    : -330 + static_cast<int64_t>(Below(660));
-  return Render(NearBy(ExactDecimal(2 * static_cast<unsigned __int128>(significand) + 1,
-                                    exponent - 64)));
+  const int64_t exponent =
+      OneIn(2) ? -40 + static_cast<int64_t>(Below(80)) : -330 + static_cast<int64_t>(Below(660));
+  return Render(
+      NearBy(ExactDecimal(2 * static_cast<unsigned __int128>(significand) + 1, exponent - 64)));
 }
 
 // The ends of the range: near the largest value, the smallest normal one
@@ -293,8 +294,9 @@ Decimal ValueTexts::NearBy(const Decimal& exact) {
 std::string ValueTexts::ExponentText(int64_t exponent) {
   const uint64_t style = Below(20);
   const bool upper = OneIn(2);
-  if (style == 0) return exponent < 0 ? "-$" + Hex(static_cast<uint64_t>(-exponent), upper)
-                                      : "$" + Hex(static_cast<uint64_t>(exponent), upper);
+  if (style == 0)
+    return exponent < 0 ? "-$" + Hex(static_cast<uint64_t>(-exponent), upper)
+                        : "$" + Hex(static_cast<uint64_t>(exponent), upper);
   if (style == 1) return "$" + Hex(static_cast<uint32_t>(exponent), upper);
   if (style == 2 && exponent >= 0) return "+" + std::to_string(exponent);
   if (style == 3) {
@@ -322,8 +324,8 @@ std::string ValueTexts::Render(const Decimal& value) {
       const size_t point = static_cast<size_t>(length + value.exponent);
       text += digits.substr(0, point) + "." + digits.substr(point);
     } else {
-      text += (OneIn(3) ? "." : "0.") + std::string(static_cast<size_t>(-value.exponent - length), '0') +
-              digits;
+      text += (OneIn(3) ? "." : "0.") +
+              std::string(static_cast<size_t>(-value.exponent - length), '0') + digits;
     }
     return text;
   }
@@ -336,38 +338,141 @@ std::string ValueTexts::Render(const Decimal& value) {
 std::vector<std::string> ValueTexts::EdgeTexts() {
   return {
       // The documented examples.
-      "1.5", ".5", "5.", ".", "-.25", "1e3", "1E+3", "2.5E-2", "1E$A", "", "-", "E5", "$10", "1E",
-      "1.2.3", "1,5", "1.5 ", "1E4999", "1E-4999", "1E4933", "1E-4950", "0.1", "0.7", "0.3",
-      "1E39", "1E5000", "3.4028236E38", "-3.40282356E38", "-1E39",
+      "1.5",
+      ".5",
+      "5.",
+      ".",
+      "-.25",
+      "1e3",
+      "1E+3",
+      "2.5E-2",
+      "1E$A",
+      "",
+      "-",
+      "E5",
+      "$10",
+      "1E",
+      "1.2.3",
+      "1,5",
+      "1.5 ",
+      "1E4999",
+      "1E-4999",
+      "1E4933",
+      "1E-4950",
+      "0.1",
+      "0.7",
+      "0.3",
+      "1E39",
+      "1E5000",
+      "3.4028236E38",
+      "-3.40282356E38",
+      "-1E39",
       // Spaces, signs and zeros.
-      "  2", " ", "   ", "+", "-0", "+0", "0", "-0.0", "0E4998", "0E-4998", "00000000000000000000001",
-      "-1", "-1.0", "1E 1", "1E+", "1E$", "1Ex", "1E$x", "1E1x", "1E-$A", "1e-$a", "1E$FFFFFFFF",
-      "1E$FFFFFFF6", "1E$80000000", "1E$1386", "1E$1387", "1E-$1386", "1E-$1387", "1E3000000000",
-      "1E$100000000", "inf", "nan", "0x1p3",
+      "  2",
+      " ",
+      "   ",
+      "+",
+      "-0",
+      "+0",
+      "0",
+      "-0.0",
+      "0E4998",
+      "0E-4998",
+      "00000000000000000000001",
+      "-1",
+      "-1.0",
+      "1E 1",
+      "1E+",
+      "1E$",
+      "1Ex",
+      "1E$x",
+      "1E1x",
+      "1E-$A",
+      "1e-$a",
+      "1E$FFFFFFFF",
+      "1E$FFFFFFF6",
+      "1E$80000000",
+      "1E$1386",
+      "1E$1387",
+      "1E-$1386",
+      "1E-$1387",
+      "1E3000000000",
+      "1E$100000000",
+      "inf",
+      "nan",
+      "0x1p3",
       // The 205 edge: 2^128 - 2^103 and its neighbours.
-      "340282356779733661637539395458142568448", "340282356779733661637539395458142568447",
-      "340282356779733661637539395458142568449", "3.4028235677973366163E38",
-      "3.4028235677973366162E38", "3.40282356779733661637E38", "3.4028235677973366E38",
-      "3.4028235677973367E38", "-3.4028235677973366163E38", "3.40282356779733661637539395458E38",
-      "3.40282346638528859811704183484516925440E38", "3.4028234663852886E38", "3.4028234664E38",
+      "340282356779733661637539395458142568448",
+      "340282356779733661637539395458142568447",
+      "340282356779733661637539395458142568449",
+      "3.4028235677973366163E38",
+      "3.4028235677973366162E38",
+      "3.40282356779733661637E38",
+      "3.4028235677973366E38",
+      "3.4028235677973367E38",
+      "-3.4028235677973366163E38",
+      "3.40282356779733661637539395458E38",
+      "3.40282346638528859811704183484516925440E38",
+      "3.4028234663852886E38",
+      "3.4028234664E38",
       // Float subnormals and their halves.
-      "1.4E-45", "1.401298464324817E-45", "7E-46", "7.006492321624085354618647916449580656E-46",
-      "7.0064923216240853546E-46", "7.0064923216240853547E-46", "2.1019476964872256E-45",
-      "1E-45", "1E-46", "1.1754943508222875E-38", "1.1754942106924411E-38",
+      "1.4E-45",
+      "1.401298464324817E-45",
+      "7E-46",
+      "7.006492321624085354618647916449580656E-46",
+      "7.0064923216240853546E-46",
+      "7.0064923216240853547E-46",
+      "2.1019476964872256E-45",
+      "1E-45",
+      "1E-46",
+      "1.1754943508222875E-38",
+      "1.1754942106924411E-38",
       // Extended subnormals and the range's ends.
-      "1E-4951", "3.6451995318824746025E-4951", "1.8225997659412373012E-4951",
-      "1.8225997659412373013E-4951", "5.4677992978237119038E-4951", "3.3621031431120935063E-4932",
-      "3.3621031431120935062E-4932", "1E-4940", "1.18973149535723176502E4932",
-      "1.18973149535723176503E4932", "1.1897314953572317650E4932", "1.18973149535723177E4932",
-      "1E4932", "0.1E4933", "10E4932", "-1E4933",
+      "1E-4951",
+      "3.6451995318824746025E-4951",
+      "1.8225997659412373012E-4951",
+      "1.8225997659412373013E-4951",
+      "5.4677992978237119038E-4951",
+      "3.3621031431120935063E-4932",
+      "3.3621031431120935062E-4932",
+      "1E-4940",
+      "1.18973149535723176502E4932",
+      "1.18973149535723176503E4932",
+      "1.1897314953572317650E4932",
+      "1.18973149535723177E4932",
+      "1E4932",
+      "0.1E4933",
+      "10E4932",
+      "-1E4933",
       // Quotient-like values and integers around 2^64.
-      "0.05", "0.045", "0.125", "0.005", "1E-3", "0.63", "0.13", "2147483647", "2147483648",
-      "4294967296", "18446744073709551615", "18446744073709551616", "18446744073709551617",
-      "18446744073709551619", "36893488147419103231", "36893488147419103233",
-      "9999999999999999999", "99999999999999999999", "9999999999999999999999999",
-      "16777217", "16777219", "8388608.5", "0.50000002980232238769531250",
-      "1.000000059604644775390625", "1.0000000596046447753906250001",
-      "1.0000000596046447753906249999", "33554434", "33554438",
+      "0.05",
+      "0.045",
+      "0.125",
+      "0.005",
+      "1E-3",
+      "0.63",
+      "0.13",
+      "2147483647",
+      "2147483648",
+      "4294967296",
+      "18446744073709551615",
+      "18446744073709551616",
+      "18446744073709551617",
+      "18446744073709551619",
+      "36893488147419103231",
+      "36893488147419103233",
+      "9999999999999999999",
+      "99999999999999999999",
+      "9999999999999999999999999",
+      "16777217",
+      "16777219",
+      "8388608.5",
+      "0.50000002980232238769531250",
+      "1.000000059604644775390625",
+      "1.0000000596046447753906250001",
+      "1.0000000596046447753906249999",
+      "33554434",
+      "33554438",
   };
 }
 
