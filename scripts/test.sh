@@ -17,7 +17,8 @@ fuzz_seconds=${SIFTER_FUZZ_SECONDS:-60}
 
 "$root/scripts/install-deps.sh"
 
-step() { printf '\n== %s\n' "$*"; }
+# Each step's heading says how long the script has been running.
+step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 step "build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -81,4 +82,4 @@ build/sifter-mkbbs "$scratch/c" >/dev/null
     "$root/build/sifter" /NOTCALLED=730 /PROMPT >/dev/null)
 echo "valgrind: no errors"
 echo
-echo "All test steps passed."
+echo "All test steps passed in $SECONDS s."
