@@ -1,8 +1,7 @@
 #include "app/options.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,19 +50,14 @@ bool ApplyOption(const std::string& name, const std::string& value) {
 }
 }  // namespace
 
-// Rounds to the nearest 32-bit float, ties to even. A magnitude that would
-// round to infinity is the floating-point overflow of storing the value:
-// numbers from 2^128 - 2^103 up. Below that limit and above FLT_MAX the
-// nearest float is FLT_MAX itself, which is given directly so the narrowing
-// conversion only ever sees values in range.
-float StoreRatio(long double value) {
-  const long double kOverflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
-  long double magnitude = std::fabs(value);
-  if (magnitude >= kOverflow) {
+// A magnitude that would round to infinity is the floating-point overflow
+// of storing the value.
+float StoreRatio(support::Extended value) {
+  std::optional<float> stored = support::NearestFloat(value);
+  if (!stored) {
     bbsfiles::RuntimeErrorStop(205, bbsfiles::FileRole::kOptions, bbsfiles::FileStep::kStore);
   }
-  if (magnitude > FLT_MAX) return value < 0 ? -FLT_MAX : FLT_MAX;
-  return static_cast<float>(value);
+  return *stored;
 }
 
 std::vector<std::string> CommandLineWords(const std::vector<std::string>& arguments) {

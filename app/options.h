@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/extended.h"
+
 namespace app {
 
 // The command line's words: each element split again at every run of bytes
@@ -23,7 +25,7 @@ void ParseOptions(const std::vector<std::string>& arguments);
 // A ratio option's value as its 32-bit float: the nearest float, ties to
 // even. A magnitude too large for a finite float stops the run with
 // run-time error 205.
-float StoreRatio(long double value);
+float StoreRatio(support::Extended value);
 
 // Writes "*** ERROR: Parameter format incorrect - " and the word exactly as
 // typed, then ends the run with exit code 0.

@@ -170,15 +170,20 @@ TEST(ParseOptionsTest, RatioTooLargeForAFloatIsRuntimeError205) {
 TEST(StoreRatioTest, NearestFloatTiesToEven) {
   std::string screen;
   platform::ConsoleStartForTesting(&screen, [] { return -1; });
-  const long double half = std::ldexp(1.0L, -24);  // half a float step above 1
-  EXPECT_EQ(StoreRatio(1.0L + half), 1.0f);
-  EXPECT_EQ(StoreRatio(1.0L + 3 * half), 1.0f + 4 * static_cast<float>(half));
-  EXPECT_EQ(StoreRatio(1.0L + half + std::ldexp(1.0L, -60)), 1.0f + 2 * static_cast<float>(half));
-  EXPECT_EQ(StoreRatio(-(1.0L + half)), -1.0f);
-  EXPECT_EQ(StoreRatio(std::ldexp(1.0L, -150)), 0.0f);  // the tie below the smallest float
-  EXPECT_EQ(StoreRatio(std::ldexp(3.0L, -150)), std::ldexp(1.0f, -148));
-  const long double overflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
-  EXPECT_EQ(StoreRatio(std::nextafter(overflow, 0.0L)), FLT_MAX);
+  using support::Extended;
+  const Extended one(1);
+  const Extended half(std::ldexp(1.0f, -24));  // half a float step above 1
+  EXPECT_EQ(StoreRatio(one + half), 1.0f);
+  EXPECT_EQ(StoreRatio(one + Extended(3) * half), 1.0f + std::ldexp(1.0f, -22));
+  EXPECT_EQ(StoreRatio(one + half + Extended(std::ldexp(1.0f, -60))), 1.0f + std::ldexp(1.0f, -23));
+  EXPECT_EQ(StoreRatio(-(one + half)), -1.0f);
+  EXPECT_EQ(StoreRatio(Extended(std::ldexp(1.0f, -126)) * Extended(std::ldexp(1.0f, -24))),
+            0.0f);  // 2^-150, the tie below the smallest float
+  EXPECT_EQ(StoreRatio(Extended(std::ldexp(3.0f, -126)) * Extended(std::ldexp(1.0f, -24))),
+            std::ldexp(1.0f, -148));
+  // 2^128 - 2^103, and the extended value just below it (a step of 2^64).
+  const Extended overflow = Extended(FLT_MAX) + Extended(std::ldexp(1.0f, 103));
+  EXPECT_EQ(StoreRatio(overflow - Extended(std::ldexp(1.0f, 64))), FLT_MAX);
   EXPECT_EQ(testsupport::ExitCodeOf([&] { StoreRatio(overflow); }), 205);
   platform::ConsoleFinish();
   EXPECT_EQ(screen, "Runtime error 205 at 1800:00A0.\r\n");

@@ -60,14 +60,15 @@ struct CandidateTexts {
 std::string PostCallText(const bbsfiles::UserRecord& user) {
   int32_t calls = bbsfiles::CallCount(user);
   if (calls <= 0) return " 0.00";
-  return support::FormatFixed(bbsfiles::PostCount(user) / static_cast<long double>(calls), 5, 2);
+  return support::FormatFixed(
+      support::Extended(bbsfiles::PostCount(user)) / support::Extended(calls), 5, 2);
 }
 
 std::string UpDownText(const bbsfiles::UserRecord& user) {
   int32_t downloadK = bbsfiles::DownloadK(user);
   int32_t uploadK = bbsfiles::UploadK(user);
   if (downloadK <= 0) return support::FormatInt(uploadK, 5) + ".00";
-  return support::FormatFixed(uploadK / static_cast<long double>(downloadK), 8, 2);
+  return support::FormatFixed(support::Extended(uploadK) / support::Extended(downloadK), 8, 2);
 }
 
 std::string FlagText(const bbsfiles::UserRecord& user) {

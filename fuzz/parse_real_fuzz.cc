@@ -2,10 +2,11 @@
 // accepted value is finite, and a plain decimal text whose digits fit the
 // 64-bit mantissa gives the correctly rounded value of that text. Formatting
 // the value must not fail either.
-#include <cmath>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "support/numbers.h"
@@ -32,18 +33,34 @@ bool IsPlainDecimal(const std::string& text) {
   return any && significant <= 19;
 }
 
+#if LDBL_MANT_DIG == 64
+// The C library's own reading of the text, as x87 bits: where long double is
+// the x87's format (x86), an independent correct rounding.
+support::Extended LibraryValue(const std::string& text) {
+  const long double value = std::strtold(text.c_str(), nullptr);
+  unsigned char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  uint64_t significand = 0;
+  for (int i = 7; i >= 0; --i) significand = (significand << 8) | bytes[i];
+  return support::Extended::FromBits(
+      {static_cast<uint16_t>(bytes[8] | (bytes[9] << 8)), significand});
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
   const support::RealParse result = support::ParseReal(text);
   if (result.errorPosition != 0) {
-    Check(result.value == 0);
+    Check(result.value == support::Extended());
     Check(result.errorPosition <= text.size() + 1);
     return 0;
   }
-  Check(std::isfinite(result.value));
-  if (IsPlainDecimal(text)) Check(result.value == std::strtold(text.c_str(), nullptr));
+  Check(result.value.IsFinite());
+#if LDBL_MANT_DIG == 64
+  if (IsPlainDecimal(text)) Check(result.value == LibraryValue(text));
+#endif
   const int decimals = size > 0 ? data[0] % 20 : 2;
   const std::string shown = support::FormatFixed(result.value, 8, decimals);
   Check(!shown.empty());

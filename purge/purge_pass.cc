@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "purge/purge_actions.h"
 #include "support/clock_seconds.h"
+#include "support/extended.h"
 
 namespace purge {
 
@@ -28,8 +29,8 @@ int32_t NotCalledCutOff(int32_t days) {
 // A ratio of two 32-bit counts in extended precision, compared with the
 // float limit's exact value.
 bool RatioAtMost(int32_t dividend, int32_t divisor, float limit) {
-  long double ratio = static_cast<long double>(dividend) / static_cast<long double>(divisor);
-  return ratio <= static_cast<long double>(limit);
+  support::Extended ratio = support::Extended(dividend) / support::Extended(divisor);
+  return ratio <= support::Extended(limit);
 }
 
 bool HasAnyFlag(const bbsfiles::UserRecord& user, const std::string& letters) {

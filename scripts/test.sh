@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
 #   1. the normal build and the whole suite;
-#   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
-#   4. one run of sifter on a demo BBS under valgrind memcheck.
+#   2. (on any host but arm64) the aarch64 cross build (CMakePresets.json),
+#      the whole suite again under qemu-aarch64, its Debian package, and the
+#      comparison of the two builds' numbers and purges
+#      (tools/crosscheck/compare.sh);
+#   3. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
+#   5. one run of sifter on a demo BBS under valgrind memcheck.
 # Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +17,8 @@ fuzz_seconds=${SIFTER_FUZZ_SECONDS:-60}
 
 "$root/scripts/install-deps.sh"
 
-step() { printf '\n== %s\n' "$*"; }
+# Each step's heading says how long the script has been running.
+step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 step "build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -22,6 +27,22 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 if [[ "${SIFTER_QUICK:-0}" == 1 ]]; then
   exit 0
+fi
+
+# On arm64 itself the normal build above is the aarch64 build.
+if [[ $(dpkg --print-architecture) != arm64 ]]; then
+  step "aarch64: cross build and test under qemu-aarch64"
+  cmake --preset aarch64 >/dev/null
+  cmake --build --preset aarch64 -j "$jobs"
+  ctest --preset aarch64 -j "$jobs"
+  rm -f build/aarch64/sifter_*.deb
+  (cd build/aarch64 && cpack -G DEB >/dev/null)
+  architecture=$(dpkg-deb -f build/aarch64/sifter_*.deb Architecture)
+  echo "package: $(basename build/aarch64/sifter_*.deb), Architecture: $architecture"
+  [[ "$architecture" == arm64 ]]
+
+  step "aarch64: the same numbers and purges as the native build"
+  tools/crosscheck/compare.sh build build/aarch64 "$(command -v qemu-aarch64)"
 fi
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -61,4 +82,4 @@ build/sifter-mkbbs "$scratch/c" >/dev/null
     "$root/build/sifter" /NOTCALLED=730 /PROMPT >/dev/null)
 echo "valgrind: no errors"
 echo
-echo "All test steps passed."
+echo "All test steps passed in $SECONDS s."

@@ -30,7 +30,7 @@ std::string ExactText(int32_t a, int32_t b, int width) {
 }
 
 std::string QuotientText(int32_t a, int32_t b, int width) {
-  return FormatFixed(static_cast<long double>(a) / static_cast<long double>(b), width, 2);
+  return FormatFixed(Extended(a) / Extended(b), width, 2);
 }
 
 // Pairs of a kind that random sampling alone rarely reaches: exact halves at

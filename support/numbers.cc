@@ -1,8 +1,7 @@
 #include "support/numbers.h"
 
+#include <cfloat>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "support/text.h"
 
@@ -98,18 +97,19 @@ void SkipSpaces(Cursor& cursor) {
 // The mantissa digits, before and after an optional point, as one integer
 // built digit by digit in extended precision; fraction counts the digits
 // after the point. False when neither a digit nor the point was read.
-bool ReadMantissa(Cursor& cursor, long double& m, int64_t& fraction) {
+bool ReadMantissa(Cursor& cursor, Extended& m, int64_t& fraction) {
+  const Extended ten(10);
   const size_t start = cursor.at;
-  m = 0;
+  m = Extended();
   fraction = 0;
   while (!cursor.AtEnd() && IsDigit(cursor.Peek())) {
-    m = m * 10.0L + static_cast<long double>(cursor.Peek() - '0');
+    m = m * ten + Extended(cursor.Peek() - '0');
     ++cursor.at;
   }
   if (!cursor.AtEnd() && cursor.Peek() == '.') {
     ++cursor.at;
     while (!cursor.AtEnd() && IsDigit(cursor.Peek())) {
-      m = m * 10.0L + static_cast<long double>(cursor.Peek() - '0');
+      m = m * ten + Extended(cursor.Peek() - '0');
       ++fraction;
       ++cursor.at;
     }
@@ -118,18 +118,15 @@ bool ReadMantissa(Cursor& cursor, long double& m, int64_t& fraction) {
 }
 
 // m * 10^power, rounded once to nearest in extended precision; an infinite
-// result means overflow. m is an integer-valued long double, so "%.0Lf"
-// writes its exact decimal digits, and strtold rounds the exact value of
-// "digits e power" correctly: for |power| <= 27, where 10^|power| is exact in
-// 64 bits, this is the same as one multiplication or division by it, and for
-// larger powers no intermediate power of ten can overflow or lose precision
-// (so 1E-4950 still comes out as the nearest tiny value).
-long double ScaleByPowerOfTen(long double m, int64_t power) {
-  if (m == 0) return 0;
-  // A finite long double has at most 4,933 integer digits.
-  char digits[4'960];
-  std::snprintf(digits, sizeof digits, "%.0Lfe%lld", m, static_cast<long long>(power));
-  return std::strtold(digits, nullptr);
+// result means overflow. m is integer-valued, so its exact digits with the
+// power are rounded correctly in one step: for |power| <= 27, where
+// 10^|power| is exact in 64 bits, this is the same as one multiplication or
+// division by it, and for larger powers no intermediate power of ten can
+// overflow or lose precision (so 1E-4950 still comes out as the nearest tiny
+// value).
+Extended ScaleByPowerOfTen(Extended m, int64_t power) {
+  if (m == Extended()) return Extended();
+  return DecimalValue(IntegerDigits(m), power);
 }
 
 std::string PadLeft(std::string text, int width) {
@@ -139,31 +136,9 @@ std::string PadLeft(std::string text, int width) {
   return text;
 }
 
-// A magnitude rounded to 18 significant digits d1..d18, d1 standing at the
-// place 10^exponent. glibc's printf converts the exact binary value and rounds
-// it to nearest, ties to even, carrying into the exponent (9.99...e0 becomes
-// 1.00...e1); zero gives eighteen zeros and exponent 0.
-struct SignificantDigits {
-  std::string digits;
-  int exponent;
-};
-
-SignificantDigits EighteenDigits(long double magnitude) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
-  // "d.ddddddddddddddddde+N": the digits around the point, then the exponent.
-  SignificantDigits result = {"", 0};
-  const char* c = buffer;
-  for (; *c != '\0' && *c != 'e'; ++c) {
-    if (*c >= '0' && *c <= '9') result.digits += *c;
-  }
-  if (*c == 'e') result.exponent = static_cast<int>(std::strtol(c + 1, nullptr, 10));
-  return result;
-}
-
 // The digits of magnitude * 10^decimals rounded half away from zero to an
 // integer, judged on the 18 significant digits only (leading zeros possible).
-std::string ScaledDigits(const SignificantDigits& significant, int decimals) {
+std::string ScaledDigits(const DecimalDigits& significant, int decimals) {
   const std::string& digits = significant.digits;
   const int kept = significant.exponent + 1 + decimals;
   if (kept <= 0) return kept == 0 && digits[0] >= '5' ? "1" : "0";
@@ -197,16 +172,28 @@ std::string PlaceDecimalPoint(const std::string& scaled, int decimals) {
 
 std::string FormatInt(int32_t value, int width) { return PadLeft(IntText(value), width); }
 
-std::string FormatFixed(long double x, int width, int decimals) {
+std::string FormatFixed(Extended x, int width, int decimals) {
   constexpr int kMaxDecimals = 18;
+  constexpr int kSignificantDigits = 18;
   decimals = decimals > kMaxDecimals ? kMaxDecimals : (decimals < 0 ? 0 : decimals);
+  const Extended zero;
   // Sifter never formats these; they get a readable word rather than digits.
-  if (std::isnan(x)) return PadLeft("NAN", width);
-  if (std::isinf(x)) return PadLeft(x < 0 ? "-INF" : "INF", width);
+  if (x.IsNaN()) return PadLeft("NAN", width);
+  if (x.IsInfinite()) return PadLeft(x < zero ? "-INF" : "INF", width);
   std::string text =
-      PlaceDecimalPoint(ScaledDigits(EighteenDigits(std::fabs(x)), decimals), decimals);
-  if (x < 0) text.insert(0, 1, '-');
+      PlaceDecimalPoint(ScaledDigits(SignificantDigits(x, kSignificantDigits), decimals), decimals);
+  if (x < zero) text.insert(0, 1, '-');
   return PadLeft(text, width);
+}
+
+// Below the overflow limit and above FLT_MAX the nearest float is FLT_MAX
+// itself, given directly so the narrowing only ever sees values in range.
+std::optional<float> NearestFloat(Extended value) {
+  const Extended overflow = Extended(FLT_MAX) + Extended(std::ldexp(1.0f, 103));
+  const Extended magnitude = value.Abs();
+  if (magnitude >= overflow) return std::nullopt;
+  if (magnitude > Extended(FLT_MAX)) return value.IsNegative() ? -FLT_MAX : FLT_MAX;
+  return value.ToFloat();
 }
 
 IntParse ParseInt(const std::string& text) {
@@ -222,30 +209,30 @@ RealParse ParseReal(const std::string& text) {
   constexpr int32_t kExponentLimit = 4'998;
   Cursor cursor{text};
   SkipSpaces(cursor);
-  if (cursor.AtEnd()) return {0, cursor.Position()};
+  if (cursor.AtEnd()) return {Extended(), cursor.Position()};
   bool negative = false;
   if (cursor.Peek() == '+' || cursor.Peek() == '-') {
     negative = cursor.Peek() == '-';
     ++cursor.at;
   }
-  long double m = 0;
+  Extended m;
   int64_t fraction = 0;
-  if (!ReadMantissa(cursor, m, fraction)) return {0, cursor.Position()};
+  if (!ReadMantissa(cursor, m, fraction)) return {Extended(), cursor.Position()};
   int32_t exponent = 0;
   if (!cursor.AtEnd() && (cursor.Peek() == 'E' || cursor.Peek() == 'e')) {
     ++cursor.at;
     IntRead read = ReadSignedInt(cursor);
-    if (read.errorPosition != 0) return {0, read.errorPosition};
+    if (read.errorPosition != 0) return {Extended(), read.errorPosition};
     if (read.value > kExponentLimit || read.value < -kExponentLimit) {
-      return {0, cursor.Position()};
+      return {Extended(), cursor.Position()};
     }
     exponent = read.value;
   }
   // Overflow, like a character left over, stops reading where the number ended.
-  if (std::isinf(m)) return {0, cursor.Position()};
-  long double value = ScaleByPowerOfTen(m, exponent - fraction);
-  if (!std::isfinite(value)) return {0, cursor.Position()};
-  if (!cursor.AtEnd()) return {0, cursor.Position()};
+  if (m.IsInfinite()) return {Extended(), cursor.Position()};
+  Extended value = ScaleByPowerOfTen(m, exponent - fraction);
+  if (!value.IsFinite()) return {Extended(), cursor.Position()};
+  if (!cursor.AtEnd()) return {Extended(), cursor.Position()};
   return {negative ? -value : value, 0};
 }
 

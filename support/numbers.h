@@ -1,16 +1,15 @@
 // Reading option values and formatting report numbers, to the character.
 //
-// Reals are the 80-bit extended type (long double with a 64-bit
-// significand). An error position is 0 when the whole text was accepted,
-// otherwise the 1-based position where reading stopped (length + 1 when the
-// text ended too early); a rejected text gives the value 0.
+// Reals are the x87's 80-bit extended type (support/extended.h). An error position is 0 when the
+// whole text was accepted, otherwise the 1-based position where reading stopped (length + 1 when
+// the text ended too early); a rejected text gives the value 0.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-static_assert(LDBL_MANT_DIG == 64, "Sifter needs the 80-bit extended long double");
+#include "support/extended.h"
 
 namespace support {
 
@@ -20,7 +19,7 @@ struct IntParse {
 };
 
 struct RealParse {
-  long double value;
+  Extended value;
   uint16_t errorPosition;
 };
 
@@ -32,6 +31,11 @@ std::string FormatInt(int32_t value, int width);
 
 // x rounded to 18 significant digits (ties to even), then to decimals places
 // (halves away from zero), right-aligned in width columns, never cut.
-std::string FormatFixed(long double x, int width, int decimals);
+std::string FormatFixed(Extended x, int width, int decimals);
+
+// value rounded to the nearest 32-bit float, ties to even, subnormal floats
+// included; nullopt when that would overflow (a magnitude of 2^128 - 2^103
+// or more, where even FLT_MAX is more than half a step away).
+std::optional<float> NearestFloat(Extended value);
 
 }  // namespace support

@@ -179,6 +179,22 @@ TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
   EXPECT_EQ(hung.signal, SIGKILL);
 }
 
+// A program of this build (this very test) starts from a test, also in a
+// cross build where only the emulator can run it; the host's own programs
+// start as they are.
+TEST(RunProgramTest, StartsTheBuildsOwnProgramsAndTheHosts) {
+  TempDir tmp;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  RunResult listed = RunProgram({self, {"--gtest_list_tests"}, tmp.path, {}, std::nullopt, 60});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("StartsTheBuildsOwnProgramsAndTheHosts"), std::string::npos);
+  EXPECT_EQ(LaunchCommand("/bin/sh", {"-c", "x"}),
+            (std::vector<std::string>{"/bin/sh", "-c", "x"}));
+  const std::vector<std::string> command = LaunchCommand(self, {"a"});
+  EXPECT_EQ(command.end()[-2], self);
+  EXPECT_EQ(command.back(), "a");
+}
+
 TEST(TempDirTest, RemovesItselfEvenWithReadOnlyContents) {
   fs::path kept;
   {

@@ -1,5 +1,6 @@
 #include "testsupport/run_program.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -53,6 +56,34 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+#ifdef SIFTER_LAUNCHER
+constexpr const char* kLauncher = SIFTER_LAUNCHER;
+#else
+constexpr const char* kLauncher = "";
+#endif
+
+// The ELF machine that this code was built for.
+#if defined(__aarch64__)
+constexpr uint16_t kOwnMachine = EM_AARCH64;
+#elif defined(__x86_64__)
+constexpr uint16_t kOwnMachine = EM_X86_64;
+#elif defined(__arm__)
+constexpr uint16_t kOwnMachine = EM_ARM;
+#elif defined(__i386__)
+constexpr uint16_t kOwnMachine = EM_386;
+#else
+constexpr uint16_t kOwnMachine = EM_NONE;
+#endif
+
+// True when the file is a little-endian ELF program for kOwnMachine.
+bool IsOwnMachinesProgram(const std::string& program) {
+  std::ifstream file(program, std::ios::binary);
+  unsigned char header[20] = {};
+  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  if (std::memcmp(header, ELFMAG, SELFMAG) != 0 || header[EI_DATA] != ELFDATA2LSB) return false;
+  return static_cast<uint16_t>(header[18] | (header[19] << 8)) == kOwnMachine;
+}
+
 // In the child: only async-signal-safe calls from here to exec.
 [[noreturn]] void StartChild(const RunRequest& request, char** argv, char** envp, int in, int out,
                              int err) {
@@ -66,7 +97,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     (void)ignored;
     _exit(127);
   }
-  execve(request.program.c_str(), argv, envp);
+  execve(argv[0], argv, envp);
   const char message[] = "RunProgram: exec failed\n";
   ssize_t ignored = write(2, message, sizeof message - 1);
   (void)ignored;
@@ -113,8 +144,7 @@ RunResult RunProgram(const RunRequest& request) {
   // A child that exits without reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> argTexts{request.program};
-  argTexts.insert(argTexts.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> argTexts = LaunchCommand(request.program, request.args);
   std::vector<std::string> envTexts = EnvironmentLines(request);
   std::vector<char*> argv = Pointers(argTexts);
   std::vector<char*> envp = Pointers(envTexts);
@@ -156,6 +186,25 @@ RunResult RunProgram(const RunRequest& request) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+std::vector<std::string> LaunchCommand(const std::string& program,
+                                       const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  if (*kLauncher != '\0' && IsOwnMachinesProgram(program)) {
+    std::istringstream launcher(kLauncher);
+    for (std::string word; launcher >> word;) words.push_back(word);
+  }
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+void ExecProgram(const std::string& program, const std::vector<std::string>& args,
+                 char* const* environment) {
+  std::vector<std::string> words = LaunchCommand(program, args);
+  std::vector<char*> argv = Pointers(words);
+  execve(argv[0], argv.data(), environment != nullptr ? environment : environ);
 }
 
 }  // namespace testsupport

@@ -36,6 +36,20 @@ struct RunResult {
 
 // Throws std::runtime_error only when the child can't be started at all; an
 // exec failure shows as exit code 127 with a message on standard error.
+// The program is started through LaunchCommand.
 RunResult RunProgram(const RunRequest& request);
+
+// The words that start program with args. In a cross build (SIFTER_LAUNCHER,
+// the build's CMAKE_CROSSCOMPILING_EMULATOR such as qemu-aarch64) a program
+// for the build's own machine, an ELF file like this test, gets the emulator
+// in front; the host's programs (/bin/sh, cmake) and scripts start as they are.
+std::vector<std::string> LaunchCommand(const std::string& program,
+                                       const std::vector<std::string>& args);
+
+// In a child after fork: replaces it by program with args, started through
+// LaunchCommand, with environment ("NAME=value" each) or, when it is null,
+// this process's own. Returns only when the exec failed.
+void ExecProgram(const std::string& program, const std::vector<std::string>& args,
+                 char* const* environment = nullptr);
 
 }  // namespace testsupport

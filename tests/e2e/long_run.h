@@ -38,8 +38,8 @@ struct BackgroundRun {
     std::vector<char*> envp;
     for (std::string& text : envText) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argText{SIFTER_PROGRAM};
-    argText.insert(argText.end(), args.begin(), args.end());
+    // Made before the fork, so that the child only calls exec.
+    std::vector<std::string> argText = testsupport::LaunchCommand(SIFTER_PROGRAM, args);
     std::vector<char*> argv;
     for (std::string& text : argText) argv.push_back(text.data());
     argv.push_back(nullptr);

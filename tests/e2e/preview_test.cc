@@ -361,7 +361,16 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
   box.bbs.users[4].flags = "B";
   box.Write();
   TempDir bin;
-  fs::create_symlink(SIFTER_PROGRAM, bin.path / "sifter");
+  const std::vector<std::string> launch = testsupport::LaunchCommand(SIFTER_PROGRAM, {});
+  if (launch.size() == 1) {
+    fs::create_symlink(SIFTER_PROGRAM, bin.path / "sifter");
+  } else {
+    // A cross build: the shell can't start the program itself, its emulator can.
+    std::string script = "#!/bin/sh\nexec";
+    for (const std::string& word : launch) script += " '" + word + "'";
+    WriteBytes(bin.path / "sifter", script + " \"$@\"\n");
+    fs::permissions(bin.path / "sifter", fs::perms::owner_all);
+  }
   // Words a shell would act on unquoted; sifter ignores them all.
   const std::vector<std::string> args = {"/ULK=50 /FLAG=B",
                                          "it's",
@@ -421,13 +430,11 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
   box.Write();
   fs::path list = box.root() / "list.txt";
 
-  RunResult run = RunProgram(
-      {"/bin/sh",
-       {"-c", "exec \"$0\" /NOTCALLED=365 > \"$1\"", SIFTER_PREVIEW_PROGRAM, list.string()},
-       box.CurrentDir(),
-       box.environment,
-       {},
-       20});
+  std::vector<std::string> shellArgs = {"-c", "exec \"$@\" /NOTCALLED=365 > \"$0\"", list.string()};
+  for (const std::string& word : testsupport::LaunchCommand(SIFTER_PREVIEW_PROGRAM, {})) {
+    shellArgs.push_back(word);
+  }
+  RunResult run = RunProgram({"/bin/sh", shellArgs, box.CurrentDir(), box.environment, {}, 20});
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");

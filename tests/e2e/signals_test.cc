@@ -105,6 +105,10 @@ TEST(BreakSignalTest, OnATerminalHandsTheTerminalBack) {
   for (std::string& text : envText) envp.push_back(text.data());
   envp.push_back(nullptr);
   std::string cwd = box.CurrentDir().string();
+  std::vector<std::string> argText = testsupport::LaunchCommand(SIFTER_PROGRAM, {});
+  std::vector<char*> argv;
+  for (std::string& text : argText) argv.push_back(text.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
@@ -112,8 +116,7 @@ TEST(BreakSignalTest, OnATerminalHandsTheTerminalBack) {
     ioctl(slave, TIOCSCTTY, 0);
     for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
     if (chdir(cwd.c_str()) != 0) _exit(125);
-    char* argv[] = {const_cast<char*>(SIFTER_PROGRAM), nullptr};
-    execve(SIFTER_PROGRAM, argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   ASSERT_GT(pid, 0);

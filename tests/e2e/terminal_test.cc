@@ -24,6 +24,7 @@
 #include "tests/e2e/vterm_screen.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/report_text.h"
+#include "testsupport/run_program.h"
 
 namespace {
 
@@ -360,7 +361,7 @@ void StartSifterAtAPrompt(PtyChild& child, const std::filesystem::path& dir) {
   child.Start([&] {
     if (chdir(dir.c_str()) != 0) return 90;
     setenv("PATH", (dir / "nowhere").c_str(), 1);
-    execl(SIFTER_PROGRAM, SIFTER_PROGRAM, static_cast<char*>(nullptr));
+    testsupport::ExecProgram(SIFTER_PROGRAM, {});
     return 91;
   });
 }
@@ -440,8 +441,9 @@ TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               ("sifter-terminal-background-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
-  std::string make = std::string(SIFTER_MKBBS_PROGRAM) + " " + (dir / "c").string() + " >/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_EQ(testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}, 60})
+                .exitCode,
+            0);
   std::filesystem::path list = dir / "list.txt";
   PtyChild child(25, 80);
   child.Start([&] {
@@ -454,7 +456,7 @@ TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
       if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(93);
       if (chdir((dir / "c" / "VBBS").c_str()) != 0) _exit(90);
       setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
-      execl(SIFTER_PROGRAM, SIFTER_PROGRAM, "/ULK=0", static_cast<char*>(nullptr));
+      testsupport::ExecProgram(SIFTER_PROGRAM, {"/ULK=0"});
       _exit(91);
     }
     setpgid(job, job);
@@ -485,13 +487,14 @@ TEST(TerminalTest, SifterPromptOnATerminal) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               ("sifter-terminal-prompt-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
-  std::string make = std::string(SIFTER_MKBBS_PROGRAM) + " " + (dir / "c").string() + " >/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_EQ(testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}, 60})
+                .exitCode,
+            0);
   PtyChild child(25, 80);
   child.Start([&] {
     if (chdir((dir / "c" / "VBBS").c_str()) != 0) return 90;
     setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
-    execl(SIFTER_PROGRAM, SIFTER_PROGRAM, "/NOTCALLED=30", "/PROMPT", static_cast<char*>(nullptr));
+    testsupport::ExecProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"});
     return 91;
   });
   const std::string question = "Delete this user? (Yes/No/Enter=Yes):";

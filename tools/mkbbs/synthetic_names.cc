@@ -46,24 +46,36 @@ const std::vector<std::string> kPlaces = {
 
 }  // namespace
 
+// Each name's parts are drawn one statement at a time, the second part first:
+// in one expression the order would be the compiler's choice, and the same
+// seed must give the same BBS on every machine.
 std::string MakeHandle(Random& random) {
   switch (random.Below(10)) {
     case 0:
     case 1:
     case 2:
-    case 3:
-      return random.Pick(kFirstNames) + " " + random.Pick(kLastNames);
-    case 4:
-      return random.Pick(kTitles) + " " + random.Pick(kAliasNouns);
-    case 5:
-      return random.Pick(kAliasWords) + random.Pick(kAliasNouns);
-    default:
-      return random.Pick(kAliasWords) + " " + random.Pick(kAliasNouns);
+    case 3: {
+      const std::string& last = random.Pick(kLastNames);
+      return random.Pick(kFirstNames) + " " + last;
+    }
+    case 4: {
+      const std::string& noun = random.Pick(kAliasNouns);
+      return random.Pick(kTitles) + " " + noun;
+    }
+    case 5: {
+      const std::string& noun = random.Pick(kAliasNouns);
+      return random.Pick(kAliasWords) + noun;
+    }
+    default: {
+      const std::string& noun = random.Pick(kAliasNouns);
+      return random.Pick(kAliasWords) + " " + noun;
+    }
   }
 }
 
 std::string MakeRealName(Random& random) {
-  return random.Pick(kFirstNames) + " " + random.Pick(kLastNames);
+  const std::string& last = random.Pick(kLastNames);
+  return random.Pick(kFirstNames) + " " + last;
 }
 
 std::string MakePlace(Random& random) { return random.Pick(kPlaces); }

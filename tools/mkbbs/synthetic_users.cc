@@ -138,9 +138,10 @@ std::string UniqueHandle(Random& random, std::unordered_set<std::string>& used) 
   return handle;
 }
 
+// The line number is drawn first, as for the names (synthetic_names.cc).
 std::string PhoneNumber(Random& random) {
-  return std::to_string(random.Between(201, 989)) + "-555-" +
-         std::to_string(random.Between(1000, 9999));
+  const int64_t line = random.Between(1000, 9999);
+  return std::to_string(random.Between(201, 989)) + "-555-" + std::to_string(line);
 }
 
 bbsfiles::UserRecord MakeUser(const platform::LocalDate& now, UserKind kind, Random& random,
