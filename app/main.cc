@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/run.h"
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 
 int main(int argc, char** argv) {
   platform::InstallBreakHandlers();

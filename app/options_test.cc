@@ -11,8 +11,8 @@
 
 #include "bbsfiles/log_file.h"
 #include "console/colour.h"
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "purge/purge_options.h"
 #include "testsupport/run_stop.h"
 

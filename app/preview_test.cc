@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bbsfiles/record_file.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"

@@ -1,7 +1,7 @@
 #include "bbsfiles/runtime_error.h"
 
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 
 namespace bbsfiles {
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "testsupport/run_stop.h"
 
 namespace bbsfiles {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace console {
 namespace {

@@ -1,7 +1,7 @@
 #include "console/prompt.h"
 
 #include "console/colour.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace console {
 

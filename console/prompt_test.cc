@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/colour.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace console {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "app/options.h"
 #include "console/colour.h"
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "purge/purge_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

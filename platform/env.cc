@@ -1,6 +1,6 @@
 #include "platform/env.h"
 
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 namespace platform {
 

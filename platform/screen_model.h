@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace platform {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bbsfiles/records.h"
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 

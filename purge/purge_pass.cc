@@ -7,8 +7,8 @@
 #include "console/colour.h"
 #include "console/prompt.h"
 #include "console/report.h"
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "purge/purge_actions.h"
 #include "support/clock_seconds.h"
 

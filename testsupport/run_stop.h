@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/console.h"
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "testsupport/fault_env.h"
 
 namespace testsupport {

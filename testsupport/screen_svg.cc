@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/screen.h"
 
 namespace testsupport {
 

@@ -13,7 +13,7 @@
 #include "app/run.h"
 #include "bbsfiles/records.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 #include "support/clock_seconds.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 #include "tests/e2e/sifter_e2e.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/run.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 #include "tests/e2e/long_run.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"

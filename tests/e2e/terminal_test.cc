@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "tests/e2e/vterm_screen.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/report_text.h"

@@ -5,10 +5,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/console_testing.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
+#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "tests/e2e/vterm_screen.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 // The console: one screen model, mirrored to the host in the form chosen at
 // start, and the keyboard. See platform/console.h for the contract.
-#include "platform/console.h"
+#include "platform/screen.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,12 +11,12 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/console_testing.h"
-#include "platform/crash_restore.h"
 #include "platform/keyboard.h"
 #include "platform/line_form.h"
+#include "platform/posix/crash_restore.h"
 #include "platform/process.h"
 #include "platform/screen_model.h"
+#include "platform/screen_testing.h"
 #include "platform/terminal.h"
 #include "platform/vt_codes.h"
 

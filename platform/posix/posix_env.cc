@@ -1,4 +1,4 @@
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/dos_path.h"
-#include "platform/host_error.h"
+#include "platform/posix/host_error.h"
+#include "platform/posix/host_paths.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "platform/posix/host_paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/host_error.h"
+#include "platform/posix/host_error.h"
 
 namespace platform {
 
