@@ -9,8 +9,8 @@
 
 int main(int argc, char** argv) {
   platform::InstallBreakHandlers();
-  platform::ConsoleStart();
+  platform::ScreenStart();
   int code = app::RunSifter(std::vector<std::string>(argv + 1, argv + argc));
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   return code;
 }

@@ -30,7 +30,7 @@ struct Outcome {
 
 Outcome Parse(const std::vector<std::string>& arguments) {
   Outcome outcome;
-  platform::ConsoleStartForTesting(&outcome.screen, [] { return -1; });
+  platform::ScreenStartForTesting(&outcome.screen, [] { return -1; });
   console::InitColourTable();
   purge::purgeOptions = PurgeOptions{};
   try {
@@ -39,9 +39,9 @@ Outcome Parse(const std::vector<std::string>& arguments) {
   } catch (const platform::RunEnded& ended) {
     outcome.exitCode = ended.exitCode;
   }
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   // The screen text goes out of scope with the outcome's copy.
-  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+  platform::ScreenStartForTesting(nullptr, [] { return -1; });
   outcome.options = purge::purgeOptions;
   return outcome;
 }
@@ -145,16 +145,16 @@ TEST(ParseOptionsTest, MalformedValueStopsWithTheArgumentAsTyped) {
 
 TEST(ParseOptionsTest, MessageColours) {
   std::string screen;
-  platform::ConsoleStartForTesting(&screen, [] { return -1; });
+  platform::ScreenStartForTesting(&screen, [] { return -1; });
   console::InitColourTable();
   testsupport::ExitCodeOf([] { StopOnBadOption("/x=Y"); });
-  EXPECT_EQ(platform::ConsoleCellAt(1, 1).colour, (platform::ColourPair{12, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(5, 1).colour, (platform::ColourPair{15, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(10, 1).colour, (platform::ColourPair{14, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(12, 1).colour, (platform::ColourPair{7, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(41, 1).glyph, '/');
-  EXPECT_EQ(platform::ConsoleCellAt(44, 1).glyph, 'Y');
-  platform::ConsoleFinish();
+  EXPECT_EQ(platform::ScreenCellAt(1, 1).colour, (platform::ColourPair{12, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(5, 1).colour, (platform::ColourPair{15, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(10, 1).colour, (platform::ColourPair{14, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(12, 1).colour, (platform::ColourPair{7, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(41, 1).glyph, '/');
+  EXPECT_EQ(platform::ScreenCellAt(44, 1).glyph, 'Y');
+  platform::ScreenFinish();
 }
 
 TEST(ParseOptionsTest, RatioTooLargeForAFloatIsRuntimeError205) {
@@ -169,7 +169,7 @@ TEST(ParseOptionsTest, RatioTooLargeForAFloatIsRuntimeError205) {
 
 TEST(StoreRatioTest, NearestFloatTiesToEven) {
   std::string screen;
-  platform::ConsoleStartForTesting(&screen, [] { return -1; });
+  platform::ScreenStartForTesting(&screen, [] { return -1; });
   const long double half = std::ldexp(1.0L, -24);  // half a float step above 1
   EXPECT_EQ(StoreRatio(1.0L + half), 1.0f);
   EXPECT_EQ(StoreRatio(1.0L + 3 * half), 1.0f + 4 * static_cast<float>(half));
@@ -180,7 +180,7 @@ TEST(StoreRatioTest, NearestFloatTiesToEven) {
   const long double overflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
   EXPECT_EQ(StoreRatio(std::nextafter(overflow, 0.0L)), FLT_MAX);
   EXPECT_EQ(testsupport::ExitCodeOf([&] { StoreRatio(overflow); }), 205);
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   EXPECT_EQ(screen, "Runtime error 205 at 1800:00A0.\r\n");
 }
 

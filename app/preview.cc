@@ -61,9 +61,9 @@ void ShowSummary(const PreviewCount& count, const std::vector<std::string>& args
       "0" +
       SelectedCountText(count.selected, count.records));
   if (count.selected == 0) return;
-  platform::ConsoleWrite("To purge them:\r\n");
+  platform::ScreenWrite("To purge them:\r\n");
   // Written directly: a word may be longer than a coded text can be.
-  for (const std::string& line : PurgeCommandLines(args)) platform::ConsoleWrite(line + "\r\n");
+  for (const std::string& line : PurgeCommandLines(args)) platform::ScreenWrite(line + "\r\n");
 }
 
 void RunPreviewSteps(const std::vector<std::string>& args) {

@@ -15,7 +15,7 @@ namespace app {
 // the summary follows the list. Every file is opened for reading only, no
 // log is created, nothing is written or deleted and nobody is asked:
 // "/PROMPT" is accepted and has no effect. Like RunSifter it resets the
-// program's state first and needs a started console.
+// program's state first and needs a started screen.
 int RunPreview(const std::vector<std::string>& args);
 
 // The summary's first line: "N of M users selected." (M is the user file's

@@ -122,7 +122,7 @@ class PreviewRunTest : public ::testing::Test {
   }
 
   int Run(const std::vector<std::string>& args) {
-    return testsupport::RunOnTestConsole(*env, &screen, [&] { return RunPreview(args); });
+    return testsupport::RunOnTestScreen(*env, &screen, [&] { return RunPreview(args); });
   }
 
   testsupport::DriveSandbox sandbox;

@@ -24,7 +24,7 @@ std::string SystemPathsSearchList() {
 }
 
 [[noreturn]] void StopWithoutSystemPaths() {
-  platform::ConsoleWrite(
+  platform::ScreenWrite(
       "* Fatal Error: SYSPATHS.CFG not found!\r\n"
       "\r\n"
       "This program must be run from your \\VBBS directory, or your \r\n"

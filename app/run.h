@@ -8,8 +8,8 @@ namespace app {
 
 // Runs Sifter on the command-line arguments (without the program name) and
 // returns the exit code. Every stop inside ends up here: the log is written
-// out and closed, and the code returned. The console must have been started
-// (platform::ConsoleStart or ConsoleStartForTesting); RunSifter resets every
+// out and closed, and the code returned. The screen must have been started
+// (platform::ScreenStart or ScreenStartForTesting); RunSifter resets every
 // other piece of program state, so a test can run it many times.
 int RunSifter(const std::vector<std::string>& args);
 

@@ -350,9 +350,9 @@ class RunFaultTest : public ::testing::Test {
       env.ShortenOperation(testsupport::FileOp::kAny, faultAt, kShortBytes);
     }
     result.exitCode =
-        testsupport::RunOnTestConsole(env, &result.screen, [] { return RunSifter({"/FLAG=P"}); });
-    // Later console output must not reach result.screen, which is returned.
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+        testsupport::RunOnTestScreen(env, &result.screen, [] { return RunSifter({"/FLAG=P"}); });
+    // Later screen output must not reach result.screen, which is returned.
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     result.operations = env.Count(testsupport::FileOp::kAny);
     result.files = ReadFiles();
     return result;

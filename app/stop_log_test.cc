@@ -125,13 +125,13 @@ class StopLogTest : public testing::TestWithParam<StopCase> {
     size_t next = 0;
     {
       testsupport::ScopedEnv scoped(env);
-      platform::ConsoleStartForTesting(&outcome.screen, [&] {
+      platform::ScreenStartForTesting(&outcome.screen, [&] {
         if (next < c.keys.size()) return static_cast<int>(static_cast<uint8_t>(c.keys[next++]));
         if (breakLog) env.logBroken = true;
         return -1;
       });
       outcome.code = RunSifter(c.args);
-      platform::ConsoleFinish();
+      platform::ScreenFinish();
     }
     outcome.failedLogCalls = env.failedLogCalls;
     outcome.log = testsupport::ReadBytes(testsupport::HostPath(bbs, root, "SIFTER.LOG"));
@@ -243,7 +243,7 @@ TEST(StopLogKnownFaultTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
 
   PartlyWritingLogEnv env(platform::CurrentEnv());
   std::string screen;
-  int code = testsupport::RunOnTestConsole(env, &screen, [] { return RunSifter({}); });
+  int code = testsupport::RunOnTestScreen(env, &screen, [] { return RunSifter({}); });
 
   EXPECT_EQ(code, 101) << screen;
   // The title's first full buffer, each byte once.

@@ -34,7 +34,7 @@ std::vector<int64_t> WriteSizes(const FaultEnv& env) {
 class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     sandbox.MakeDirectory("DATA");
     sandbox.MapDrive('C', sandbox.root());
   }

@@ -27,7 +27,7 @@ using testsupport::ScopedEnv;
 class RecordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     sandbox.MakeDirectory("DATA");
     sandbox.MapDrive('C', sandbox.root());
   }

@@ -31,7 +31,7 @@ std::string RuntimeErrorLine(int errorNumber, FileRole role, FileStep step) {
 }
 
 void RuntimeErrorStop(int errorNumber, FileRole role, FileStep step) {
-  platform::ConsoleWriteRawLine(RuntimeErrorLine(errorNumber, role, step) + "\r\n");
+  platform::ScreenWriteRawLine(RuntimeErrorLine(errorNumber, role, step) + "\r\n");
   platform::EndRun(errorNumber);
 }
 

@@ -18,7 +18,7 @@ uint8_t UpperKey(uint8_t key) {
 // as a key of its own.
 uint8_t ReadAnswerKey() {
   uint8_t key = 1;  // none of the accepted keys
-  while (key != kEnter && key != 'Y' && key != 'N') key = UpperKey(platform::ConsoleReadKey());
+  while (key != kEnter && key != 'Y' && key != 'N') key = UpperKey(platform::ScreenReadKey());
   return key;
 }
 
@@ -40,7 +40,7 @@ void SetCursorShape(int16_t startLine, int16_t endLine, int16_t largestLine, boo
   if (endLine < 0 || endLine > largestLine) endLine = largestLine;
   uint8_t startByte = static_cast<uint8_t>(startLine);
   if (!visible) startByte |= 32;
-  platform::ConsoleSetCursorType(startByte, static_cast<uint8_t>(endLine));
+  platform::ScreenSetCursorType(startByte, static_cast<uint8_t>(endLine));
 }
 
 }  // namespace console

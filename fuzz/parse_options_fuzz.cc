@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static std::string screen;
   screen.clear();
-  platform::ConsoleStartForTesting(&screen, [] { return -1; });
+  platform::ScreenStartForTesting(&screen, [] { return -1; });
   console::InitColourTable();
   purge::purgeOptions = purge::PurgeOptions{};
   try {

@@ -384,10 +384,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int code;
   {
     testsupport::ScopedEnv scoped(faulty);
-    platform::ConsoleStartForTesting(
+    platform::ScreenStartForTesting(
         nullptr, [&] { return next < keys.size() ? static_cast<uint8_t>(keys[next++]) : -1; });
     code = app::RunSifter(args);
-    platform::ConsoleFinish();
+    platform::ScreenFinish();
   }
 
   // The log and what it says was purged. Only a failure while SYSPATHS.CFG

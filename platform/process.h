@@ -16,7 +16,7 @@ struct RunEnded {
 [[noreturn]] void EndRun(int exitCode);
 
 // Set by SIGINT, SIGTERM and SIGHUP (and by Ctrl-C read from a raw-mode
-// keyboard). The console acts on it at its next write or key read.
+// keyboard). The screen acts on it at its next write or key read.
 void RequestBreak();
 bool BreakRequested();
 void ClearBreak();

@@ -1,5 +1,5 @@
-// The console: one screen model, mirrored to the host in the form chosen at
-// start, and the keyboard. See platform/console.h for the contract.
+// The screen: one screen model, mirrored to the host in the form chosen at
+// start, and the keyboard. See platform/screen.h for the contract.
 #include "platform/screen.h"
 
 #include <signal.h>
@@ -26,7 +26,7 @@ namespace {
 
 enum class OutputForm { kFullScreen, kLines };
 
-struct Console {
+struct Screen {
   bool started = false;
   bool finished = false;
   OutputForm form = OutputForm::kLines;
@@ -44,7 +44,7 @@ struct Console {
   int columnBeforeReturn = 0;         // line form: the cursor's column before a CR just written
 };
 
-Console console;
+Screen screen;
 
 // How long a terminal may take to say where its cursor is.
 constexpr int kCursorReportWaitMs = 300;
@@ -60,85 +60,85 @@ void WriteAll(int fd, const std::string& bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return;  // a closed pipe or a full disk: the console reports no errors
+      return;  // a closed pipe or a full disk: the screen reports no errors
     }
   }
 }
 
 void Flush() {
-  if (console.pending.empty()) return;
-  if (console.testOutput) *console.testOutput += console.pending;
-  if (console.toHost) WriteAll(STDOUT_FILENO, console.pending);
-  console.pending.clear();
+  if (screen.pending.empty()) return;
+  if (screen.testOutput) *screen.testOutput += screen.pending;
+  if (screen.toHost) WriteAll(STDOUT_FILENO, screen.pending);
+  screen.pending.clear();
 }
 
 // Lines of the line form pass through here, so that a row already shown
 // while waiting for a key is rewritten in place rather than repeated.
 void EmitLines(int row, const std::string& text) {
   if (text.empty()) return;
-  if (console.partialRow == row) {
-    console.pending += '\r';
-    if (console.lineEscapes) console.pending += "\x1b[K";
-  } else if (console.partialRow != 0) {
-    console.pending += '\n';  // that row was left without a line of its own
+  if (screen.partialRow == row) {
+    screen.pending += '\r';
+    if (screen.lineEscapes) screen.pending += "\x1b[K";
+  } else if (screen.partialRow != 0) {
+    screen.pending += '\n';  // that row was left without a line of its own
   }
-  console.partialRow = 0;
-  console.pending += text;
-  console.lineReady = true;
+  screen.partialRow = 0;
+  screen.pending += text;
+  screen.lineReady = true;
 }
 
 void LeaveRowInLines(int row) {
-  if (console.form != OutputForm::kLines) return;
+  if (screen.form != OutputForm::kLines) return;
   std::string text;
-  LeaveRow(console.lines, console.model, row, text);
+  LeaveRow(screen.lines, screen.model, row, text);
   EmitLines(row, text);
 }
 
 // The line form on a terminal: a row with text waiting for its line (a
 // question) is shown before a key read, and rewritten in place later.
 void ShowWaitingRow() {
-  int row = console.model.row;
-  if (!console.outputIsTerminal || !console.lines.textSince[row - 1]) return;
+  int row = screen.model.row;
+  if (!screen.outputIsTerminal || !screen.lines.textSince[row - 1]) return;
   // Up to the cursor at least, so that the answer is typed after the space.
-  EmitLines(row, RowText(console.model, row, console.lines.colours, console.model.column - 1));
-  console.partialRow = row;
+  EmitLines(row, RowText(screen.model, row, screen.lines.colours, screen.model.column - 1));
+  screen.partialRow = row;
 }
 
 // ---- The model and its outputs ----------------------------------------------
 
 void NextRow() {
-  ScreenModel& model = console.model;
+  ScreenModel& model = screen.model;
   if (model.row < model.windowBottom) {
     ++model.row;
     return;
   }
-  if (console.form == OutputForm::kFullScreen)
-    BeforeWindowScroll(console.terminal, model, console.pending);
+  if (screen.form == OutputForm::kFullScreen)
+    BeforeWindowScroll(screen.terminal, model, screen.pending);
   AdvanceRow(model);
-  if (console.form == OutputForm::kFullScreen)
-    AfterWindowScroll(console.terminal, model);
+  if (screen.form == OutputForm::kFullScreen)
+    AfterWindowScroll(screen.terminal, model);
   else
-    NoteScroll(console.lines, model.windowTop, model.windowBottom);
+    NoteScroll(screen.lines, model.windowTop, model.windowBottom);
 }
 
 // lineEnd: the cursor's column where the line end began. The line runs at
 // least up to it, so that spaces ending the text are kept.
 void LineFeed(int lineEnd) {
-  if (console.form == OutputForm::kLines) {
+  if (screen.form == OutputForm::kLines) {
     std::string text;
-    EndRow(console.lines, console.model, console.model.row, lineEnd - 1, text);
-    EmitLines(console.model.row, text);
+    EndRow(screen.lines, screen.model, screen.model.row, lineEnd - 1, text);
+    EmitLines(screen.model.row, text);
   }
   NextRow();
-  console.lineReady = true;
+  screen.lineReady = true;
 }
 
 void Glyph(uint8_t b) {
-  ScreenModel& model = console.model;
-  if (console.form == OutputForm::kFullScreen)
-    MarkStale(console.terminal, model.column, model.row);
+  ScreenModel& model = screen.model;
+  if (screen.form == OutputForm::kFullScreen)
+    MarkStale(screen.terminal, model.column, model.row);
   else
-    NoteGlyph(console.lines, model.row, b);
+    NoteGlyph(screen.lines, model.row, b);
   PutGlyph(model, b);
   if (!CursorPastWindow(model)) return;
   LeaveRowInLines(model.row);
@@ -148,21 +148,21 @@ void Glyph(uint8_t b) {
 
 void PutByte(uint8_t b) {
   // A line end's CR (or CRs) and LF: where the cursor stood before them.
-  int lineEnd = console.columnBeforeReturn != 0 ? console.columnBeforeReturn : console.model.column;
-  console.columnBeforeReturn = b == 13 ? lineEnd : 0;
+  int lineEnd = screen.columnBeforeReturn != 0 ? screen.columnBeforeReturn : screen.model.column;
+  screen.columnBeforeReturn = b == 13 ? lineEnd : 0;
   switch (b) {
     case 7:
-      ++console.model.bellCount;
-      if (console.outputIsTerminal) console.pending += '\a';
+      ++screen.model.bellCount;
+      if (screen.outputIsTerminal) screen.pending += '\a';
       break;
     case 8:
-      Backspace(console.model);
+      Backspace(screen.model);
       break;
     case 10:
       LineFeed(lineEnd);
       break;
     case 13:
-      CarriageReturn(console.model);
+      CarriageReturn(screen.model);
       break;
     default:
       Glyph(b);
@@ -172,9 +172,9 @@ void PutByte(uint8_t b) {
 // Everything written so far reaches the host: before a key read, a raw line
 // and at the end.
 void ShowEverything() {
-  if (console.form == OutputForm::kFullScreen) {
-    DrawStale(console.terminal, console.model, console.pending);
-    PlaceCursor(console.terminal, console.model, console.pending);
+  if (screen.form == OutputForm::kFullScreen) {
+    DrawStale(screen.terminal, screen.model, screen.pending);
+    PlaceCursor(screen.terminal, screen.model, screen.pending);
   } else {
     ShowWaitingRow();
   }
@@ -182,12 +182,12 @@ void ShowEverything() {
 }
 
 void PutBytes(std::string_view bytes) {
-  console.lineReady = false;
+  screen.lineReady = false;
   for (char c : bytes) PutByte(static_cast<uint8_t>(c));
-  if (!console.lineReady) return;
-  if (console.form == OutputForm::kFullScreen) {
-    DrawStale(console.terminal, console.model, console.pending);
-    PlaceCursor(console.terminal, console.model, console.pending);
+  if (!screen.lineReady) return;
+  if (screen.form == OutputForm::kFullScreen) {
+    DrawStale(screen.terminal, screen.model, screen.pending);
+    PlaceCursor(screen.terminal, screen.model, screen.pending);
   }
   Flush();
 }
@@ -197,7 +197,7 @@ void PutBytes(std::string_view bytes) {
 void ActOnBreak() {
   if (!BreakRequested()) return;
   ClearBreak();
-  DiscardKeys(console.keyboard);
+  DiscardKeys(screen.keyboard);
   PutBytes("^C\r\n");
   ShowEverything();
   EndRun(255);
@@ -206,7 +206,7 @@ void ActOnBreak() {
 // ---- Start ----------------------------------------------------------------
 
 void EnsureStarted() {
-  if (!console.started) ConsoleStartForTesting(nullptr, [] { return -1; });
+  if (!screen.started) ScreenStartForTesting(nullptr, [] { return -1; });
 }
 
 bool NoColour() {
@@ -219,25 +219,25 @@ bool DumbTerminal() {
   return term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
 }
 
-void ResetConsole() {
-  console.started = true;
-  console.finished = false;
-  console.pending.clear();
-  console.testOutput = nullptr;
-  console.toHost = false;
-  console.outputIsTerminal = false;
-  console.partialRow = 0;
-  console.lineEscapes = false;
-  console.columnBeforeReturn = 0;
-  ResetScreenModel(console.model);
-  RestoreKeyboard(console.keyboard);
+void ResetScreen() {
+  screen.started = true;
+  screen.finished = false;
+  screen.pending.clear();
+  screen.testOutput = nullptr;
+  screen.toHost = false;
+  screen.outputIsTerminal = false;
+  screen.partialRow = 0;
+  screen.lineEscapes = false;
+  screen.columnBeforeReturn = 0;
+  ResetScreenModel(screen.model);
+  RestoreKeyboard(screen.keyboard);
   DisarmCrashRestore();
 }
 
-// Only the real console is finished on the way out: a test's line form may
+// Only the real screen is finished on the way out: a test's line form may
 // point at a string that no longer exists by then.
 void FinishAtExit() {
-  if (console.toHost) ConsoleFinish();
+  if (screen.toHost) ScreenFinish();
 }
 
 // An exception nobody catches must still hand the terminal back.
@@ -254,46 +254,46 @@ void FinishAtTerminate() {
 void StartFullScreen(int terminalRows) {
   int column = 1;
   int row = kScreenRows;
-  if (console.keyboard.ttyFd >= 0) {
+  if (screen.keyboard.ttyFd >= 0) {
     WriteAll(STDOUT_FILENO, "\x1b[6n");
-    if (!ReadCursorReport(console.keyboard, kCursorReportWaitMs, column, row)) {
+    if (!ReadCursorReport(screen.keyboard, kCursorReportWaitMs, column, row)) {
       column = 1;
       row = kScreenRows;
     }
   }
-  StartTerminalAt(console.terminal, console.model, column, row, terminalRows, console.pending);
+  StartTerminalAt(screen.terminal, screen.model, column, row, terminalRows, screen.pending);
 }
 
 }  // namespace
 
-void ConsoleStart() {
-  ResetConsole();
+void ScreenStart() {
+  ResetScreen();
   InstallBreakHandlers();
   signal(SIGPIPE, SIG_IGN);  // a closed pipe must not kill a purge half done
-  console.toHost = true;
-  console.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  screen.toHost = true;
+  screen.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   bool dumb = DumbTerminal();
   bool colours = !NoColour();
   winsize size{};
-  bool bigEnough = console.outputIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+  bool bigEnough = screen.outputIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
                    size.ws_col >= kScreenColumns && size.ws_row >= kScreenRows;
   if (isatty(STDIN_FILENO) == 1)
-    StartTerminalKeyboard(console.keyboard, STDIN_FILENO);
+    StartTerminalKeyboard(screen.keyboard, STDIN_FILENO);
   else
-    StartPlainKeyboard(console.keyboard,
+    StartPlainKeyboard(screen.keyboard,
                        [](int timeoutMs) { return ReadByteFromFd(STDIN_FILENO, timeoutMs); });
-  if (console.outputIsTerminal && !dumb && bigEnough) {
-    console.form = OutputForm::kFullScreen;
-    ResetTerminalScreen(console.terminal, colours);
+  if (screen.outputIsTerminal && !dumb && bigEnough) {
+    screen.form = OutputForm::kFullScreen;
+    ResetTerminalScreen(screen.terminal, colours);
     StartFullScreen(size.ws_row);
   } else {
-    console.form = OutputForm::kLines;
-    ResetLineForm(console.lines, console.outputIsTerminal && !dumb && colours);
-    console.lineEscapes = console.outputIsTerminal && !dumb;
+    screen.form = OutputForm::kLines;
+    ResetLineForm(screen.lines, screen.outputIsTerminal && !dumb && colours);
+    screen.lineEscapes = screen.outputIsTerminal && !dumb;
   }
-  bool fullScreen = console.form == OutputForm::kFullScreen;
-  if (console.keyboard.ttyFd >= 0 || fullScreen)
-    ArmCrashRestore(console.keyboard.ttyFd, console.keyboard.savedMode, fullScreen);
+  bool fullScreen = screen.form == OutputForm::kFullScreen;
+  if (screen.keyboard.ttyFd >= 0 || fullScreen)
+    ArmCrashRestore(screen.keyboard.ttyFd, screen.keyboard.savedMode, fullScreen);
   static bool handlersInstalled = false;
   if (!handlersInstalled) {
     std::atexit(FinishAtExit);
@@ -304,154 +304,153 @@ void ConsoleStart() {
 
 namespace {
 void StartTestKeyboard(std::function<int()> keySource) {
-  StartPlainKeyboard(console.keyboard, [source = std::move(keySource)](int) {
+  StartPlainKeyboard(screen.keyboard, [source = std::move(keySource)](int) {
     int key = source ? source() : -1;
     return key < 0 ? kEndOfInput : (key & 0xff);
   });
 }
 }  // namespace
 
-void ConsoleStartForTesting(std::string* lineForm, std::function<int()> keySource) {
-  ResetConsole();
-  console.testOutput = lineForm;
-  console.form = OutputForm::kLines;
-  ResetLineForm(console.lines, false);
+void ScreenStartForTesting(std::string* lineForm, std::function<int()> keySource) {
+  ResetScreen();
+  screen.testOutput = lineForm;
+  screen.form = OutputForm::kLines;
+  ResetLineForm(screen.lines, false);
   StartTestKeyboard(std::move(keySource));
 }
 
-void ConsoleStartFullScreenForTesting(std::string* terminalBytes, bool colours, int column, int row,
-                                      int terminalRows, std::function<int()> keySource) {
-  ResetConsole();
-  console.testOutput = terminalBytes;
-  console.outputIsTerminal = true;
-  console.form = OutputForm::kFullScreen;
-  ResetTerminalScreen(console.terminal, colours);
-  StartTerminalAt(console.terminal, console.model, column, row, terminalRows, console.pending);
+void ScreenStartFullScreenForTesting(std::string* terminalBytes, bool colours, int column, int row,
+                                     int terminalRows, std::function<int()> keySource) {
+  ResetScreen();
+  screen.testOutput = terminalBytes;
+  screen.outputIsTerminal = true;
+  screen.form = OutputForm::kFullScreen;
+  ResetTerminalScreen(screen.terminal, colours);
+  StartTerminalAt(screen.terminal, screen.model, column, row, terminalRows, screen.pending);
   StartTestKeyboard(std::move(keySource));
 }
 
-void ConsoleFinish() {
-  if (!console.started || console.finished) return;
-  console.finished = true;
-  if (console.form == OutputForm::kFullScreen) {
-    FinishTerminal(console.terminal, console.model, console.pending);
+void ScreenFinish() {
+  if (!screen.started || screen.finished) return;
+  screen.finished = true;
+  if (screen.form == OutputForm::kFullScreen) {
+    FinishTerminal(screen.terminal, screen.model, screen.pending);
   } else {
-    LeaveRowInLines(console.model.row);
-    if (console.partialRow != 0) console.pending += '\n';
-    console.partialRow = 0;
+    LeaveRowInLines(screen.model.row);
+    if (screen.partialRow != 0) screen.pending += '\n';
+    screen.partialRow = 0;
   }
   Flush();
-  RestoreKeyboard(console.keyboard);
+  RestoreKeyboard(screen.keyboard);
   DisarmCrashRestore();
 }
 
-void ConsoleWrite(std::string_view bytes) {
+void ScreenWrite(std::string_view bytes) {
   EnsureStarted();
   ActOnBreak();
   PutBytes(bytes);
 }
 
-void ConsoleGotoXY(int column, int row) {
+void ScreenGotoXY(int column, int row) {
   EnsureStarted();
-  console.columnBeforeReturn = 0;
-  int oldRow = console.model.row;
-  if (MoveCursorInWindow(console.model, column, row) && console.model.row != oldRow) {
+  screen.columnBeforeReturn = 0;
+  int oldRow = screen.model.row;
+  if (MoveCursorInWindow(screen.model, column, row) && screen.model.row != oldRow) {
     LeaveRowInLines(oldRow);
     Flush();
   }
 }
 
-int ConsoleWhereX() {
+int ScreenWhereX() {
   EnsureStarted();
-  return console.model.column - console.model.windowLeft + 1;
+  return screen.model.column - screen.model.windowLeft + 1;
 }
 
-int ConsoleWhereY() {
+int ScreenWhereY() {
   EnsureStarted();
-  return console.model.row - console.model.windowTop + 1;
+  return screen.model.row - screen.model.windowTop + 1;
 }
 
-void ConsoleSetWindow(int left, int top, int right, int bottom) {
+void ScreenSetWindow(int left, int top, int right, int bottom) {
   EnsureStarted();
-  console.columnBeforeReturn = 0;
-  int oldRow = console.model.row;
-  if (SetWindow(console.model, left, top, right, bottom) && console.model.row != oldRow) {
+  screen.columnBeforeReturn = 0;
+  int oldRow = screen.model.row;
+  if (SetWindow(screen.model, left, top, right, bottom) && screen.model.row != oldRow) {
     LeaveRowInLines(oldRow);
     Flush();
   }
 }
 
-void ConsoleClearWindow() {
+void ScreenClearWindow() {
   EnsureStarted();
-  console.columnBeforeReturn = 0;
-  ScreenModel& model = console.model;
+  screen.columnBeforeReturn = 0;
+  ScreenModel& model = screen.model;
   ClearWindow(model);
-  if (console.form == OutputForm::kFullScreen)
-    MarkWindowStale(console.terminal, model);
+  if (screen.form == OutputForm::kFullScreen)
+    MarkWindowStale(screen.terminal, model);
   else
-    NoteClear(console.lines, model.windowTop, model.windowBottom);
+    NoteClear(screen.lines, model.windowTop, model.windowBottom);
 }
 
-void ConsoleSetColour(ColourPair colour) {
+void ScreenSetColour(ColourPair colour) {
   EnsureStarted();
-  console.model.colour = ColourPair{static_cast<uint8_t>(colour.foreground & 15),
-                                    static_cast<uint8_t>(colour.background & 7)};
+  screen.model.colour = ColourPair{static_cast<uint8_t>(colour.foreground & 15),
+                                   static_cast<uint8_t>(colour.background & 7)};
 }
 
-ColourPair ConsoleColour() {
+ColourPair ScreenColour() {
   EnsureStarted();
-  return console.model.colour;
+  return screen.model.colour;
 }
 
-void ConsoleSetCursorType(uint8_t startLine, uint8_t endLine) {
+void ScreenSetCursorType(uint8_t startLine, uint8_t endLine) {
   EnsureStarted();
-  console.model.cursorStart = startLine;
-  console.model.cursorEnd = endLine;
-  if (console.form == OutputForm::kFullScreen)
-    AppendCursorShape(console.pending, startLine, endLine);
+  screen.model.cursorStart = startLine;
+  screen.model.cursorEnd = endLine;
+  if (screen.form == OutputForm::kFullScreen) AppendCursorShape(screen.pending, startLine, endLine);
 }
 
-uint8_t ConsoleReadKey() {
+uint8_t ScreenReadKey() {
   EnsureStarted();
   for (;;) {
     ActOnBreak();
     ShowEverything();
-    int key = ReadKey(console.keyboard);
+    int key = ReadKey(screen.keyboard);
     if (key >= 0) return static_cast<uint8_t>(key);
     if (key == kEndOfInput) RequestBreak();  // nobody is there to answer
   }
 }
 
-void ConsoleWriteRawLine(std::string_view line) {
+void ScreenWriteRawLine(std::string_view line) {
   EnsureStarted();
-  if (console.form == OutputForm::kFullScreen) {
-    WriteLineAtCursor(console.terminal, console.model, line, console.pending);
+  if (screen.form == OutputForm::kFullScreen) {
+    WriteLineAtCursor(screen.terminal, screen.model, line, screen.pending);
     Flush();
     return;
   }
-  LeaveRowInLines(console.model.row);
-  console.pending += line;
+  LeaveRowInLines(screen.model.row);
+  screen.pending += line;
   Flush();
 }
 
-ScreenCell ConsoleCellAt(int column, int row) {
+ScreenCell ScreenCellAt(int column, int row) {
   EnsureStarted();
-  return CellAt(console.model, column, row);
+  return CellAt(screen.model, column, row);
 }
 
-uint8_t ConsoleCursorStartByte() {
+uint8_t ScreenCursorStartByte() {
   EnsureStarted();
-  return console.model.cursorStart;
+  return screen.model.cursorStart;
 }
 
-uint8_t ConsoleCursorEndByte() {
+uint8_t ScreenCursorEndByte() {
   EnsureStarted();
-  return console.model.cursorEnd;
+  return screen.model.cursorEnd;
 }
 
-int ConsoleBellCount() {
+int ScreenBellCount() {
   EnsureStarted();
-  return console.model.bellCount;
+  return screen.model.bellCount;
 }
 
 }  // namespace platform

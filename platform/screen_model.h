@@ -1,7 +1,7 @@
 // The PC text screen as memory: 80 x 25 cells, the active window, the
 // cursor, the current colour pair, the bell count and the cursor shape.
 //
-// These functions only change the model; the console decides what each
+// These functions only change the model; the screen decides what each
 // change means for the host's output. Positions here are absolute, 1-based.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The ANSI/VT control sequences the console sends to an xterm-compatible
+// The ANSI/VT control sequences the screen sends to an xterm-compatible
 // terminal. Each appends to out.
 #pragma once
 

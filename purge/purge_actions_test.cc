@@ -43,7 +43,7 @@ std::string MailRecordBytes(int32_t owner, uint16_t mark, int seed) {
 class PurgeActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    platform::ScreenStartForTesting(&screen, [] { return -1; });
     sandbox.MakeDirectory("VBBS/DATA");
     sandbox.MakeDirectory("VBBS/MAIL");
     sandbox.MapDrive('C', sandbox.root());
@@ -58,7 +58,7 @@ class PurgeActionsTest : public ::testing::Test {
     sandbox.WriteFile("VBBS/MAIL/ONELINE.DAT", "");
     sandbox.WriteFile("VBBS/VOTE.CFG", "");
   }
-  void TearDown() override { platform::ConsoleFinish(); }
+  void TearDown() override { platform::ScreenFinish(); }
 
   std::string Read(const std::string& name) { return sandbox.ReadFile(name).value_or("<none>"); }
 

@@ -45,11 +45,11 @@ bool HasAnyFlag(const bbsfiles::UserRecord& user, const std::string& letters) {
 // question's row and leaves the cursor at its start, where the next line
 // goes.
 char AskAboutCandidate() {
-  platform::ConsoleGotoXY(6, platform::ConsoleWhereY());
+  platform::ScreenGotoXY(6, platform::ScreenWhereY());
   char answer = console::AskYesNo("Delete this user?");
-  platform::ConsoleGotoXY(1, platform::ConsoleWhereY() - 1);
-  platform::ConsoleWrite(std::string(79, ' '));
-  platform::ConsoleGotoXY(1, platform::ConsoleWhereY());
+  platform::ScreenGotoXY(1, platform::ScreenWhereY() - 1);
+  platform::ScreenWrite(std::string(79, ' '));
+  platform::ScreenGotoXY(1, platform::ScreenWhereY());
   return answer;
 }
 

@@ -107,9 +107,9 @@ TEST(MemoryEnvTest, CarriesAWholePurgeRun) {
   int code;
   {
     ScopedEnv scoped(env);
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     code = app::RunSifter({});
-    platform::ConsoleFinish();
+    platform::ScreenFinish();
   }
 
   EXPECT_EQ(code, 0);

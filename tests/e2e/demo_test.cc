@@ -141,10 +141,10 @@ TEST(Demo, ScreenPictureOfARealRun) {
   const std::string answers = "yynyyynyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy";
   size_t keys = 0;
   std::string svg;
-  platform::ConsoleStartForTesting(nullptr, [&]() -> int {
+  platform::ScreenStartForTesting(nullptr, [&]() -> int {
     if (keys == 6) {
       // The list window is rows 6 to 25 of the screen, all 80 columns.
-      svg = testsupport::ScreenSvg(platform::ConsoleWhereX(), 5 + platform::ConsoleWhereY());
+      svg = testsupport::ScreenSvg(platform::ScreenWhereX(), 5 + platform::ScreenWhereY());
     }
     return keys < answers.size() ? answers[keys++] : -1;
   });
