@@ -12,7 +12,7 @@
 #include "bbsfiles/log_file.h"
 #include "console/colour.h"
 #include "platform/process.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "purge/purge_options.h"
 #include "testsupport/run_stop.h"
 

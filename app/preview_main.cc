@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "app/preview.h"
-#include "platform/process.h"
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
-  platform::InstallBreakHandlers();
   platform::ScreenStart();
   int code = app::RunPreview(std::vector<std::string>(argv + 1, argv + argc));
   platform::ScreenFinish();

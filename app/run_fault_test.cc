@@ -13,7 +13,7 @@
 #include "app/run.h"
 #include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "purge/mail_scan.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bbsfiles/records.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 

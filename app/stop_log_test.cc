@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"

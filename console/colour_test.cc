@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 
 namespace console {
 namespace {

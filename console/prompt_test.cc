@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/colour.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 
 namespace console {
 namespace {

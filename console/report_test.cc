@@ -14,7 +14,7 @@
 #include "bbsfiles/records.h"
 #include "console/colour.h"
 #include "console/prompt.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 
 namespace console {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/options.h"
 #include "console/colour.h"
 #include "platform/process.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "purge/purge_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -23,7 +23,7 @@
 
 #include "app/run.h"
 #include "bbsfiles/records.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
 

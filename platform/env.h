@@ -75,7 +75,8 @@ class Env {
   virtual bool CurrentDirectory(char drive, std::string* directory) = 0;
 };
 
-// The Env in use: the host's own (PosixEnv) unless a test installed another.
+// The Env in use: the host's own (HostEnv(), platform/host.h) unless a test
+// or a wrapper installed another.
 Env& CurrentEnv();
 
 // Installs env as the one in use (nullptr restores the host's own). The

@@ -2,18 +2,12 @@
 // start, and the keyboard. See platform/screen.h for the contract.
 #include "platform/screen.h"
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/line_form.h"
-#include "platform/posix/crash_restore.h"
 #include "platform/process.h"
 #include "platform/screen_model.h"
 #include "platform/screen_testing.h"
@@ -34,6 +28,7 @@ struct Screen {
   LineForm lines;
   TerminalScreen terminal;
   Keyboard keyboard;
+  bool rawKeyboard = false;           // the terminal's keyboard mode was changed
   std::string pending;                // output not yet handed to the host
   std::string* testOutput = nullptr;  // tests: the line form goes here
   bool toHost = false;                // pending goes to standard output
@@ -51,24 +46,10 @@ constexpr int kCursorReportWaitMs = 300;
 
 // ---- Writing to the host ---------------------------------------------------
 
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // a closed pipe or a full disk: the screen reports no errors
-    }
-  }
-}
-
 void Flush() {
   if (screen.pending.empty()) return;
   if (screen.testOutput) *screen.testOutput += screen.pending;
-  if (screen.toHost) WriteAll(STDOUT_FILENO, screen.pending);
+  if (screen.toHost) WriteHostOutput(screen.pending);
   screen.pending.clear();
 }
 
@@ -198,6 +179,7 @@ void ActOnBreak() {
   if (!BreakRequested()) return;
   ClearBreak();
   DiscardKeys(screen.keyboard);
+  if (screen.rawKeyboard) DiscardTypedKeys();
   PutBytes("^C\r\n");
   ShowEverything();
   EndRun(255);
@@ -209,17 +191,17 @@ void EnsureStarted() {
   if (!screen.started) ScreenStartForTesting(nullptr, [] { return -1; });
 }
 
-bool NoColour() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && value[0] != '\0';
-}
-
-bool DumbTerminal() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
+// Hands the host's terminal back: its keyboard mode, and no restore left
+// armed for a crash.
+void ReleaseHostTerminal() {
+  if (!screen.toHost) return;
+  if (screen.rawKeyboard) RestoreKeyboardMode();
+  screen.rawKeyboard = false;
+  DisarmTerminalRestore();
 }
 
 void ResetScreen() {
+  ReleaseHostTerminal();
   screen.started = true;
   screen.finished = false;
   screen.pending.clear();
@@ -230,8 +212,6 @@ void ResetScreen() {
   screen.lineEscapes = false;
   screen.columnBeforeReturn = 0;
   ResetScreenModel(screen.model);
-  RestoreKeyboard(screen.keyboard);
-  DisarmCrashRestore();
 }
 
 // Only the real screen is finished on the way out: a test's line form may
@@ -254,8 +234,8 @@ void FinishAtTerminate() {
 void StartFullScreen(int terminalRows) {
   int column = 1;
   int row = kScreenRows;
-  if (screen.keyboard.ttyFd >= 0) {
-    WriteAll(STDOUT_FILENO, "\x1b[6n");
+  if (screen.rawKeyboard) {
+    WriteHostOutput("\x1b[6n");
     if (!ReadCursorReport(screen.keyboard, kCursorReportWaitMs, column, row)) {
       column = 1;
       row = kScreenRows;
@@ -268,37 +248,34 @@ void StartFullScreen(int terminalRows) {
 
 void ScreenStart() {
   ResetScreen();
-  InstallBreakHandlers();
-  signal(SIGPIPE, SIG_IGN);  // a closed pipe must not kill a purge half done
+  HostTerminal host = StartHostTerminal();
   screen.toHost = true;
-  screen.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
-  bool dumb = DumbTerminal();
-  bool colours = !NoColour();
-  winsize size{};
-  bool bigEnough = screen.outputIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
-                   size.ws_col >= kScreenColumns && size.ws_row >= kScreenRows;
-  if (isatty(STDIN_FILENO) == 1)
-    StartTerminalKeyboard(screen.keyboard, STDIN_FILENO);
-  else
-    StartPlainKeyboard(screen.keyboard,
-                       [](int timeoutMs) { return ReadByteFromFd(STDIN_FILENO, timeoutMs); });
-  if (screen.outputIsTerminal && !dumb && bigEnough) {
+  screen.outputIsTerminal = host.outputIsTerminal;
+  bool colours = !host.noColour;
+  bool bigEnough = host.columns >= kScreenColumns && host.rows >= kScreenRows;
+  auto hostInput = [](int timeoutMs) { return ReadHostInput(timeoutMs); };
+  if (host.inputIsTerminal) {
+    StartDecodingKeyboard(screen.keyboard, hostInput);
+    screen.rawKeyboard = StartRawKeyboard();
+  } else {
+    StartPlainKeyboard(screen.keyboard, hostInput);
+  }
+  if (host.outputIsTerminal && !host.dumb && bigEnough) {
     screen.form = OutputForm::kFullScreen;
     ResetTerminalScreen(screen.terminal, colours);
-    StartFullScreen(size.ws_row);
+    StartFullScreen(host.rows);
   } else {
     screen.form = OutputForm::kLines;
-    ResetLineForm(screen.lines, screen.outputIsTerminal && !dumb && colours);
-    screen.lineEscapes = screen.outputIsTerminal && !dumb;
+    ResetLineForm(screen.lines, host.outputIsTerminal && !host.dumb && colours);
+    screen.lineEscapes = host.outputIsTerminal && !host.dumb;
   }
   bool fullScreen = screen.form == OutputForm::kFullScreen;
-  if (screen.keyboard.ttyFd >= 0 || fullScreen)
-    ArmCrashRestore(screen.keyboard.ttyFd, screen.keyboard.savedMode, fullScreen);
-  static bool handlersInstalled = false;
-  if (!handlersInstalled) {
+  if (screen.rawKeyboard || fullScreen) ArmTerminalRestore(fullScreen);
+  static bool exitHandlersInstalled = false;
+  if (!exitHandlersInstalled) {
     std::atexit(FinishAtExit);
     previousTerminate = std::set_terminate(FinishAtTerminate);
-    handlersInstalled = true;
+    exitHandlersInstalled = true;
   }
 }
 
@@ -341,8 +318,7 @@ void ScreenFinish() {
     screen.partialRow = 0;
   }
   Flush();
-  RestoreKeyboard(screen.keyboard);
-  DisarmCrashRestore();
+  ReleaseHostTerminal();
 }
 
 void ScreenWrite(std::string_view bytes) {

@@ -18,8 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 
 namespace platform {
@@ -82,23 +80,5 @@ uint8_t ScreenReadKey();
 // the cursor left at the end lies below the line.
 // A pending break is not acted on here.
 void ScreenWriteRawLine(std::string_view line);
-
-// --- For tests -------------------------------------------------------------
-
-struct ScreenCell {
-  uint8_t glyph;  // code page 437 byte
-  ColourPair colour;
-};
-
-// Starts the model with the line form going into *lineForm (not owned, may
-// be null) and keys taken from keySource (a result below 0 is end of input).
-// The cursor starts at column 1, row 1 of a blank light-grey-on-black
-// screen.
-void ScreenStartForTesting(std::string* lineForm, std::function<int()> keySource);
-
-ScreenCell ScreenCellAt(int column, int row);  // absolute screen position
-uint8_t ScreenCursorStartByte();               // as last handed to the video service
-uint8_t ScreenCursorEndByte();
-int ScreenBellCount();
 
 }  // namespace platform

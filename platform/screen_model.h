@@ -12,6 +12,11 @@
 
 namespace platform {
 
+struct ScreenCell {
+  uint8_t glyph;  // code page 437 byte
+  ColourPair colour;
+};
+
 struct ScreenModel {
   std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> cells;  // [row-1][column-1]
   int windowLeft;

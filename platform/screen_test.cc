@@ -1,5 +1,3 @@
-#include "platform/screen.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/screen_testing.h"
 #include "testsupport/run_stop.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 
 #include "bbsfiles/records.h"
 #include "platform/process.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/run_stop.h"

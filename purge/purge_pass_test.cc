@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/clock_testing.h"
 #include "support/clock_seconds.h"
 
 namespace purge {

@@ -7,7 +7,7 @@
 
 #include "platform/env.h"
 #include "platform/process.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "testsupport/fault_env.h"
 
 namespace testsupport {

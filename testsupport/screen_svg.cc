@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
-#include "platform/screen.h"
+#include "platform/screen_testing.h"
 
 namespace testsupport {
 

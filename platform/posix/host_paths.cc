@@ -9,12 +9,11 @@
 #include <memory>
 
 #include "platform/posix/host_error.h"
+#include "platform/posix/host_paths_testing.h"
 
 namespace platform {
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -53,11 +52,23 @@ bool Canonical(const std::string& path, std::string* result) {
   return true;
 }
 
+// The host's current directory, read at the first need: Sifter never
+// changes it, and every file operation needs it.
+struct CurrentDirectoryCache {
+  bool read = false;
+  bool known = false;
+  std::string directory;
+};
+CurrentDirectoryCache currentDirectoryCache;
+
 bool HostCurrentDirectory(std::string* directory) {
-  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-  if (!cwd) return false;
-  *directory = cwd.get();
-  return true;
+  CurrentDirectoryCache& cache = currentDirectoryCache;
+  if (!cache.read) {
+    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    cache = {true, cwd != nullptr, cwd ? std::string(cwd.get()) : std::string()};
+  }
+  *directory = cache.directory;
+  return cache.known;
 }
 
 // The host root of a drive variable's value: absolute, or relative to the
@@ -176,6 +187,8 @@ bool StartsInCurrentDirectory(const DriveTable& drives, const DosLocation& locat
 
 }  // namespace
 
+void ForgetHostCurrentDirectoryForTesting() { currentDirectoryCache = {}; }
+
 DriveTable ReadDriveTable() {
   DriveTable drives;
   std::string cwd;
@@ -202,57 +215,6 @@ DriveTable ReadDriveTable() {
   drives.currentDirectory.assign(cwdParts.begin() + static_cast<std::ptrdiff_t>(bestDepth),
                                  cwdParts.end());
   return drives;
-}
-
-bool DriveCurrentDirectory(const DriveTable& drives, char drive, std::string* directory) {
-  drive = static_cast<char>(drive >= 'a' && drive <= 'z' ? drive - 32 : drive);
-  if (drive < 'A' || drive > 'Z' || drives.roots[drive - 'A'].empty()) return false;
-  directory->clear();
-  if (drive != drives.currentDrive) return true;
-  if (!drives.currentDirectoryKnown) return false;
-  for (const std::string& part : drives.currentDirectory) {
-    if (!directory->empty()) *directory += '\\';
-    *directory += part;
-  }
-  return true;
-}
-
-int ParseDosPath(const DriveTable& drives, const std::string& dosPath, DosLocation* location) {
-  std::string path = dosPath.substr(0, dosPath.find('\0'));
-  std::string rest = path;
-  location->drive = drives.currentDrive;
-  if (path.size() >= 2 && path[1] == ':') {
-    char letter = static_cast<char>(path[0] >= 'a' && path[0] <= 'z' ? path[0] - 32 : path[0]);
-    if (letter < 'A' || letter > 'Z') return kPathNotFound;
-    location->drive = letter;
-    rest = path.substr(2);
-  }
-  if (drives.roots[location->drive - 'A'].empty()) return kPathNotFound;
-  location->components.clear();
-  if (rest.empty() || !IsSeparator(rest[0])) {
-    if (location->drive == drives.currentDrive) {
-      if (!drives.currentDirectoryKnown) return kPathNotFound;
-      location->components = drives.currentDirectory;
-    }
-  }
-  std::string part;
-  auto take = [&] {
-    if (part == "..") {
-      if (!location->components.empty()) location->components.pop_back();
-    } else if (!part.empty() && part != ".") {
-      location->components.push_back(part);
-    }
-    part.clear();
-  };
-  for (char c : rest) {
-    if (IsSeparator(c)) {
-      take();
-    } else {
-      part += c;
-    }
-  }
-  take();
-  return 0;
 }
 
 namespace {

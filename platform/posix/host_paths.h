@@ -1,5 +1,6 @@
-// DOS paths on the host: drive letters, the current drive and directory, and
-// the case-insensitive lookup of each component.
+// DOS paths on a POSIX host: the drive table read from the environment and
+// the host's current directory, and the case-insensitive lookup of each
+// component of a parsed path (platform/dos_path.h).
 //
 // Z: is always the host root "/". A: to Y: are the directories named by
 // SIFTER_DRIVE_<LETTER> (a relative value is taken from the host's current
@@ -10,50 +11,22 @@
 // letter on a tie), else Z:; its current directory is the host's, relative to
 // that root; every other drive's is its root.
 //
-// ReadDriveTable() reads the environment and the current directory each time
-// it is called, and every Env call reads a fresh table; only the resolved
-// form of each existing root is remembered, for as long as its variable's
-// value and the current directory stay the same.
+// ReadDriveTable() reads the drive variables each time it is called, and
+// every Env call reads a fresh table. The host's current directory is read
+// once: Sifter never changes it, so a run needs it once. The resolved form
+// of each existing root is remembered for as long as its variable's value
+// stays the same.
 #pragma once
 
 #include <sys/stat.h>
 
-#include <array>
 #include <string>
-#include <vector>
+
+#include "platform/dos_path.h"
 
 namespace platform {
 
-struct DriveTable {
-  // Host directory of each drive, 'A' at index 0; "" when unmapped. Roots
-  // that exist are given with symbolic links resolved.
-  std::array<std::string, 26> roots;
-  char currentDrive = 'Z';
-  // Components of the current drive's current directory below its root, as
-  // host names; unknown when the host's current directory can't be read.
-  std::vector<std::string> currentDirectory;
-  bool currentDirectoryKnown = true;
-};
-
 DriveTable ReadDriveTable();
-
-// The current directory of drive (either case) as DOS text without drive and
-// leading "\" ("VBBS\DATA", "" for the root). False for an unmapped drive or
-// when it is not known.
-bool DriveCurrentDirectory(const DriveTable& drives, char drive, std::string* directory);
-
-// A DOS path taken apart: its drive and the components below the drive's
-// root, with "." and ".." applied (".." never climbs above the root) and
-// empty components (doubled or trailing separators) left out.
-struct DosLocation {
-  char drive = 'Z';
-  std::vector<std::string> components;
-};
-
-// 0, or 3 for an unmapped or invalid drive, or a relative path on a drive
-// whose current directory is unknown. "\" and "/" both separate; a byte 0
-// ends the path.
-int ParseDosPath(const DriveTable& drives, const std::string& dosPath, DosLocation* location);
 
 enum class Lookup {
   kExisting,  // the last component must exist (open, delete, attribute query)

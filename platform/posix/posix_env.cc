@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/host.h"
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_paths.h"
 
@@ -139,6 +140,11 @@ char PosixEnv::CurrentDrive() { return ReadDriveTable().currentDrive; }
 
 bool PosixEnv::CurrentDirectory(char drive, std::string* directory) {
   return DriveCurrentDirectory(ReadDriveTable(), drive, directory);
+}
+
+Env& HostEnv() {
+  static PosixEnv host;
+  return host;
 }
 
 }  // namespace platform

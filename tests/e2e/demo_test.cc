@@ -12,8 +12,8 @@
 
 #include "app/run.h"
 #include "bbsfiles/records.h"
-#include "platform/clock.h"
-#include "platform/screen.h"
+#include "platform/clock_testing.h"
+#include "platform/screen_testing.h"
 #include "support/clock_seconds.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"

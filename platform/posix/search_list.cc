@@ -1,6 +1,8 @@
-#include "platform/search_list.h"
+#include "platform/posix/search_list.h"
 
 #include <cstdlib>
+
+#include "platform/host.h"
 
 namespace platform {
 

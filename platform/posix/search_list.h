@@ -1,4 +1,5 @@
-// The host's PATH as a DOS directory list for the file search.
+// The host's PATH as a DOS directory list for the file search: the POSIX
+// form of HostSearchList() (platform/host.h).
 #pragma once
 
 #include <string>
@@ -13,8 +14,5 @@ namespace platform {
 // nullptr or "" gives "" (no element). The caller adds ".;" in front and
 // applies the text length rule.
 std::string SearchListFromHostPath(const char* pathValue);
-
-// SearchListFromHostPath of this process's PATH.
-std::string HostSearchList();
 
 }  // namespace platform

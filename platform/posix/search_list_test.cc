@@ -1,9 +1,11 @@
-#include "platform/search_list.h"
+#include "platform/posix/search_list.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
+
+#include "platform/host.h"
 
 namespace platform {
 namespace {
