@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bbsfiles/runtime_error.h"
-#include "console/colour.h"
+#include "console/stop_messages.h"
 #include "platform/process.h"
 #include "purge/purge_options.h"
 #include "support/numbers.h"
@@ -95,19 +95,8 @@ void ParseOptions(const std::vector<std::string>& arguments) {
         upper.substr(0, equals == std::string::npos ? upper.size() : equals + 1));
     std::string value =
         equals == std::string::npos ? "" : support::TrimTrailing(upper.substr(equals + 1));
-    if (!ApplyOption(name, value)) StopOnBadOption(word);
+    if (!ApplyOption(name, value)) console::StopOnBadOption(word);
   }
-}
-
-void StopOnBadOption(const std::string& argument) {
-  console::WriteCodedLine(
-      support::LeftText("\x03"
-                        "6*** \x03UERROR\x03"
-                        "2: \x03"
-                        "0Parameter format incorrect - " +
-                            argument,
-                        static_cast<int>(support::kMaxText)));
-  platform::EndRun(0);
 }
 
 }  // namespace app

@@ -25,8 +25,4 @@ void ParseOptions(const std::vector<std::string>& arguments);
 // run-time error 205.
 float StoreRatio(long double value);
 
-// Writes "*** ERROR: Parameter format incorrect - " and the word exactly as
-// typed, then ends the run with exit code 0.
-[[noreturn]] void StopOnBadOption(const std::string& argument);
-
 }  // namespace app

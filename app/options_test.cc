@@ -11,6 +11,7 @@
 
 #include "bbsfiles/log_file.h"
 #include "console/colour.h"
+#include "console/stop_messages.h"
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "purge/purge_options.h"
@@ -147,7 +148,7 @@ TEST(ParseOptionsTest, MessageColours) {
   std::string screen;
   platform::ScreenStartForTesting(&screen, [] { return -1; });
   console::InitColourTable();
-  testsupport::ExitCodeOf([] { StopOnBadOption("/x=Y"); });
+  testsupport::ExitCodeOf([] { console::StopOnBadOption("/x=Y"); });
   EXPECT_EQ(platform::ScreenCellAt(1, 1).colour, (platform::ColourPair{12, 0}));
   EXPECT_EQ(platform::ScreenCellAt(5, 1).colour, (platform::ColourPair{15, 0}));
   EXPECT_EQ(platform::ScreenCellAt(10, 1).colour, (platform::ColourPair{14, 0}));

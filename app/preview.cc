@@ -56,10 +56,7 @@ PreviewCount ListCandidates() {
 // selected, the command that purges them.
 void ShowSummary(const PreviewCount& count, const std::vector<std::string>& args) {
   console::WriteCodedLine("");
-  console::WriteCodedLine(
-      "\x03"
-      "0" +
-      SelectedCountText(count.selected, count.records));
+  console::WriteCodedLine("\0030" + SelectedCountText(count.selected, count.records));
   if (count.selected == 0) return;
   platform::ScreenWrite("To purge them:\r\n");
   // Written directly: a word may be longer than a coded text can be.

@@ -7,6 +7,7 @@
 #include "bbsfiles/records.h"
 #include "console/colour.h"
 #include "console/report.h"
+#include "console/stop_messages.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -21,15 +22,6 @@ namespace {
 // keeps to 255 characters.
 std::string SystemPathsSearchList() {
   return support::LeftText(".;" + platform::HostSearchList(), static_cast<int>(support::kMaxText));
-}
-
-[[noreturn]] void StopWithoutSystemPaths() {
-  platform::ScreenWrite(
-      "* Fatal Error: SYSPATHS.CFG not found!\r\n"
-      "\r\n"
-      "This program must be run from your \\VBBS directory, or your \r\n"
-      "\\VBBS directory must be in your Path.\r\n");
-  platform::EndRun(0);
 }
 
 void RunSteps(const std::vector<std::string>& args) {
@@ -55,7 +47,7 @@ void ResetRunState() {
 
 void LoadSystemPaths() {
   std::string found = bbsfiles::FindFile("SYSPATHS.CFG", SystemPathsSearchList());
-  if (found.empty()) StopWithoutSystemPaths();
+  if (found.empty()) console::StopWithoutSystemPaths();
   bbsfiles::RecordFile file{bbsfiles::FileRole::kSysPaths};
   file.Open(bbsfiles::ExpandPath(found), bbsfiles::syspaths::kSize);
   file.ReadRecord(0, bbsfiles::systemPaths.bytes.data());

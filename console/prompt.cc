@@ -24,8 +24,6 @@ uint8_t ReadAnswerKey() {
 
 }  // namespace
 
-// Colour codes are written as the octal escape \003 (three digits, so the
-// code character after it is never taken into the escape).
 char AskYesNo(const std::string& question) {
   SetCursorShape(7, 7, 7);
   WriteCoded("\0032" + question + " \0032(\0031Y\0032es/\0031N\0032o/Enter=Yes): ");

@@ -7,6 +7,7 @@
 #include "console/colour.h"
 #include "console/prompt.h"
 #include "console/report.h"
+#include "console/stop_messages.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "purge/purge_actions.h"
@@ -53,14 +54,6 @@ char AskAboutCandidate() {
   return answer;
 }
 
-[[noreturn]] void StopWithoutUserFile() {
-  console::WriteCodedLine(
-      "\x03"
-      "6*** \x03UError\x03"
-      "2:\x03"
-      "0 USERFILE Not Found!");
-  platform::EndRun(0);
-}
 }  // namespace
 
 bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& options) {
@@ -89,7 +82,7 @@ bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& opti
 std::string FindUserFile() {
   std::string found =
       bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(bbsfiles::systemPaths));
-  if (found.empty()) StopWithoutUserFile();
+  if (found.empty()) console::StopWithoutUserFile();
   return found;
 }
 
