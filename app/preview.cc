@@ -9,6 +9,7 @@
 #include "console/prompt.h"
 #include "console/report.h"
 #include "platform/process.h"
+#include "platform/read_only_env.h"
 #include "platform/screen.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
@@ -64,7 +65,6 @@ void ShowSummary(const PreviewCount& count, const std::vector<std::string>& args
 }
 
 void RunPreviewSteps(const std::vector<std::string>& args) {
-  bbsfiles::recordFileOpenMode = bbsfiles::RecordFileOpenMode::kReadOnly;
   LoadSystemPaths();
   console::ShowTitleOnScreen();
   ParseOptions(args);
@@ -104,6 +104,10 @@ std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args)
 }
 
 int RunPreview(const std::vector<std::string>& args) {
+  // Every file operation of the preview goes through a layer that can't
+  // change a byte, whatever the steps below ask of it.
+  platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
+  platform::ScopedEnv scoped(readOnly);
   try {
     ResetRunState();
     RunPreviewSteps(args);

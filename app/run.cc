@@ -25,9 +25,6 @@ std::string SystemPathsSearchList() {
 }
 
 void RunSteps(const std::vector<std::string>& args) {
-  // Every record file is opened for reading and writing with deny-none
-  // sharing, SYSPATHS.CFG included.
-  bbsfiles::recordFileOpenMode = bbsfiles::RecordFileOpenMode::kReadWriteDenyNone;
   LoadSystemPaths();
   bbsfiles::CreateLog(bbsfiles::DataDirText(bbsfiles::systemPaths) + "\\SIFTER.LOG");
   console::ShowTitle();
