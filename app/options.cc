@@ -24,8 +24,7 @@ bool IsWordBreak(char c) { return static_cast<unsigned char>(c) <= 32; }
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
 // Applies one option; false when its value could not be read.
-bool ApplyOption(const std::string& name, const std::string& value) {
-  purge::PurgeOptions& options = purge::purgeOptions;
+bool ApplyOption(const std::string& name, const std::string& value, purge::PurgeOptions& options) {
   if (name == "/PROMPT") {
     options.prompt = true;
     return true;
@@ -82,12 +81,9 @@ std::vector<std::string> CommandLineWords(const std::vector<std::string>& argume
   return words;
 }
 
-void ParseOptions(const std::vector<std::string>& arguments) {
-  // Prompting is off from the start of the run and no option turns it off
-  // again, so it is the one field not reset here.
-  bool prompt = purge::purgeOptions.prompt;
-  purge::purgeOptions = purge::PurgeOptions{};
-  purge::purgeOptions.prompt = prompt;
+purge::PurgeOptions ParseOptions(const std::vector<std::string>& arguments) {
+  // Prompting starts off, and no option turns it off again.
+  purge::PurgeOptions options;
   for (const std::string& word : CommandLineWords(arguments)) {
     std::string upper = support::UpperText(word);
     size_t equals = upper.find('=');
@@ -95,8 +91,9 @@ void ParseOptions(const std::vector<std::string>& arguments) {
         upper.substr(0, equals == std::string::npos ? upper.size() : equals + 1));
     std::string value =
         equals == std::string::npos ? "" : support::TrimTrailing(upper.substr(equals + 1));
-    if (!ApplyOption(name, value)) console::StopOnBadOption(word);
+    if (!ApplyOption(name, value, options)) console::StopOnBadOption(word);
   }
+  return options;
 }
 
 }  // namespace app

@@ -33,9 +33,8 @@ Outcome Parse(const std::vector<std::string>& arguments) {
   Outcome outcome;
   platform::ScreenStartForTesting(&outcome.screen, [] { return -1; });
   console::InitColourTable();
-  purge::purgeOptions = PurgeOptions{};
   try {
-    ParseOptions(arguments);
+    outcome.options = ParseOptions(arguments);
     outcome.returned = true;
   } catch (const platform::RunEnded& ended) {
     outcome.exitCode = ended.exitCode;
@@ -43,7 +42,6 @@ Outcome Parse(const std::vector<std::string>& arguments) {
   platform::ScreenFinish();
   // The screen text goes out of scope with the outcome's copy.
   platform::ScreenStartForTesting(nullptr, [] { return -1; });
-  outcome.options = purge::purgeOptions;
   return outcome;
 }
 

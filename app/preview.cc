@@ -34,8 +34,9 @@ bool IsPlainShellChar(char c) {
 
 // The purge pass as sifter walks it, with the prompt, the log line and the
 // purge left out: the same records read, the same candidates shown.
-PreviewCount ListCandidates() {
-  std::string found = purge::FindUserFile();
+PreviewCount ListCandidates(const bbsfiles::SystemPaths& paths,
+                            const purge::PurgeOptions& options) {
+  std::string found = purge::FindUserFile(paths);
   bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
   userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
   PreviewCount count;
@@ -44,7 +45,7 @@ PreviewCount ListCandidates() {
   bbsfiles::UserRecord user;
   for (int32_t index = 0; index < count.records; ++index) {
     userFile.ReadRecord(index, user.bytes.data());
-    if (!purge::IsPurgeCandidate(user, purge::purgeOptions)) continue;
+    if (!purge::IsPurgeCandidate(user, options)) continue;
     console::ShowCandidateLine(index + 1, user);
     console::SetCursorShape(5, 6, 7);
     ++count.selected;
@@ -65,10 +66,10 @@ void ShowSummary(const PreviewCount& count, const std::vector<std::string>& args
 }
 
 void RunPreviewSteps(const std::vector<std::string>& args) {
-  LoadSystemPaths();
+  const bbsfiles::SystemPaths paths = LoadSystemPaths();
   console::ShowTitleOnScreen();
-  ParseOptions(args);
-  ShowSummary(ListCandidates(), args);
+  const purge::PurgeOptions options = ParseOptions(args);
+  ShowSummary(ListCandidates(paths, options), args);
 }
 
 }  // namespace

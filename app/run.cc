@@ -25,11 +25,11 @@ std::string SystemPathsSearchList() {
 }
 
 void RunSteps(const std::vector<std::string>& args) {
-  LoadSystemPaths();
-  bbsfiles::CreateLog(bbsfiles::DataDirText(bbsfiles::systemPaths) + "\\SIFTER.LOG");
+  const bbsfiles::SystemPaths paths = LoadSystemPaths();
+  bbsfiles::CreateLog(bbsfiles::DataDirText(paths) + "\\SIFTER.LOG");
   console::ShowTitle();
-  ParseOptions(args);
-  purge::RunPurgePass();
+  const purge::PurgeOptions options = ParseOptions(args);
+  purge::RunPurgePass(paths, options);
   bbsfiles::CloseLog();
   console::ShowClosing();
 }
@@ -38,17 +38,17 @@ void RunSteps(const std::vector<std::string>& args) {
 void ResetRunState() {
   bbsfiles::CloseLogQuietly();
   console::InitColourTable();
-  bbsfiles::systemPaths = bbsfiles::SystemPaths{};
-  purge::purgeOptions = purge::PurgeOptions{};
 }
 
-void LoadSystemPaths() {
+bbsfiles::SystemPaths LoadSystemPaths() {
   std::string found = bbsfiles::FindFile("SYSPATHS.CFG", SystemPathsSearchList());
   if (found.empty()) console::StopWithoutSystemPaths();
   bbsfiles::RecordFile file{bbsfiles::FileRole::kSysPaths};
   file.Open(bbsfiles::ExpandPath(found), bbsfiles::syspaths::kSize);
-  file.ReadRecord(0, bbsfiles::systemPaths.bytes.data());
+  bbsfiles::SystemPaths paths;
+  file.ReadRecord(0, paths.bytes.data());
   file.Close();
+  return paths;
 }
 
 int RunSifter(const std::vector<std::string>& args) {

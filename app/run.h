@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bbsfiles/records.h"
+
 namespace app {
 
 // Runs Sifter on the command-line arguments (without the program name) and
@@ -13,13 +15,12 @@ namespace app {
 // other piece of program state, so a test can run it many times.
 int RunSifter(const std::vector<std::string>& args);
 
-// The program's state as it is at the start of a run: no log open, the
-// colour table filled, SystemPaths and PurgeOptions at their defaults.
+// The program's run-wide state as it is at the start of a run: no log open,
+// the colour table filled.
 void ResetRunState();
 
-// Fills bbsfiles::systemPaths from the first record of SYSPATHS.CFG, found
-// through the current directory and PATH, or ends the run with the four-line
-// message.
-void LoadSystemPaths();
+// The first record of SYSPATHS.CFG, found through the current directory and
+// PATH; ends the run with the four-line message when there is none.
+bbsfiles::SystemPaths LoadSystemPaths();
 
 }  // namespace app

@@ -28,10 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen.clear();
   platform::ScreenStartForTesting(&screen, [] { return -1; });
   console::InitColourTable();
-  purge::purgeOptions = purge::PurgeOptions{};
   try {
-    app::ParseOptions(arguments);
-    if (purge::purgeOptions.flagLetters.size() > 26) std::abort();
+    purge::PurgeOptions options = app::ParseOptions(arguments);
+    if (options.flagLetters.size() > 26) std::abort();
   } catch (const platform::RunEnded& ended) {
     if (ended.exitCode != 0 && ended.exitCode != 205) std::abort();
     if (screen.empty()) std::abort();

@@ -79,15 +79,14 @@ bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& opti
   return match;
 }
 
-std::string FindUserFile() {
-  std::string found =
-      bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(bbsfiles::systemPaths));
+std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
+  std::string found = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
   if (found.empty()) console::StopWithoutUserFile();
   return found;
 }
 
-void RunPurgePass() {
-  std::string found = FindUserFile();
+void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& options) {
+  std::string found = FindUserFile(paths);
   bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
   userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
   int32_t userCount = userFile.RecordCount();
@@ -96,17 +95,17 @@ void RunPurgePass() {
   for (int32_t index = 0; index < userCount; ++index) {
     int32_t userNumber = index + 1;
     userFile.ReadRecord(index, user.bytes.data());
-    if (!IsPurgeCandidate(user, purgeOptions)) continue;
+    if (!IsPurgeCandidate(user, options)) continue;
     console::ShowCandidateLine(userNumber, user);
-    char answer = purgeOptions.prompt ? AskAboutCandidate() : 'Y';
+    char answer = options.prompt ? AskAboutCandidate() : 'Y';
     console::SetCursorShape(5, 6, 7);
     if (answer != 'Y') continue;
-    if (purgeOptions.prompt) console::MarkConfirmedLine();
+    if (options.prompt) console::MarkConfirmedLine();
     console::LogPurgedUser(userNumber, user);
-    PurgeUser(userNumber, user, userFile);
+    PurgeUser(paths, userNumber, user, userFile);
   }
   userFile.Close();
-  RemoveUserIndex();
+  RemoveUserIndex(paths);
 }
 
 }  // namespace purge
