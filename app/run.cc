@@ -13,6 +13,7 @@
 #include "platform/screen.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
+#include "purge/purging_handler.h"
 #include "support/text.h"
 
 namespace app {
@@ -29,7 +30,8 @@ void RunSteps(const std::vector<std::string>& args) {
   bbsfiles::CreateLog(bbsfiles::DataDirText(paths) + "\\SIFTER.LOG");
   console::ShowTitle();
   const purge::PurgeOptions options = ParseOptions(args);
-  purge::RunPurgePass(paths, options);
+  purge::PurgingHandler purging(paths, options.prompt);
+  purge::RunPurgePass(paths, options, purging);
   bbsfiles::CloseLog();
   console::ShowClosing();
 }

@@ -4,13 +4,9 @@
 
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/record_file.h"
-#include "console/colour.h"
 #include "console/prompt.h"
 #include "console/report.h"
 #include "console/stop_messages.h"
-#include "platform/process.h"
-#include "platform/screen.h"
-#include "purge/purge_actions.h"
 #include "support/clock_seconds.h"
 
 namespace purge {
@@ -42,18 +38,13 @@ bool HasAnyFlag(const bbsfiles::UserRecord& user, const std::string& letters) {
   return match;
 }
 
-// Asks about the candidate whose line was just written, then clears the
-// question's row and leaves the cursor at its start, where the next line
-// goes.
-char AskAboutCandidate() {
-  platform::ScreenGotoXY(6, platform::ScreenWhereY());
-  char answer = console::AskYesNo("Delete this user?");
-  platform::ScreenGotoXY(1, platform::ScreenWhereY() - 1);
-  platform::ScreenWrite(std::string(79, ' '));
-  platform::ScreenGotoXY(1, platform::ScreenWhereY());
-  return answer;
+// The user file as found through the current directory, then dataDir,
+// exactly as FindFile built the name.
+std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
+  std::string found = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
+  if (found.empty()) console::StopWithoutUserFile();
+  return found;
 }
-
 }  // namespace
 
 bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& options) {
@@ -79,33 +70,27 @@ bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& opti
   return match;
 }
 
-std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
-  std::string found = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
-  if (found.empty()) console::StopWithoutUserFile();
-  return found;
-}
-
-void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& options) {
+void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& options,
+                  CandidateHandler& handler) {
   std::string found = FindUserFile(paths);
   bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
   userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
   int32_t userCount = userFile.RecordCount();
-  console::ShowColumnHeader();
+  handler.StartList(userCount);
   bbsfiles::UserRecord user;
   for (int32_t index = 0; index < userCount; ++index) {
     int32_t userNumber = index + 1;
     userFile.ReadRecord(index, user.bytes.data());
     if (!IsPurgeCandidate(user, options)) continue;
     console::ShowCandidateLine(userNumber, user);
-    char answer = options.prompt ? AskAboutCandidate() : 'Y';
+    CandidateHandler::Answer answer = handler.Confirm(userNumber, user);
+    // The cursor's shape for the list, whether the candidate was asked
+    // about or not and whatever the answer.
     console::SetCursorShape(5, 6, 7);
-    if (answer != 'Y') continue;
-    if (options.prompt) console::MarkConfirmedLine();
-    console::LogPurgedUser(userNumber, user);
-    PurgeUser(paths, userNumber, user, userFile);
+    if (answer.purge) handler.Purge(userNumber, user, userFile);
   }
   userFile.Close();
-  RemoveUserIndex(paths);
+  handler.FinishList();
 }
 
 }  // namespace purge
