@@ -50,12 +50,32 @@ int PosixEnv::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
   return 0;
 }
 
+PosixEnv::OpenFile* PosixEnv::Find(FileHandle handle) {
+  auto it = open_.find(handle);
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+void PosixEnv::Adopt(FileHandle fd, unsigned mode) {
+  OpenFile file;
+  // Regular files and disks can be positioned; of the character devices,
+  // some can (/dev/full, /dev/zero) and some can't (a terminal): the host's
+  // seek says which. Pipes and sockets can't.
+  if (S_ISCHR(mode)) {
+    file.positioned = lseek(fd, 0, SEEK_CUR) >= 0;
+  } else {
+    file.positioned = S_ISREG(mode) || S_ISBLK(mode);
+  }
+  open_[fd] = file;
+}
+
 int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
   std::string hostPath;
   struct stat info = {};
   if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
-  return OpenHost(hostPath, O_RDWR, handle);
+  if (int error = OpenHost(hostPath, O_RDWR, handle)) return error;
+  Adopt(*handle, info.st_mode);
+  return 0;
 }
 
 int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
@@ -64,7 +84,9 @@ int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
   if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   // The host would open a directory for reading; DOS refuses it.
   if (S_ISDIR(info.st_mode)) return kAccessDenied;
-  return OpenHost(hostPath, O_RDONLY, handle);
+  if (int error = OpenHost(hostPath, O_RDONLY, handle)) return error;
+  Adopt(*handle, info.st_mode);
+  return 0;
 }
 
 int PosixEnv::Create(const std::string& dosPath, FileHandle* handle) {
@@ -75,41 +97,68 @@ int PosixEnv::Create(const std::string& dosPath, FileHandle* handle) {
   struct stat info = {};
   if (stat(hostPath.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
+  } else {
+    info.st_mode = S_IFREG;  // a new file
   }
-  return OpenHost(hostPath, O_RDWR | O_CREAT | O_TRUNC, handle);
+  if (int error = OpenHost(hostPath, O_RDWR | O_CREAT | O_TRUNC, handle)) return error;
+  Adopt(*handle, info.st_mode);
+  return 0;
 }
 
+// No system call: the position is the file's entry here. What the host's
+// seek would have refused (a handle not open, a file that can't be
+// positioned) is refused here, at the seek.
 int PosixEnv::Seek(FileHandle handle, int32_t position) {
-  off_t offset = static_cast<off_t>(static_cast<uint32_t>(position));
-  if (lseek(handle, offset, SEEK_SET) < 0) return FromErrno();
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  if (!file->positioned) return DosErrorFromErrno(ESPIPE, true);
+  file->position = static_cast<uint32_t>(position);
   return 0;
 }
 
 int PosixEnv::Read(FileHandle handle, void* buffer, size_t count, size_t* got) {
   auto* bytes = static_cast<char*>(buffer);
   *got = 0;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
   while (*got < count) {
-    ssize_t n = read(handle, bytes + *got, count - *got);
+    ssize_t n = file->positioned ? pread(handle, bytes + *got, count - *got,
+                                         static_cast<off_t>(file->position + *got))
+                                 : read(handle, bytes + *got, count - *got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FromErrno();
     if (n == 0) break;
     *got += static_cast<size_t>(n);
   }
+  file->position += *got;
   return 0;
 }
 
 int PosixEnv::Write(FileHandle handle, const void* buffer, size_t count, size_t* written) {
   const auto* bytes = static_cast<const char*>(buffer);
   *written = 0;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  int result = 0;
   while (*written < count) {
-    ssize_t n = write(handle, bytes + *written, count - *written);
+    ssize_t n = file->positioned ? pwrite(handle, bytes + *written, count - *written,
+                                          static_cast<off_t>(file->position + *written))
+                                 : write(handle, bytes + *written, count - *written);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FromErrno();
+    if (n < 0) {
+      result = FromErrno();
+      break;
+    }
     // A write that makes no progress will not complete: the disk is full.
-    if (n == 0) return kDiskFull;
+    if (n == 0) {
+      result = kDiskFull;
+      break;
+    }
     *written += static_cast<size_t>(n);
   }
-  return 0;
+  // What went out moved the position, as it does on the host.
+  file->position += *written;
+  return result;
 }
 
 int PosixEnv::FileSize(FileHandle handle, int32_t* size) {
@@ -122,6 +171,7 @@ int PosixEnv::FileSize(FileHandle handle, int32_t* size) {
 }
 
 int PosixEnv::Close(FileHandle handle) {
+  open_.erase(handle);
   // After EINTR the descriptor is gone on Linux: the close has happened.
   if (close(handle) != 0 && errno != EINTR) return FromErrno();
   return 0;
