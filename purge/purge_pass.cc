@@ -1,8 +1,12 @@
 #include "purge/purge_pass.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "bbsfiles/find_file.h"
+#include "bbsfiles/record_block.h"
 #include "bbsfiles/record_file.h"
 #include "console/prompt.h"
 #include "console/report.h"
@@ -70,24 +74,65 @@ bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& opti
   return match;
 }
 
+namespace {
+
+// Reads the candidate's record again by itself, so that what is shown,
+// asked about and purged is the record as it is now, not as the block read
+// found it: a record is never written from a copy older than the one just
+// read. Returns whether the records after it must be read afresh: the
+// answer took a wait, or the purge took the time of its writes.
+bool TakeCandidate(bbsfiles::RecordFile& userFile, int32_t userNumber, const PurgeOptions& options,
+                   CandidateHandler& handler, bbsfiles::UserRecord& user) {
+  userFile.ReadRecord(userNumber - 1, user.bytes.data());
+  if (!IsPurgeCandidate(user, options)) return false;  // changed meanwhile
+  console::ShowCandidateLine(userNumber, user);
+  CandidateHandler::Answer answer = handler.Confirm(userNumber, user);
+  // The cursor's shape for the list, whether the candidate was asked about
+  // or not and whatever the answer.
+  console::SetCursorShape(5, 6, 7);
+  if (answer.purge) handler.Purge(userNumber, user, userFile);
+  return answer.waited || answer.purge;
+}
+
+// Reads records first .. end-1 in one go and walks them. Returns where the
+// walk goes on: at end, or right after a candidate whose handling took
+// time, where the rest is to be read afresh. Records that did not come (the
+// file shrank) stop the run with 100 where reading the first of them alone
+// would have, once the records before it are done.
+int32_t WalkRecords(bbsfiles::RecordFile& userFile, int32_t first, int32_t end,
+                    const PurgeOptions& options, CandidateHandler& handler,
+                    std::vector<uint8_t>& block) {
+  int32_t got = bbsfiles::ReadRecordBlock(userFile, first, end - first, block.data());
+  bbsfiles::UserRecord user;
+  for (int32_t i = 0; i < got; ++i) {
+    auto record = block.begin() + static_cast<std::ptrdiff_t>(i) * bbsfiles::user::kSize;
+    std::copy(record, record + bbsfiles::user::kSize, user.bytes.begin());
+    if (!IsPurgeCandidate(user, options)) continue;
+    int32_t userNumber = first + i + 1;
+    if (TakeCandidate(userFile, userNumber, options, handler, user)) return userNumber;
+  }
+  if (got < end - first) {
+    bbsfiles::RuntimeErrorStop(100, bbsfiles::FileRole::kUserFile, bbsfiles::FileStep::kRead);
+  }
+  return end;
+}
+
+}  // namespace
+
 void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& options,
                   CandidateHandler& handler) {
   std::string found = FindUserFile(paths);
   bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
   userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
+  // The count taken at the open bounds the pass: records appended later
+  // are not visited.
   int32_t userCount = userFile.RecordCount();
   handler.StartList(userCount);
-  bbsfiles::UserRecord user;
-  for (int32_t index = 0; index < userCount; ++index) {
-    int32_t userNumber = index + 1;
-    userFile.ReadRecord(index, user.bytes.data());
-    if (!IsPurgeCandidate(user, options)) continue;
-    console::ShowCandidateLine(userNumber, user);
-    CandidateHandler::Answer answer = handler.Confirm(userNumber, user);
-    // The cursor's shape for the list, whether the candidate was asked
-    // about or not and whatever the answer.
-    console::SetCursorShape(5, 6, 7);
-    if (answer.purge) handler.Purge(userNumber, user, userFile);
+  std::vector<uint8_t> block(static_cast<size_t>(kUserBlockRecords) * bbsfiles::user::kSize);
+  int32_t index = 0;
+  while (index < userCount) {
+    int32_t end = index + std::min(kUserBlockRecords, userCount - index);
+    while (index < end) index = WalkRecords(userFile, index, end, options, handler, block);
   }
   userFile.Close();
   handler.FinishList();

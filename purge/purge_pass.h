@@ -3,6 +3,7 @@
 // CandidateHandler (purge/candidate_handler.h) that decides and acts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "bbsfiles/records.h"
@@ -11,10 +12,22 @@
 
 namespace purge {
 
+// Records of the user file read per block while looking for candidates:
+// about 256 KiB, as for the mail scan.
+constexpr int32_t kUserBlockRecords = 250;
+
 // Walks USERFILE.DAT (found through the current directory, then dataDir),
 // lists every candidate of options and hands it to handler, then closes the
 // file and tells handler so. Ends the run with the "USERFILE Not Found!"
 // message, exit code 0, when there is no user file.
+//
+// The records are read kUserBlockRecords at a time to find the candidates;
+// each candidate is read again by itself before it is shown and handed on.
+// When the handler asked the operator or purged, the rest of the block is
+// read afresh, so no record is judged from bytes older than the last thing
+// the run waited for. Every outcome is that of reading one record at a
+// time: the same records visited and changed, and on a failure the same
+// error number at the same location with the same records done.
 void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& options,
                   CandidateHandler& handler);
 

@@ -253,6 +253,7 @@ class RecordingHandler : public CandidateHandler {
   }
   Answer Confirm(int32_t userNumber, const UserRecord& user) override {
     calls.push_back("confirm " + std::to_string(userNumber));
+    if (whileAsked) whileAsked(userNumber);
     confirmed.push_back(user);
     screenAtConfirm.push_back(screen_);
     cursorAtConfirm.push_back(platform::ScreenCursorStartByte());
@@ -271,6 +272,8 @@ class RecordingHandler : public CandidateHandler {
     lastOperationAtFinish = env_.trace().back();
   }
 
+  // Runs in Confirm: the BBS changing records while the operator thinks.
+  std::function<void(int32_t)> whileAsked;
   std::vector<std::string> calls;
   std::vector<UserRecord> confirmed;
   std::vector<std::string> screenAtConfirm;
@@ -302,6 +305,29 @@ class PurgePassTest : public ::testing::Test {
   }
   std::string UserFile() {
     return testsupport::ReadBytes(testsupport::HostPath(bbs, sandbox.root(), "USERFILE.DAT"));
+  }
+  // The BBS rewrites user n's record, a candidate of the defaults or not.
+  void Rewrite(int32_t n, bool candidate) {
+    testsupport::FixtureUser user = bbs.users[static_cast<size_t>(n - 1)];
+    user.uploadK = candidate ? -1 : 100;
+    UserRecord record = testsupport::UserRecordOf(user);
+    std::string file = UserFile();
+    file.replace(static_cast<size_t>(n - 1) * 1048, 1048,
+                 std::string(record.bytes.begin(), record.bytes.end()));
+    testsupport::WriteBytes(testsupport::HostPath(bbs, sandbox.root(), "USERFILE.DAT"), file);
+  }
+  // The user file's reads of a run on env: "at:bytes", positions in records.
+  static std::vector<std::string> UserFileReads(const testsupport::FaultEnv& env) {
+    std::vector<std::string> reads;
+    int64_t at = -1;
+    for (const testsupport::FileOpRecord& op : env.trace()) {
+      if (!op.path.ends_with("USERFILE.DAT")) continue;
+      if (op.op == testsupport::FileOp::kSeek) at = op.amount / 1048;
+      if (op.op == testsupport::FileOp::kRead) {
+        reads.push_back(std::to_string(at) + ":" + std::to_string(op.amount / 1048));
+      }
+    }
+    return reads;
   }
 
   testsupport::DriveSandbox sandbox;
@@ -388,6 +414,80 @@ TEST_F(PurgePassTest, OnAReadOnlyEnvNoPurgeChangesAByte) {
     EXPECT_EQ(code, 5) << c.name;
     EXPECT_TRUE(screen.ends_with(c.stopLine)) << c.name << ": " << screen;
     EXPECT_TRUE(testsupport::ReadTree(sandbox.root()) == before) << c.name;
+  }
+}
+
+// A record is judged from bytes read after the last wait: what the BBS
+// changed while the operator was asked counts. Without a wait the block's
+// bytes are used to find candidates, and each is read again by itself
+// before it is handed on, so a record no longer a candidate is passed over.
+TEST_F(PurgePassTest, RecordsAreJudgedFromBytesReadAfterTheLastWait) {
+  for (bool waited : {true, false}) {
+    SCOPED_TRACE(waited ? "waited" : "no wait");
+    testsupport::InstallBbs(bbs, sandbox);  // candidates 2, 4 and 5 again
+    testsupport::FaultEnv env(platform::CurrentEnv());
+    RecordingHandler handler({{false, waited}, {false, waited}, {false, waited}}, env, screen);
+    handler.whileAsked = [&](int32_t n) {
+      if (n != 2) return;
+      Rewrite(3, true);
+      Rewrite(4, false);
+    };
+    {
+      testsupport::ScopedEnv scoped(env);
+      RunPurgePass(testsupport::SystemPathsOf(bbs), PurgeOptions{}, handler);
+    }
+    if (waited) {
+      EXPECT_EQ(handler.calls, (std::vector<std::string>{"start 6", "confirm 2", "confirm 3",
+                                                         "confirm 5", "finish"}));
+      EXPECT_EQ(UserFileReads(env),
+                (std::vector<std::string>{"0:6", "1:1", "2:4", "2:1", "3:3", "4:1", "5:1"}));
+    } else {
+      EXPECT_EQ(handler.calls,
+                (std::vector<std::string>{"start 6", "confirm 2", "confirm 5", "finish"}));
+      EXPECT_EQ(UserFileReads(env), (std::vector<std::string>{"0:6", "1:1", "3:1", "4:1"}));
+    }
+  }
+}
+
+// A user file of more than two blocks, candidates on both sides of each
+// block's edge: each visited once, in order, the blocks read whole when
+// nothing waits and after a purge only their rest.
+TEST_F(PurgePassTest, BlocksAndTheirRestsCoverEveryRecordOnce) {
+  const int32_t size = 2 * kUserBlockRecords + 100;
+  while (static_cast<int32_t>(bbs.users.size()) < size) testsupport::AddUser(bbs);
+  const std::vector<int32_t> candidates = {1, kUserBlockRecords, kUserBlockRecords + 1, size};
+  for (testsupport::FixtureUser& user : bbs.users) user.uploadK = 100;
+  for (int32_t n : candidates) bbs.users[static_cast<size_t>(n - 1)].uploadK = -1;
+  for (bool purge : {false, true}) {
+    SCOPED_TRACE(purge ? "purging" : "listing");
+    testsupport::InstallBbs(bbs, sandbox);
+    testsupport::FaultEnv env(platform::CurrentEnv());
+    RecordingHandler handler(std::vector<CandidateHandler::Answer>(4, {purge, false}), env, screen);
+    {
+      testsupport::ScopedEnv scoped(env);
+      RunPurgePass(testsupport::SystemPathsOf(bbs), PurgeOptions{}, handler);
+    }
+    std::vector<std::string> confirmed;
+    for (int32_t n : candidates) confirmed.push_back("confirm " + std::to_string(n));
+    std::vector<std::string> calls;
+    for (const std::string& call : handler.calls) {
+      if (call.starts_with("confirm")) calls.push_back(call);
+    }
+    EXPECT_EQ(calls, confirmed);
+    const std::string b = std::to_string(kUserBlockRecords);
+    const std::string b1 = std::to_string(kUserBlockRecords - 1);
+    const std::string b2 = std::to_string(2 * kUserBlockRecords);
+    const std::string last = std::to_string(size - 1);
+    if (purge) {
+      EXPECT_EQ(UserFileReads(env),
+                (std::vector<std::string>{
+                    "0:" + b, "0:1", "1:" + b1, b1 + ":1", b + ":" + b, b + ":1",
+                    std::to_string(kUserBlockRecords + 1) + ":" + b1, b2 + ":100", last + ":1"}));
+    } else {
+      EXPECT_EQ(UserFileReads(env),
+                (std::vector<std::string>{"0:" + b, "0:1", b1 + ":1", b + ":" + b, b + ":1",
+                                          b2 + ":100", last + ":1"}));
+    }
   }
 }
 
