@@ -1,5 +1,7 @@
 #include "platform/dos_path.h"
 
+#include <string_view>
+
 #include "platform/dos_errors.h"
 
 namespace platform {
@@ -24,8 +26,9 @@ bool DriveCurrentDirectory(const DriveTable& drives, char drive, std::string* di
 }
 
 int ParseDosPath(const DriveTable& drives, const std::string& dosPath, DosLocation* location) {
-  std::string path = dosPath.substr(0, dosPath.find('\0'));
-  std::string rest = path;
+  std::string_view path(dosPath);
+  path = path.substr(0, path.find('\0'));
+  std::string_view rest = path;
   location->drive = drives.currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     char letter = UpperDrive(path[0]);
@@ -41,23 +44,17 @@ int ParseDosPath(const DriveTable& drives, const std::string& dosPath, DosLocati
       location->components = drives.currentDirectory;
     }
   }
-  std::string part;
-  auto take = [&] {
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view part = rest.substr(0, end);
     if (part == "..") {
       if (!location->components.empty()) location->components.pop_back();
     } else if (!part.empty() && part != ".") {
-      location->components.push_back(part);
+      location->components.emplace_back(part);
     }
-    part.clear();
-  };
-  for (char c : rest) {
-    if (IsSeparator(c)) {
-      take();
-    } else {
-      part += c;
-    }
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
   }
-  take();
   return 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/record_block.h"
@@ -100,12 +100,11 @@ bool TakeCandidate(bbsfiles::RecordFile& userFile, int32_t userNumber, const Pur
 // file shrank) stop the run with 100 where reading the first of them alone
 // would have, once the records before it are done.
 int32_t WalkRecords(bbsfiles::RecordFile& userFile, int32_t first, int32_t end,
-                    const PurgeOptions& options, CandidateHandler& handler,
-                    std::vector<uint8_t>& block) {
-  int32_t got = bbsfiles::ReadRecordBlock(userFile, first, end - first, block.data());
+                    const PurgeOptions& options, CandidateHandler& handler, uint8_t* block) {
+  int32_t got = bbsfiles::ReadRecordBlock(userFile, first, end - first, block);
   bbsfiles::UserRecord user;
   for (int32_t i = 0; i < got; ++i) {
-    auto record = block.begin() + static_cast<std::ptrdiff_t>(i) * bbsfiles::user::kSize;
+    const uint8_t* record = block + static_cast<size_t>(i) * bbsfiles::user::kSize;
     std::copy(record, record + bbsfiles::user::kSize, user.bytes.begin());
     if (!IsPurgeCandidate(user, options)) continue;
     int32_t userNumber = first + i + 1;
@@ -128,11 +127,13 @@ void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& option
   // are not visited.
   int32_t userCount = userFile.RecordCount();
   handler.StartList(userCount);
-  std::vector<uint8_t> block(static_cast<size_t>(kUserBlockRecords) * bbsfiles::user::kSize);
+  // Not cleared first: every byte looked at has just been read into it.
+  auto block = std::make_unique_for_overwrite<uint8_t[]>(
+      static_cast<size_t>(std::min(kUserBlockRecords, userCount)) * bbsfiles::user::kSize);
   int32_t index = 0;
   while (index < userCount) {
     int32_t end = index + std::min(kUserBlockRecords, userCount - index);
-    while (index < end) index = WalkRecords(userFile, index, end, options, handler, block);
+    while (index < end) index = WalkRecords(userFile, index, end, options, handler, block.get());
   }
   userFile.Close();
   handler.FinishList();

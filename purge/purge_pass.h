@@ -13,8 +13,10 @@
 namespace purge {
 
 // Records of the user file read per block while looking for candidates:
-// about 256 KiB, as for the mail scan.
-constexpr int32_t kUserBlockRecords = 250;
+// 134 KiB. After each purge the rest of the block is read again, so a block
+// much larger than the distance between candidates costs copying for
+// nothing.
+constexpr int32_t kUserBlockRecords = 128;
 
 // Walks USERFILE.DAT (found through the current directory, then dataDir),
 // lists every candidate of options and hands it to handler, then closes the

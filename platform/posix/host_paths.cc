@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_paths_testing.h"
@@ -135,7 +137,9 @@ int RequireDirectory(const std::string& path) {
 // current directory it was worked out for: resolving a root's symbolic links
 // costs a system call per component of the root, and every file operation
 // needs the table afresh.
-std::string CachedDriveRoot(char letter, bool cwdKnown, const std::string& cwd) {
+// *settled tells whether the root is final for this value: unmapped, or
+// resolved to a directory that exists.
+std::string CachedDriveRoot(char letter, bool cwdKnown, const std::string& cwd, bool* settled) {
   struct Entry {
     bool valid = false;
     std::string value;
@@ -148,28 +152,33 @@ std::string CachedDriveRoot(char letter, bool cwdKnown, const std::string& cwd) 
   std::string value = raw == nullptr ? "" : raw;
   Entry& entry = cache[letter - 'A'];
   std::string where = cwdKnown ? cwd : std::string(1, '\0');
-  if (entry.valid && entry.value == value && entry.cwd == where) return entry.root;
+  if (entry.valid && entry.value == value && entry.cwd == where) {
+    *settled = true;
+    return entry.root;
+  }
   std::string root = DriveRoot(raw, cwdKnown, cwd);
   // A root that does not exist yet is worked out again next time, so that
   // it is resolved once it has been made.
   struct stat info = {};
   bool exists = !root.empty() && stat(root.c_str(), &info) == 0;
   entry = {exists, value, where, root};
+  *settled = root.empty() || exists;
   return root;
 }
 
-// The exact host path of a location, when every component exists under
-// exactly its own name: then the component-by-component lookup would find
-// the same path, and one status call stands for all of its steps.
+// The host path of a location when every component exists under exactly
+// its own name: then the component-by-component lookup would find the same
+// path, and one call on it stands for all of its steps. False when the
+// location has no component below base.
 bool ExactHostPath(const std::string& base, const DosLocation& location, size_t first,
-                   std::string* hostPath, struct stat* info) {
+                   std::string* hostPath) {
   if (location.components.size() <= first) return false;
-  std::string path = base;
+  std::string& path = *hostPath;
+  path = base == "/" ? "" : base;
   for (size_t i = first; i < location.components.size(); ++i) {
-    path = JoinHost(path, location.components[i]);
+    path += '/';
+    path += location.components[i];
   }
-  if (stat(path.c_str(), info) != 0) return false;
-  *hostPath = path;
   return true;
 }
 
@@ -187,14 +196,19 @@ bool StartsInCurrentDirectory(const DriveTable& drives, const DosLocation& locat
 
 }  // namespace
 
-void ForgetHostCurrentDirectoryForTesting() { currentDirectoryCache = {}; }
+namespace {
 
-DriveTable ReadDriveTable() {
+// The drive table built from the table's inputs, and whether it may be
+// kept: when a mapped root does not exist yet, it must be looked for again.
+DriveTable BuildDriveTable(bool* keepable) {
   DriveTable drives;
   std::string cwd;
   bool cwdKnown = HostCurrentDirectory(&cwd);
+  *keepable = true;
   for (char letter = 'A'; letter < 'Z'; ++letter) {
-    drives.roots[letter - 'A'] = CachedDriveRoot(letter, cwdKnown, cwd);
+    bool settled = false;
+    drives.roots[letter - 'A'] = CachedDriveRoot(letter, cwdKnown, cwd, &settled);
+    *keepable = *keepable && settled;
   }
   drives.roots['Z' - 'A'] = "/";
   drives.currentDirectoryKnown = cwdKnown;
@@ -217,7 +231,83 @@ DriveTable ReadDriveTable() {
   return drives;
 }
 
+// The values of SIFTER_DRIVE_A to SIFTER_DRIVE_Y as the environment holds
+// them now (nullptr: unset), found in one pass over it; the first of two
+// equal names counts, as for getenv.
+using DriveValues = std::array<const char*, 25>;
+DriveValues ReadDriveValues() {
+  static const char kPrefix[] = "SIFTER_DRIVE_";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  DriveValues values{};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const char* text = *entry;
+    if (text[0] != 'S' || std::strncmp(text, kPrefix, kPrefixLength) != 0) continue;
+    char letter = text[kPrefixLength];
+    if (letter < 'A' || letter > 'Y' || text[kPrefixLength + 1] != '=') continue;
+    if (values[letter - 'A'] == nullptr) values[letter - 'A'] = text + kPrefixLength + 2;
+  }
+  return values;
+}
+
+// The last table built, with the variable values it was built from.
+struct KeptTable {
+  bool kept = false;
+  std::array<std::optional<std::string>, 25> values;
+  DriveTable table;
+};
+KeptTable keptTable;
+
+bool SameValues(const KeptTable& kept, const DriveValues& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::optional<std::string>& was = kept.values[i];
+    if (was.has_value() != (values[i] != nullptr)) return false;
+    if (was && *was != values[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ForgetHostCurrentDirectoryForTesting() {
+  currentDirectoryCache = {};
+  keptTable = {};
+}
+
+DriveTable ReadDriveTable() {
+  bool keepable = false;
+  return BuildDriveTable(&keepable);
+}
+
+const DriveTable& CurrentDriveTable() {
+  DriveValues values = ReadDriveValues();
+  if (keptTable.kept && SameValues(keptTable, values)) return keptTable.table;
+  bool keepable = false;
+  keptTable.table = BuildDriveTable(&keepable);
+  keptTable.kept = keepable;
+  for (size_t i = 0; i < values.size(); ++i) {
+    keptTable.values[i] =
+        values[i] == nullptr ? std::nullopt : std::optional<std::string>(values[i]);
+  }
+  return keptTable.table;
+}
+
 namespace {
+// Where the lookup of a location starts: the drive's root, or the current
+// directory as the host spells it when the location lies in or below it.
+// *first is the number of the location's components that path stands for.
+std::string LookupBase(const DriveTable& drives, const DosLocation& location, size_t* first) {
+  std::string path = drives.roots[location.drive - 'A'];
+  *first = 0;
+  if (StartsInCurrentDirectory(drives, location)) {
+    // The current directory is taken as the host spells it: when sibling
+    // folders differ only in letter case, a file found through a relative
+    // name and then named in full must still be the same file.
+    for (const std::string& part : drives.currentDirectory) path = JoinHost(path, part);
+    *first = drives.currentDirectory.size();
+  }
+  return path;
+}
+
 // The lookup of ToHostPath; *haveStatus tells whether *info was filled on
 // the way (the one-call path), so that a caller needing it need not ask again.
 int Resolve(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
@@ -225,16 +315,11 @@ int Resolve(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
   *haveStatus = false;
   DosLocation location;
   if (int error = ParseDosPath(drives, dosPath, &location)) return error;
-  std::string path = drives.roots[location.drive - 'A'];
   size_t first = 0;
-  if (StartsInCurrentDirectory(drives, location)) {
-    // The current directory is taken as the host spells it: when sibling
-    // folders differ only in letter case, a file found through a relative
-    // name and then named in full must still be the same file.
-    for (const std::string& part : drives.currentDirectory) path = JoinHost(path, part);
-    first = drives.currentDirectory.size();
-  }
-  if (ExactHostPath(path, location, first, hostPath, info)) {
+  std::string path = LookupBase(drives, location, &first);
+  std::string exact;
+  if (ExactHostPath(path, location, first, &exact) && stat(exact.c_str(), info) == 0) {
+    *hostPath = exact;
     *haveStatus = true;
     return 0;
   }
@@ -259,6 +344,15 @@ int Resolve(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
   return 0;
 }
 }  // namespace
+
+bool ExactHostPathGuess(const DriveTable& drives, const std::string& dosPath,
+                        std::string* hostPath) {
+  DosLocation location;
+  if (ParseDosPath(drives, dosPath, &location) != 0) return false;
+  size_t first = 0;
+  std::string base = LookupBase(drives, location, &first);
+  return ExactHostPath(base, location, first, hostPath);
+}
 
 int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
                std::string* hostPath) {

@@ -11,11 +11,11 @@
 // letter on a tie), else Z:; its current directory is the host's, relative to
 // that root; every other drive's is its root.
 //
-// ReadDriveTable() reads the drive variables each time it is called, and
-// every Env call reads a fresh table. The host's current directory is read
-// once: Sifter never changes it, so a run needs it once. The resolved form
-// of each existing root is remembered for as long as its variable's value
-// stays the same.
+// The drive variables are read at every Env call, and the host's current
+// directory once: Sifter never changes it, so a run needs it once. The
+// resolved form of each existing root is remembered for as long as its
+// variable's value stays the same, and the whole table for as long as no
+// variable changes and every mapped root exists.
 #pragma once
 
 #include <sys/stat.h>
@@ -26,7 +26,11 @@
 
 namespace platform {
 
+// The table as the environment and the current directory give it now.
 DriveTable ReadDriveTable();
+// The same, without building it again while the drive variables are as they
+// were at the last call: what every Env call uses. Valid until the next call.
+const DriveTable& CurrentDriveTable();
 
 enum class Lookup {
   kExisting,  // the last component must exist (open, delete, attribute query)
@@ -41,6 +45,14 @@ enum class Lookup {
 // and its directory exists), or another DOS number from the host's error.
 int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
                std::string* hostPath);
+
+// The host path ToHostPath finds when every component of the DOS path
+// exists under exactly its own name, worked out without asking the host:
+// its first guess, for a caller that can try the path in the call it needs
+// anyway. False when the path can't be parsed or names no component below
+// where the lookup starts.
+bool ExactHostPathGuess(const DriveTable& drives, const std::string& dosPath,
+                        std::string* hostPath);
 
 // ToHostPath for an existing entry, with its status (symbolic links
 // followed): 0, or the DOS number of the lookup or of the status call.

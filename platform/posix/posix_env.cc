@@ -37,7 +37,7 @@ int OpenHost(const std::string& hostPath, int flags, FileHandle* handle) {
 // Finds the host file an existing DOS path names and reads its status: 0, or
 // the DOS error of the lookup or of the status call.
 int StatExisting(const std::string& dosPath, std::string* hostPath, struct stat* info) {
-  return StatDosPath(ReadDriveTable(), dosPath, hostPath, info);
+  return StatDosPath(CurrentDriveTable(), dosPath, hostPath, info);
 }
 
 }  // namespace
@@ -51,8 +51,9 @@ int PosixEnv::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
 }
 
 PosixEnv::OpenFile* PosixEnv::Find(FileHandle handle) {
-  auto it = open_.find(handle);
-  return it == open_.end() ? nullptr : &it->second;
+  if (handle < 0 || static_cast<size_t>(handle) >= open_.size()) return nullptr;
+  OpenFile& file = open_[static_cast<size_t>(handle)];
+  return file.open ? &file : nullptr;
 }
 
 void PosixEnv::Adopt(FileHandle fd, unsigned mode) {
@@ -65,33 +66,55 @@ void PosixEnv::Adopt(FileHandle fd, unsigned mode) {
   } else {
     file.positioned = S_ISREG(mode) || S_ISBLK(mode);
   }
-  open_[fd] = file;
+  file.open = true;
+  if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
+  open_[static_cast<size_t>(fd)] = file;
 }
 
-int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
+// The exact host path is tried by the open itself, and the status of what
+// it opened decides whether DOS would have refused it: one path lookup in
+// the host instead of two. Only when that open fails is the path looked up
+// component by component and its status read first, which also gives the
+// failure its designed number.
+int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refuseReadOnly,
+                               FileHandle* handle) {
   std::string hostPath;
-  struct stat info = {};
-  if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
-  if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
-  if (int error = OpenHost(hostPath, O_RDWR, handle)) return error;
-  Adopt(*handle, info.st_mode);
-  return 0;
-}
-
-int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
-  std::string hostPath;
+  FileHandle fd = -1;
+  if (ExactHostPathGuess(CurrentDriveTable(), dosPath, &hostPath) &&
+      OpenHost(hostPath, flags, &fd) == 0) {
+    struct stat info = {};
+    int error = fstat(fd, &info) == 0 ? 0 : FromErrno();
+    if (error == 0 && (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info)))) {
+      error = kAccessDenied;
+    }
+    if (error != 0) {
+      close(fd);
+      return error;
+    }
+    Adopt(fd, info.st_mode);
+    *handle = fd;
+    return 0;
+  }
   struct stat info = {};
   if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   // The host would open a directory for reading; DOS refuses it.
-  if (S_ISDIR(info.st_mode)) return kAccessDenied;
-  if (int error = OpenHost(hostPath, O_RDONLY, handle)) return error;
+  if (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info))) return kAccessDenied;
+  if (int error = OpenHost(hostPath, flags, handle)) return error;
   Adopt(*handle, info.st_mode);
   return 0;
+}
+
+int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
+  return OpenExistingWith(dosPath, O_RDWR, true, handle);
+}
+
+int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
+  return OpenExistingWith(dosPath, O_RDONLY, false, handle);
 }
 
 int PosixEnv::Create(const std::string& dosPath, FileHandle* handle) {
   std::string hostPath;
-  if (int error = ToHostPath(ReadDriveTable(), dosPath, Lookup::kCreate, &hostPath)) {
+  if (int error = ToHostPath(CurrentDriveTable(), dosPath, Lookup::kCreate, &hostPath)) {
     return error;
   }
   struct stat info = {};
@@ -171,7 +194,7 @@ int PosixEnv::FileSize(FileHandle handle, int32_t* size) {
 }
 
 int PosixEnv::Close(FileHandle handle) {
-  open_.erase(handle);
+  if (OpenFile* file = Find(handle)) *file = OpenFile{};
   // After EINTR the descriptor is gone on Linux: the close has happened.
   if (close(handle) != 0 && errno != EINTR) return FromErrno();
   return 0;
@@ -186,10 +209,10 @@ int PosixEnv::Delete(const std::string& dosPath) {
   return 0;
 }
 
-char PosixEnv::CurrentDrive() { return ReadDriveTable().currentDrive; }
+char PosixEnv::CurrentDrive() { return CurrentDriveTable().currentDrive; }
 
 bool PosixEnv::CurrentDirectory(char drive, std::string* directory) {
-  return DriveCurrentDirectory(ReadDriveTable(), drive, directory);
+  return DriveCurrentDirectory(CurrentDriveTable(), drive, directory);
 }
 
 Env& HostEnv() {

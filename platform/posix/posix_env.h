@@ -15,7 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -46,16 +46,23 @@ class PosixEnv : public Env {
 
  private:
   struct OpenFile {
+    bool open = false;
     uint64_t position = 0;
     bool positioned = true;  // the host can position it: pread and pwrite
   };
+  // Opens an existing file with flags (O_RDWR or O_RDONLY); refuseReadOnly:
+  // a file with the read-only attribute gives 5.
+  int OpenExistingWith(const std::string& dosPath, int flags, bool refuseReadOnly,
+                       FileHandle* handle);
   // The file behind handle, or nullptr when it is not open here.
   OpenFile* Find(FileHandle handle);
   // Takes the new descriptor fd into the table; mode is its file's type
   // (st_mode), as the status read before the open gave it.
   void Adopt(FileHandle fd, unsigned mode);
 
-  std::unordered_map<FileHandle, OpenFile> open_;
+  // By descriptor: the host gives out the lowest free ones, so the table
+  // stays as small as the number of files open at once.
+  std::vector<OpenFile> open_;
 };
 
 }  // namespace platform
