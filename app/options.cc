@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options_testing.h"
 #include "bbsfiles/runtime_error.h"
 #include "console/stop_messages.h"
 #include "platform/process.h"

@@ -21,9 +21,4 @@ std::vector<std::string> CommandLineWords(const std::vector<std::string>& argume
 // looked at.
 purge::PurgeOptions ParseOptions(const std::vector<std::string>& arguments);
 
-// A ratio option's value as its 32-bit float: the nearest float, ties to
-// even. A magnitude too large for a finite float stops the run with
-// run-time error 205.
-float StoreRatio(long double value);
-
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options_testing.h"
 #include "bbsfiles/log_file.h"
 #include "console/colour.h"
 #include "console/stop_messages.h"

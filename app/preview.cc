@@ -1,6 +1,7 @@
 #include "app/preview.h"
 
 #include "app/options.h"
+#include "app/preview_testing.h"
 #include "app/run.h"
 #include "bbsfiles/records.h"
 #include "console/colour.h"
@@ -23,6 +24,12 @@ constexpr size_t kCommandColumns = 79;
 bool IsPlainShellChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
          std::string("/=._,:+-").find(c) != std::string::npos;
+}
+
+// The summary's first line: "N of M users selected." (M is the user file's
+// record count).
+std::string SelectedCountText(int32_t selected, int32_t records) {
+  return support::IntText(selected) + " of " + support::IntText(records) + " users selected.";
 }
 
 // Below the list, which stays on screen: the counts and, when anybody was
@@ -48,10 +55,6 @@ void RunPreviewSteps(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-
-std::string SelectedCountText(int32_t selected, int32_t records) {
-  return support::IntText(selected) + " of " + support::IntText(records) + " users selected.";
-}
 
 std::string ShellWord(const std::string& word) {
   bool plain = !word.empty() && word[0] != '=';

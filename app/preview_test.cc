@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/preview_testing.h"
 #include "bbsfiles/record_file.h"
 #include "platform/screen.h"
 #include "testsupport/bbs_fixture.h"

@@ -15,7 +15,7 @@
 
 #include "app/run.h"
 #include "bbsfiles/records.h"
-#include "bbsfiles/runtime_error.h"
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/screen_testing.h"
 #include "purge/mail_scan.h"
 #include "purge/purge_pass.h"

@@ -212,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A host write can move part of the text and then report the full disk (the
 // first write() of the loop succeeds, the next one fails with ENOSPC). The
 // part that went out must not go out again when the stop writes out the
-// buffer. KNOWN FAULT, reported: the buffer is kept whole when the write
-// reports an error, whatever count it moved, so those bytes are doubled.
+// buffer.
 class PartlyWritingLogEnv : public testsupport::FaultEnv {
  public:
   using FaultEnv::FaultEnv;
@@ -235,7 +234,7 @@ class PartlyWritingLogEnv : public testsupport::FaultEnv {
   bool done_ = false;
 };
 
-TEST(StopLogKnownFaultTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
+TEST(StopLogPartialWriteTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
   testsupport::DriveSandbox sandbox;
   fs::path root = sandbox.root();
   BbsFixture bbs = testsupport::MakeBbs(2, 62);

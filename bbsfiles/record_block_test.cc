@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
 #include "platform/read_only_env.h"
 #include "platform/screen_testing.h"

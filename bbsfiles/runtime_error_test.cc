@@ -1,10 +1,9 @@
-#include "bbsfiles/runtime_error.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "testsupport/run_stop.h"

@@ -4,6 +4,7 @@
 
 #include "bbsfiles/log_file.h"
 #include "console/colour.h"
+#include "console/report_testing.h"
 #include "platform/screen.h"
 #include "support/numbers.h"
 #include "support/text.h"

@@ -14,6 +14,7 @@
 #include "bbsfiles/records.h"
 #include "console/colour.h"
 #include "console/prompt.h"
+#include "console/report_testing.h"
 #include "platform/screen_testing.h"
 
 namespace console {

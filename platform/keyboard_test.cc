@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_terminal.h"
+#include "platform/posix/host_terminal_testing.h"
 #include "platform/process.h"
 
 namespace platform {

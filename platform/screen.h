@@ -62,7 +62,6 @@ void ScreenSetWindow(int left, int top, int right, int bottom);
 void ScreenClearWindow();
 
 void ScreenSetColour(ColourPair colour);
-ColourPair ScreenColour();
 
 // The video BIOS cursor-type service (interrupt 10h, function 01h): bit 5 of
 // startLine hides the cursor.

@@ -25,6 +25,7 @@ void ScreenStartForTesting(std::string* lineForm, std::function<int()> keySource
 void ScreenStartFullScreenForTesting(std::string* terminalBytes, bool colours, int column, int row,
                                      int terminalRows, std::function<int()> keySource);
 
+ColourPair ScreenColour();                     // the current colour pair
 ScreenCell ScreenCellAt(int column, int row);  // absolute screen position
 uint8_t ScreenCursorStartByte();               // as last handed to the video service
 uint8_t ScreenCursorEndByte();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bbsfiles/records.h"
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"

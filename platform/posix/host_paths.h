@@ -26,10 +26,9 @@
 
 namespace platform {
 
-// The table as the environment and the current directory give it now.
-DriveTable ReadDriveTable();
-// The same, without building it again while the drive variables are as they
-// were at the last call: what every Env call uses. Valid until the next call.
+// The table as the environment and the current directory give it now, not
+// built again while the drive variables are as they were at the last call:
+// what every Env call uses. Valid until the next call.
 const DriveTable& CurrentDriveTable();
 
 enum class Lookup {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/host_paths_testing.h"
 #include "testsupport/drive_sandbox.h"
 
 namespace platform {

@@ -1,6 +1,4 @@
 // Standard output, the keyboard's raw mode and the break signals on POSIX.
-#include "platform/posix/host_terminal.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -15,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/posix/crash_restore.h"
+#include "platform/posix/host_terminal_testing.h"
 #include "platform/process.h"
 
 namespace platform {

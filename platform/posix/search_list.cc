@@ -1,8 +1,7 @@
-#include "platform/posix/search_list.h"
-
 #include <cstdlib>
 
 #include "platform/host.h"
+#include "platform/posix/search_list_testing.h"
 
 namespace platform {
 

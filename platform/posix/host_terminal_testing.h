@@ -1,5 +1,4 @@
-// The terminal on POSIX: the host.h calls for standard output and the
-// keyboard, and the byte reader behind them.
+// Test entry to the terminal on POSIX: the byte reader behind the keyboard.
 #pragma once
 
 namespace platform {

@@ -1,5 +1,5 @@
-// The host's PATH as a DOS directory list for the file search: the POSIX
-// form of HostSearchList() (platform/host.h).
+// Test entry to the search list on POSIX: how HostSearchList()
+// (platform/host.h) turns PATH into a DOS directory list.
 #pragma once
 
 #include <string>
