@@ -49,7 +49,7 @@ done
 [ -x /usr/bin/time ] || { echo "bench/run.sh: needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 
 if [ "$configure" = 1 ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSIFTER_BENCH=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" --target sifter sifter-mkbbs sifter-bench-read \
     sifter-bench-records >/dev/null
 fi

@@ -19,8 +19,8 @@
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/run_program.h"
 #include "testsupport/screen_svg.h"
-#include "testsupport/synthetic_bbs.h"
 #include "testsupport/temp_dir.h"
+#include "tools/mkbbs/synthetic_bbs.h"
 
 namespace {
 
@@ -124,10 +124,10 @@ TEST(Demo, ScriptIsValidBash) {
 // goes to the build folder; with SIFTER_UPDATE_DOCS=1 also to docs/screen.svg.
 TEST(Demo, ScreenPictureOfARealRun) {
   testsupport::DriveSandbox sandbox;
-  testsupport::SyntheticBbsOptions options;
+  mkbbs::SyntheticBbsOptions options;
   options.users = 250;
   options.now = {1996, 6, 15};
-  testsupport::WriteSyntheticBbs(testsupport::MakeSyntheticBbs(options), sandbox.Host("c"));
+  mkbbs::WriteSyntheticBbs(mkbbs::MakeSyntheticBbs(options), sandbox.Host("c"));
   sandbox.MapDrive('C', sandbox.Host("c"));
   sandbox.Enter(sandbox.Host("c/VBBS"));
   platform::SetClockForTesting(

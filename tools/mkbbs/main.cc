@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "testsupport/synthetic_bbs.h"
+#include "tools/mkbbs/synthetic_bbs.h"
 
 namespace {
 
@@ -30,12 +30,8 @@ constexpr const char* kUsage =
 
 struct Arguments {
   std::string folder;
-  testsupport::SyntheticBbsOptions options;
-  int32_t flagged = 0;  // users given the flag character '!'
+  mkbbs::SyntheticBbsOptions options;
 };
-
-// The flag character of --flagged: no user of the mix has it.
-constexpr char kBenchFlag = '!';
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "sifter-mkbbs: %s\n", message.c_str());
@@ -89,7 +85,7 @@ void ApplyOption(const std::string& name, const std::string& value, Arguments& a
     if (!seed) Fail("--seed wants a whole number, not \"" + value + "\"");
     options.seed = static_cast<uint64_t>(*seed);
   } else if (name == "--flagged") {
-    arguments.flagged = CountValue(name, value, 0, 1000000);
+    options.flagged = CountValue(name, value, 0, 1000000);
   } else if (name == "--now") {
     const auto date = ParseDate(value);
     if (!date) Fail("--now wants a date YYYY-MM-DD from 1980 to 2037, not \"" + value + "\"");
@@ -140,37 +136,14 @@ void PrepareFolder(const std::string& folder) {
   if (error) Fail("cannot create " + folder + ": " + error.message());
 }
 
-// Puts kBenchFlag into the last flag position of `count` users spread evenly
-// over the file. Only users in Sifter's default security range are chosen:
-// never the sysop, never a user purged before.
-void FlagUsers(testsupport::SyntheticBbs& bbs, int32_t count) {
-  std::vector<size_t> eligible;
-  for (size_t i = 0; i < bbs.users.size(); ++i) {
-    const auto kind = bbs.kinds[i];
-    if (kind != testsupport::UserKind::kSysop && kind != testsupport::UserKind::kPurged) {
-      eligible.push_back(i);
-    }
-  }
-  if (static_cast<size_t>(count) > eligible.size()) {
-    Fail("--flagged " + std::to_string(count) + " is more than the " +
-         std::to_string(eligible.size()) + " users that can be flagged");
-  }
-  for (int32_t j = 0; j < count; ++j) {
-    const size_t at =
-        eligible[static_cast<size_t>(j) * eligible.size() / static_cast<size_t>(count)];
-    bbs.users[at].bytes[bbsfiles::user::kFlags + bbsfiles::user::kFlagsLength - 1] = kBenchFlag;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   try {
-    auto bbs = testsupport::MakeSyntheticBbs(arguments.options);
-    FlagUsers(bbs, arguments.flagged);
+    const auto bbs = mkbbs::MakeSyntheticBbs(arguments.options);
     PrepareFolder(arguments.folder);
-    testsupport::WriteSyntheticBbs(bbs, arguments.folder);
+    mkbbs::WriteSyntheticBbs(bbs, arguments.folder);
   } catch (const std::exception& failure) {
     Fail(failure.what());
   }

@@ -1,4 +1,5 @@
-// A synthetic VBBS installation for demos, end-to-end tests and benchmarks.
+// A synthetic VBBS installation: what sifter-mkbbs writes, and what the demo,
+// the end-to-end tests and the benchmark run Sifter on.
 //
 // MakeSyntheticBbs builds every file Sifter touches, in memory, from a seed
 // and a reference date ("now"): the same options give the same bytes. The
@@ -22,7 +23,7 @@
 #include "bbsfiles/records.h"
 #include "platform/clock.h"
 
-namespace testsupport {
+namespace mkbbs {
 
 struct SyntheticBbsOptions {
   int32_t users = 60;      // at least 1: user 1 is the sysop
@@ -32,7 +33,16 @@ struct SyntheticBbsOptions {
   uint64_t seed = 1;
   // The day the data is "taken": last calls lie before it.
   platform::LocalDate now{2026, 1, 1};
+  // Users given kBenchmarkFlag, for benchmarks.
+  int32_t flagged = 0;
 };
+
+// The flag character of SyntheticBbsOptions::flagged. No user of the mix has
+// it, so /FLAG=! selects exactly the flagged users. It goes into the last
+// flag position of users spread evenly over the file, chosen only among
+// users in Sifter's default security range: never the sysop, never a user
+// purged before.
+constexpr char kBenchmarkFlag = '!';
 
 // What the generator decided about one user, for tests and the demo.
 enum class UserKind : uint8_t {
@@ -58,10 +68,12 @@ struct SyntheticBbs {
   std::string userIndex;                     // USERFILE.IDX
 };
 
+// Throws std::invalid_argument when there are no users or more users are to
+// be flagged than can be.
 SyntheticBbs MakeSyntheticBbs(const SyntheticBbsOptions& options);
 
 // Writes the files below driveRoot (which must exist), creating the VBBS
 // folders. Throws std::runtime_error naming the file that failed.
 void WriteSyntheticBbs(const SyntheticBbs& bbs, const std::string& driveRoot);
 
-}  // namespace testsupport
+}  // namespace mkbbs

@@ -1,7 +1,7 @@
 // Name parts of the synthetic BBS's handles, real names and places.
-#include "testsupport/synthetic_parts.h"
+#include "tools/mkbbs/synthetic_parts.h"
 
-namespace testsupport::synthetic {
+namespace mkbbs::synthetic {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::string MakeRealName(Random& random) {
 
 std::string MakePlace(Random& random) { return random.Pick(kPlaces); }
 
-}  // namespace testsupport::synthetic
+}  // namespace mkbbs::synthetic

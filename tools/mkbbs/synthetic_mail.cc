@@ -1,9 +1,9 @@
 // EMAIL.DAT and ONELINE.DAT of the synthetic BBS: 582-byte records, each
 // belonging to one user by its user number.
 #include "support/text.h"
-#include "testsupport/synthetic_parts.h"
+#include "tools/mkbbs/synthetic_parts.h"
 
-namespace testsupport::synthetic {
+namespace mkbbs::synthetic {
 
 namespace {
 
@@ -93,4 +93,4 @@ void MakeMail(const SyntheticBbsOptions& options, SyntheticBbs& bbs) {
   }
 }
 
-}  // namespace testsupport::synthetic
+}  // namespace mkbbs::synthetic

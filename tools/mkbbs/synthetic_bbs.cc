@@ -1,6 +1,6 @@
 // The synthetic BBS: directory settings, voting topics, the user index, and
 // the writing of every file into a host folder laid out as drive C:.
-#include "testsupport/synthetic_bbs.h"
+#include "tools/mkbbs/synthetic_bbs.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "support/text.h"
-#include "testsupport/synthetic_parts.h"
+#include "tools/mkbbs/synthetic_parts.h"
 
-namespace testsupport {
+namespace mkbbs {
 
 namespace synthetic {
 
@@ -117,6 +117,23 @@ void MakeUserIndex(SyntheticBbs& bbs) {
   }
 }
 
+void FlagUsers(int32_t count, SyntheticBbs& bbs) {
+  std::vector<size_t> eligible;
+  for (size_t i = 0; i < bbs.users.size(); ++i) {
+    const auto kind = bbs.kinds[i];
+    if (kind != UserKind::kSysop && kind != UserKind::kPurged) eligible.push_back(i);
+  }
+  if (static_cast<size_t>(count) > eligible.size()) {
+    throw std::invalid_argument("--flagged " + std::to_string(count) + " is more than the " +
+                                std::to_string(eligible.size()) + " users that can be flagged");
+  }
+  for (int32_t j = 0; j < count; ++j) {
+    const size_t at =
+        eligible[static_cast<size_t>(j) * eligible.size() / static_cast<size_t>(count)];
+    bbs.users[at].bytes[bbsfiles::user::kFlags + bbsfiles::user::kFlagsLength - 1] = kBenchmarkFlag;
+  }
+}
+
 }  // namespace synthetic
 
 SyntheticBbs MakeSyntheticBbs(const SyntheticBbsOptions& options) {
@@ -127,6 +144,8 @@ SyntheticBbs MakeSyntheticBbs(const SyntheticBbsOptions& options) {
   synthetic::MakeMail(options, bbs);
   synthetic::MakeVotes(options, bbs);
   synthetic::MakeUserIndex(bbs);
+  // After the index, which holds handles only.
+  synthetic::FlagUsers(options.flagged, bbs);
   return bbs;
 }
 
@@ -193,4 +212,4 @@ void WriteSyntheticBbs(const SyntheticBbs& bbs, const std::string& driveRoot) {
   WriteVoteFiles(bbs, vbbs);
 }
 
-}  // namespace testsupport
+}  // namespace mkbbs

@@ -1,9 +1,9 @@
 // Calendar helpers of the synthetic BBS: dates counted back from "now".
 #include <cstdio>
 
-#include "testsupport/synthetic_parts.h"
+#include "tools/mkbbs/synthetic_parts.h"
 
-namespace testsupport::synthetic {
+namespace mkbbs::synthetic {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string HeaderDate(const platform::LocalDate& date) {
   return TwoDigits(date.month) + "-" + TwoDigits(date.day) + "-" + TwoDigits(date.year);
 }
 
-}  // namespace testsupport::synthetic
+}  // namespace mkbbs::synthetic

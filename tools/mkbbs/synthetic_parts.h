@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "testsupport/synthetic_bbs.h"
+#include "tools/mkbbs/synthetic_bbs.h"
 
-namespace testsupport::synthetic {
+namespace mkbbs::synthetic {
 
 // A small, fully specified random source (splitmix64), so the same seed gives
 // the same bytes with every compiler and standard library.
@@ -63,5 +63,6 @@ void MakeMail(const SyntheticBbsOptions& options, SyntheticBbs& bbs);
 void MakeVotes(const SyntheticBbsOptions& options, SyntheticBbs& bbs);
 void MakeUserIndex(SyntheticBbs& bbs);
 void MakeSystemPaths(SyntheticBbs& bbs);
+void FlagUsers(int32_t count, SyntheticBbs& bbs);
 
-}  // namespace testsupport::synthetic
+}  // namespace mkbbs::synthetic

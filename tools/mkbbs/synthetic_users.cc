@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "support/clock_seconds.h"
-#include "testsupport/synthetic_parts.h"
+#include "tools/mkbbs/synthetic_parts.h"
 
-namespace testsupport::synthetic {
+namespace mkbbs::synthetic {
 
 namespace {
 
@@ -192,4 +192,4 @@ void MakeUsers(const SyntheticBbsOptions& options, SyntheticBbs& bbs) {
   }
 }
 
-}  // namespace testsupport::synthetic
+}  // namespace mkbbs::synthetic
