@@ -37,7 +37,8 @@ constexpr int kScreenRows = 25;
 // Chooses the output form from standard output, TERM and NO_COLOR, sets the
 // keyboard up, and starts the model: the whole screen is the window, the
 // cursor stands where the terminal's cursor is, the colour is light grey on
-// black.
+// black. The first start also has the operator's break caught (see
+// platform/process.h).
 void ScreenStart();
 
 // Hands the terminal back in working order (scrolling region, keyboard
