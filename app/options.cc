@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/options_testing.h"
 #include "bbsfiles/runtime_error.h"
-#include "console/colour.h"
+#include "console/stop_messages.h"
 #include "platform/process.h"
 #include "purge/purge_options.h"
 #include "support/numbers.h"
@@ -23,8 +24,7 @@ bool IsWordBreak(char c) { return static_cast<unsigned char>(c) <= 32; }
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
 // Applies one option; false when its value could not be read.
-bool ApplyOption(const std::string& name, const std::string& value) {
-  purge::PurgeOptions& options = purge::purgeOptions;
+bool ApplyOption(const std::string& name, const std::string& value, purge::PurgeOptions& options) {
   if (name == "/PROMPT") {
     options.prompt = true;
     return true;
@@ -76,12 +76,9 @@ std::vector<std::string> CommandLineWords(const std::vector<std::string>& argume
   return words;
 }
 
-void ParseOptions(const std::vector<std::string>& arguments) {
-  // Prompting is off from the start of the run and no option turns it off
-  // again, so it is the one field not reset here.
-  bool prompt = purge::purgeOptions.prompt;
-  purge::purgeOptions = purge::PurgeOptions{};
-  purge::purgeOptions.prompt = prompt;
+purge::PurgeOptions ParseOptions(const std::vector<std::string>& arguments) {
+  // Prompting starts off, and no option turns it off again.
+  purge::PurgeOptions options;
   for (const std::string& word : CommandLineWords(arguments)) {
     std::string upper = support::UpperText(word);
     size_t equals = upper.find('=');
@@ -89,19 +86,9 @@ void ParseOptions(const std::vector<std::string>& arguments) {
         upper.substr(0, equals == std::string::npos ? upper.size() : equals + 1));
     std::string value =
         equals == std::string::npos ? "" : support::TrimTrailing(upper.substr(equals + 1));
-    if (!ApplyOption(name, value)) StopOnBadOption(word);
+    if (!ApplyOption(name, value, options)) console::StopOnBadOption(word);
   }
-}
-
-void StopOnBadOption(const std::string& argument) {
-  console::WriteCodedLine(
-      support::LeftText("\x03"
-                        "6*** \x03UERROR\x03"
-                        "2: \x03"
-                        "0Parameter format incorrect - " +
-                            argument,
-                        static_cast<int>(support::kMaxText)));
-  platform::EndRun(0);
+  return options;
 }
 
 }  // namespace app

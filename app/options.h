@@ -1,10 +1,10 @@
-// The command line: the options that fill purge::purgeOptions.
+// The command line: the options of the purge pass.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "support/extended.h"
+#include "purge/purge_options.h"
 
 namespace app {
 
@@ -13,22 +13,12 @@ namespace app {
 // characters). Each word is a text, so it is cut to 255 characters.
 std::vector<std::string> CommandLineWords(const std::vector<std::string>& arguments);
 
-// Sets purge::purgeOptions to its defaults (all but prompt, which the run
-// turns off at its start) and applies the
-// words of the command line first to last; the later of two equal options
-// wins and a word that is no option is ignored. A value that can't be read
-// stops the run with the parameter message (exit code 0); a ratio too large
-// for a 32-bit float stops it with run-time error 205. The words after a bad
-// one are not looked at.
-void ParseOptions(const std::vector<std::string>& arguments);
-
-// A ratio option's value as its 32-bit float: the nearest float, ties to
-// even. A magnitude too large for a finite float stops the run with
-// run-time error 205.
-float StoreRatio(support::Extended value);
-
-// Writes "*** ERROR: Parameter format incorrect - " and the word exactly as
-// typed, then ends the run with exit code 0.
-[[noreturn]] void StopOnBadOption(const std::string& argument);
+// The purge options: their defaults, with the words of the command line
+// applied first to last; the later of two equal options wins and a word
+// that is no option is ignored. A value that can't be read stops the run
+// with the parameter message (exit code 0); a ratio too large for a 32-bit
+// float stops it with run-time error 205. The words after a bad one are not
+// looked at.
+purge::PurgeOptions ParseOptions(const std::vector<std::string>& arguments);
 
 }  // namespace app

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/options_testing.h"
 #include "bbsfiles/log_file.h"
 #include "console/colour.h"
-#include "platform/console.h"
+#include "console/stop_messages.h"
 #include "platform/process.h"
+#include "platform/screen_testing.h"
 #include "purge/purge_options.h"
 #include "testsupport/run_stop.h"
 
@@ -30,19 +32,17 @@ struct Outcome {
 
 Outcome Parse(const std::vector<std::string>& arguments) {
   Outcome outcome;
-  platform::ConsoleStartForTesting(&outcome.screen, [] { return -1; });
+  platform::ScreenStartForTesting(&outcome.screen, [] { return -1; });
   console::InitColourTable();
-  purge::purgeOptions = PurgeOptions{};
   try {
-    ParseOptions(arguments);
+    outcome.options = ParseOptions(arguments);
     outcome.returned = true;
   } catch (const platform::RunEnded& ended) {
     outcome.exitCode = ended.exitCode;
   }
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   // The screen text goes out of scope with the outcome's copy.
-  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
-  outcome.options = purge::purgeOptions;
+  platform::ScreenStartForTesting(nullptr, [] { return -1; });
   return outcome;
 }
 
@@ -145,16 +145,16 @@ TEST(ParseOptionsTest, MalformedValueStopsWithTheArgumentAsTyped) {
 
 TEST(ParseOptionsTest, MessageColours) {
   std::string screen;
-  platform::ConsoleStartForTesting(&screen, [] { return -1; });
+  platform::ScreenStartForTesting(&screen, [] { return -1; });
   console::InitColourTable();
-  testsupport::ExitCodeOf([] { StopOnBadOption("/x=Y"); });
-  EXPECT_EQ(platform::ConsoleCellAt(1, 1).colour, (platform::ColourPair{12, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(5, 1).colour, (platform::ColourPair{15, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(10, 1).colour, (platform::ColourPair{14, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(12, 1).colour, (platform::ColourPair{7, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(41, 1).glyph, '/');
-  EXPECT_EQ(platform::ConsoleCellAt(44, 1).glyph, 'Y');
-  platform::ConsoleFinish();
+  testsupport::ExitCodeOf([] { console::StopOnBadOption("/x=Y"); });
+  EXPECT_EQ(platform::ScreenCellAt(1, 1).colour, (platform::ColourPair{12, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(5, 1).colour, (platform::ColourPair{15, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(10, 1).colour, (platform::ColourPair{14, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(12, 1).colour, (platform::ColourPair{7, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(41, 1).glyph, '/');
+  EXPECT_EQ(platform::ScreenCellAt(44, 1).glyph, 'Y');
+  platform::ScreenFinish();
 }
 
 TEST(ParseOptionsTest, RatioTooLargeForAFloatIsRuntimeError205) {
@@ -169,7 +169,7 @@ TEST(ParseOptionsTest, RatioTooLargeForAFloatIsRuntimeError205) {
 
 TEST(StoreRatioTest, NearestFloatTiesToEven) {
   std::string screen;
-  platform::ConsoleStartForTesting(&screen, [] { return -1; });
+  platform::ScreenStartForTesting(&screen, [] { return -1; });
   using support::Extended;
   const Extended one(1);
   const Extended half(std::ldexp(1.0f, -24));  // half a float step above 1
@@ -185,7 +185,7 @@ TEST(StoreRatioTest, NearestFloatTiesToEven) {
   const Extended overflow = Extended(FLT_MAX) + Extended(std::ldexp(1.0f, 103));
   EXPECT_EQ(StoreRatio(overflow - Extended(std::ldexp(1.0f, 64))), FLT_MAX);
   EXPECT_EQ(testsupport::ExitCodeOf([&] { StoreRatio(overflow); }), 205);
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   EXPECT_EQ(screen, "Runtime error 205 at 1800:00A0.\r\n");
 }
 

@@ -1,15 +1,15 @@
 #include "app/preview.h"
 
 #include "app/options.h"
+#include "app/preview_testing.h"
 #include "app/run.h"
-#include "bbsfiles/find_file.h"
-#include "bbsfiles/record_file.h"
 #include "bbsfiles/records.h"
 #include "console/colour.h"
-#include "console/prompt.h"
 #include "console/report.h"
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/read_only_env.h"
+#include "platform/screen.h"
+#include "purge/counting_handler.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
 #include "support/text.h"
@@ -17,11 +17,6 @@
 namespace app {
 
 namespace {
-
-struct PreviewCount {
-  int32_t selected = 0;
-  int32_t records = 0;
-};
 
 // A line end right after column 80 would leave an empty row behind it.
 constexpr size_t kCommandColumns = 79;
@@ -31,54 +26,35 @@ bool IsPlainShellChar(char c) {
          std::string("/=._,:+-").find(c) != std::string::npos;
 }
 
-// The purge pass as sifter walks it, with the prompt, the log line and the
-// purge left out: the same records read, the same candidates shown.
-PreviewCount ListCandidates() {
-  std::string found = purge::FindUserFile();
-  bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
-  userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
-  PreviewCount count;
-  count.records = userFile.RecordCount();
-  console::ShowColumnHeaderOnScreen();
-  bbsfiles::UserRecord user;
-  for (int32_t index = 0; index < count.records; ++index) {
-    userFile.ReadRecord(index, user.bytes.data());
-    if (!purge::IsPurgeCandidate(user, purge::purgeOptions)) continue;
-    console::ShowCandidateLine(index + 1, user);
-    console::SetCursorShape(5, 6, 7);
-    ++count.selected;
-  }
-  userFile.Close();
-  return count;
+// The summary's first line: "N of M users selected." (M is the user file's
+// record count).
+std::string SelectedCountText(int32_t selected, int32_t records) {
+  return support::IntText(selected) + " of " + support::IntText(records) + " users selected.";
 }
 
 // Below the list, which stays on screen: the counts and, when anybody was
 // selected, the command that purges them.
-void ShowSummary(const PreviewCount& count, const std::vector<std::string>& args) {
+void ShowSummary(const purge::CountingHandler& count, const std::vector<std::string>& args) {
   console::WriteCodedLine("");
-  console::WriteCodedLine(
-      "\x03"
-      "0" +
-      SelectedCountText(count.selected, count.records));
-  if (count.selected == 0) return;
-  platform::ConsoleWrite("To purge them:\r\n");
+  console::WriteCodedLine("\0030" + SelectedCountText(count.selected(), count.records()));
+  if (count.selected() == 0) return;
+  platform::ScreenWrite("To purge them:\r\n");
   // Written directly: a word may be longer than a coded text can be.
-  for (const std::string& line : PurgeCommandLines(args)) platform::ConsoleWrite(line + "\r\n");
+  for (const std::string& line : PurgeCommandLines(args)) platform::ScreenWrite(line + "\r\n");
 }
 
 void RunPreviewSteps(const std::vector<std::string>& args) {
-  bbsfiles::recordFileOpenMode = bbsfiles::RecordFileOpenMode::kReadOnly;
-  LoadSystemPaths();
+  const bbsfiles::SystemPaths paths = LoadSystemPaths();
   console::ShowTitleOnScreen();
-  ParseOptions(args);
-  ShowSummary(ListCandidates(), args);
+  const purge::PurgeOptions options = ParseOptions(args);
+  // sifter's own pass over the user file, with candidates counted instead of
+  // asked about and purged.
+  purge::CountingHandler counting;
+  purge::RunPurgePass(paths, options, counting);
+  ShowSummary(counting, args);
 }
 
 }  // namespace
-
-std::string SelectedCountText(int32_t selected, int32_t records) {
-  return support::IntText(selected) + " of " + support::IntText(records) + " users selected.";
-}
 
 std::string ShellWord(const std::string& word) {
   bool plain = !word.empty() && word[0] != '=';
@@ -107,6 +83,10 @@ std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args)
 }
 
 int RunPreview(const std::vector<std::string>& args) {
+  // Every file operation of the preview goes through a layer that can't
+  // change a byte, whatever the steps below ask of it.
+  platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
+  platform::ScopedEnv scoped(readOnly);
   try {
     ResetRunState();
     RunPreviewSteps(args);

@@ -4,13 +4,11 @@
 #include <vector>
 
 #include "app/preview.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/screen.h"
 
 int main(int argc, char** argv) {
-  platform::InstallBreakHandlers();
-  platform::ConsoleStart();
+  platform::ScreenStart();
   int code = app::RunPreview(std::vector<std::string>(argv + 1, argv + argc));
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   return code;
 }

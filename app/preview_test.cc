@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/preview_testing.h"
 #include "bbsfiles/record_file.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
@@ -122,7 +123,11 @@ class PreviewRunTest : public ::testing::Test {
   }
 
   int Run(const std::vector<std::string>& args) {
-    return testsupport::RunOnTestConsole(*env, &screen, [&] { return RunPreview(args); });
+    return testsupport::RunOnTestScreen(*env, &screen, [&] {
+      int code = RunPreview(args);
+      envAfterRun = &platform::CurrentEnv();
+      return code;
+    });
   }
 
   testsupport::DriveSandbox sandbox;
@@ -131,6 +136,7 @@ class PreviewRunTest : public ::testing::Test {
   std::unique_ptr<testsupport::FaultEnv> env =
       std::make_unique<testsupport::FaultEnv>(platform::CurrentEnv());
   std::string screen;
+  platform::Env* envAfterRun = nullptr;
 };
 
 TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
@@ -148,7 +154,9 @@ TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
   EXPECT_EQ(env->Count(FileOp::kDelete), 0);
   EXPECT_EQ(env->Count(FileOp::kClose), 2);
   EXPECT_EQ(testsupport::ReadTree(sandbox.root()), before);
-  EXPECT_EQ(bbsfiles::recordFileOpenMode, bbsfiles::RecordFileOpenMode::kReadOnly);
+  // The read-only layer was the preview's alone: the Env in use is the
+  // test's again.
+  EXPECT_EQ(envAfterRun, env.get());
 }
 
 // Every file operation of a preview failing in turn ends the run with the

@@ -7,11 +7,13 @@
 #include "bbsfiles/records.h"
 #include "console/colour.h"
 #include "console/report.h"
-#include "platform/console.h"
+#include "console/stop_messages.h"
+#include "platform/host.h"
 #include "platform/process.h"
-#include "platform/search_list.h"
+#include "platform/screen.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
+#include "purge/purging_handler.h"
 #include "support/text.h"
 
 namespace app {
@@ -23,24 +25,13 @@ std::string SystemPathsSearchList() {
   return support::LeftText(".;" + platform::HostSearchList(), static_cast<int>(support::kMaxText));
 }
 
-[[noreturn]] void StopWithoutSystemPaths() {
-  platform::ConsoleWrite(
-      "* Fatal Error: SYSPATHS.CFG not found!\r\n"
-      "\r\n"
-      "This program must be run from your \\VBBS directory, or your \r\n"
-      "\\VBBS directory must be in your Path.\r\n");
-  platform::EndRun(0);
-}
-
 void RunSteps(const std::vector<std::string>& args) {
-  // Every record file is opened for reading and writing with deny-none
-  // sharing, SYSPATHS.CFG included.
-  bbsfiles::recordFileOpenMode = bbsfiles::RecordFileOpenMode::kReadWriteDenyNone;
-  LoadSystemPaths();
-  bbsfiles::CreateLog(bbsfiles::DataDirText(bbsfiles::systemPaths) + "\\SIFTER.LOG");
+  const bbsfiles::SystemPaths paths = LoadSystemPaths();
+  bbsfiles::CreateLog(bbsfiles::DataDirText(paths) + "\\SIFTER.LOG");
   console::ShowTitle();
-  ParseOptions(args);
-  purge::RunPurgePass();
+  const purge::PurgeOptions options = ParseOptions(args);
+  purge::PurgingHandler purging(paths, options.prompt);
+  purge::RunPurgePass(paths, options, purging);
   bbsfiles::CloseLog();
   console::ShowClosing();
 }
@@ -49,17 +40,17 @@ void RunSteps(const std::vector<std::string>& args) {
 void ResetRunState() {
   bbsfiles::CloseLogQuietly();
   console::InitColourTable();
-  bbsfiles::systemPaths = bbsfiles::SystemPaths{};
-  purge::purgeOptions = purge::PurgeOptions{};
 }
 
-void LoadSystemPaths() {
+bbsfiles::SystemPaths LoadSystemPaths() {
   std::string found = bbsfiles::FindFile("SYSPATHS.CFG", SystemPathsSearchList());
-  if (found.empty()) StopWithoutSystemPaths();
+  if (found.empty()) console::StopWithoutSystemPaths();
   bbsfiles::RecordFile file{bbsfiles::FileRole::kSysPaths};
   file.Open(bbsfiles::ExpandPath(found), bbsfiles::syspaths::kSize);
-  file.ReadRecord(0, bbsfiles::systemPaths.bytes.data());
+  bbsfiles::SystemPaths paths;
+  file.ReadRecord(0, paths.bytes.data());
   file.Close();
+  return paths;
 }
 
 int RunSifter(const std::vector<std::string>& args) {

@@ -1,7 +1,10 @@
 // A whole purge run with one file operation failing, for every operation of
 // the run in turn. Each time the files must hold exactly the half-done state
 // that the designed order of operations leaves at that point. The expected
-// state comes from a model that replays that order on the files' bytes.
+// state comes from a model that replays the operations on the files' bytes,
+// in sifter's order (the user file and the mail files read in blocks) and
+// in the designed one (one record at a time); for every failure of the one,
+// the same failure in the other must end the run alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +15,10 @@
 
 #include "app/run.h"
 #include "bbsfiles/records.h"
-#include "bbsfiles/runtime_error.h"
-#include "platform/console.h"
+#include "bbsfiles/runtime_error_testing.h"
+#include "platform/screen_testing.h"
 #include "purge/mail_scan.h"
+#include "purge/purge_pass.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/run_stop.h"
@@ -110,12 +114,18 @@ Files InitialFiles() {
   return files;
 }
 
-// --- The model: the designed order of file operations ------------------------
+// --- The model: the order of file operations ----------------------------------
 
 // How the chosen operation goes wrong: it fails with kInjected, or, for a
 // read or a write, it moves only kShortBytes bytes.
 enum class Fault { kFail, kShort };
 constexpr size_t kShortBytes = 1;
+
+// The two orders of operations the model knows. The designed one reads and
+// writes one record at a time, each with its own positioning step. Sifter
+// reads the user file and the mail files in blocks to find the records to
+// act on, and reads each of those again by itself before acting on it.
+enum class Order { kRecordAtATime, kBlocks };
 
 struct ModelStop {
   int exitCode;
@@ -124,8 +134,9 @@ struct ModelStop {
 
 class RunModel {
  public:
-  RunModel(Files files, Fault fault, int faultAt, std::vector<std::string> logLines)
+  RunModel(Files files, Order order, Fault fault, int faultAt, std::vector<std::string> logLines)
       : files_(std::move(files)),
+        order_(order),
         fault_(fault),
         faultAt_(faultAt),
         logLines_(std::move(logLines)) {}
@@ -146,32 +157,52 @@ class RunModel {
   int exitCode() const { return exitCode_; }
   const std::string& errorLine() const { return errorLine_; }
   int operations() const { return count_; }
+  // What each operation does, in order, named alike in both orders: "user 4:
+  // EMAIL.DAT read 3" is the read of EMAIL.DAT's record 3 (or of the block
+  // that starts there) while user 4 is purged.
+  const std::vector<std::string>& names() const { return names_; }
 
  private:
   [[noreturn]] void Stop(int code, FileRole role, FileStep step) {
     throw ModelStop{code, bbsfiles::RuntimeErrorLine(code, role, step) + "\r\n"};
   }
 
-  bool IsFaultNow() { return ++count_ == faultAt_; }
+  std::string Name(const std::string& what) const {
+    return (purging_ > 0 ? "user " + std::to_string(purging_) + ": " : std::string()) + what;
+  }
+  bool IsFaultNow(const std::string& what) {
+    names_.push_back(Name(what));
+    return ++count_ == faultAt_;
+  }
 
   // A tested operation of size bytes (reads and writes). The failing one
   // stops the run; with short operations, a short read stops with 100, and
   // true tells that this write is the one that comes up short.
-  bool Operation(FileRole role, FileStep step, size_t size = 0, bool write = false) {
-    if (!IsFaultNow()) return false;
+  bool Operation(FileRole role, FileStep step, const std::string& what, size_t size = 0,
+                 bool write = false) {
+    if (!IsFaultNow(what)) return false;
     if (fault_ == Fault::kFail) Stop(kInjected, role, step);
     if (size <= kShortBytes) return false;
     if (step == FileStep::kRead) Stop(100, role, step);
     return write;
   }
-  void Step(FileRole role, FileStep step) { Operation(role, step); }
-  void Read(FileRole role, size_t size) { Operation(role, FileStep::kRead, size); }
+  void Step(FileRole role, FileStep step, const std::string& what) { Operation(role, step, what); }
+
+  // Positioning at a record, then reading size bytes there.
+  void ReadAt(FileRole role, const std::string& file, size_t record, size_t size) {
+    std::string at = std::to_string(record);
+    Step(role, FileStep::kSeekForRead, file + " seek " + at);
+    Operation(role, FileStep::kRead, file + " read " + at, size);
+  }
 
   // A record written at byte position at: all of it, or only its first bytes
   // when the write comes up short, and then the run stops with 101.
-  void Write(FileRole role, const std::string& name, size_t at, const std::string& record) {
-    bool cut = Operation(role, FileStep::kWrite, record.size(), true);
-    std::string lands = cut ? record.substr(0, kShortBytes) : record;
+  void WriteAt(FileRole role, const std::string& name, size_t record, size_t at,
+               const std::string& bytes) {
+    std::string where = std::to_string(record);
+    Step(role, FileStep::kSeekForWrite, name + " seek for write " + where);
+    bool cut = Operation(role, FileStep::kWrite, name + " write " + where, bytes.size(), true);
+    std::string lands = cut ? bytes.substr(0, kShortBytes) : bytes;
     std::string& file = files_[name];
     if (file.size() < at + lands.size()) file.resize(at + lands.size(), '\0');
     file.replace(at, lands.size(), lands);
@@ -180,9 +211,10 @@ class RunModel {
 
   // The file search: the candidates in order, each with whether it exists. A
   // failing attribute query is a miss.
-  bool Find(const std::vector<bool>& exists) {
-    for (bool candidate : exists) {
-      if (!(IsFaultNow() && fault_ == Fault::kFail) && candidate) return true;
+  bool Find(const std::string& name, const std::vector<bool>& exists) {
+    for (size_t i = 0; i < exists.size(); ++i) {
+      bool failed = IsFaultNow("find " + name + " " + std::to_string(i)) && fault_ == Fault::kFail;
+      if (!failed && exists[i]) return true;
     }
     return false;
   }
@@ -197,7 +229,8 @@ class RunModel {
   // it is written from: when full, on request or at the close.
   void LogWriteBuffer(FileStep step) {
     if (logBuffer_.empty()) return;
-    bool cut = Operation(FileRole::kLog, step, logBuffer_.size(), true);
+    std::string what = "log write " + std::to_string(++logWrites_);
+    bool cut = Operation(FileRole::kLog, step, what, logBuffer_.size(), true);
     size_t lands = cut ? kShortBytes : logBuffer_.size();
     files_[kLog] += logBuffer_.substr(0, lands);
     logBuffer_.erase(0, lands);
@@ -212,95 +245,141 @@ class RunModel {
     user.replace(369, 4, std::string(4, '\0'));
     user.replace(373, 2, std::string(2, '\0'));
     user.replace(381, 2, std::string("\x01\x00", 2));
-    Step(FileRole::kUserFile, FileStep::kSeekForWrite);
-    Write(FileRole::kUserFile, kUserFile, at, user);
+    WriteAt(FileRole::kUserFile, kUserFile, static_cast<size_t>(n - 1), at, user);
   }
 
-  // The scan reads blocks of records; each of the user's records in a block
-  // is then read again by itself, marked and written. Wherever it stops, the
-  // user's records before the one whose operation failed are marked, and
-  // none after it: the state a record-by-record scan leaves at that record.
+  void MarkRecord(const std::string& name, FileRole role, size_t i) {
+    std::string record = files_[name].substr(i * 582, 582);
+    record.replace(332, 2, std::string("\x01\x00", 2));
+    WriteAt(role, name, i, i * 582, record);
+  }
+
+  // Record by record, each record is read and the user's are written back
+  // marked. In blocks, each of the user's records in a block is read again
+  // by itself before it is marked and written.
   void MarkMail(const std::string& name, FileRole role, const std::vector<int32_t>& owners, int n) {
-    Step(role, FileStep::kOpen);
-    Step(role, FileStep::kSize);
-    const size_t block = purge::kMailBlockRecords;
-    for (size_t first = 0; first < owners.size(); first += block) {
-      size_t last = std::min(first + block, owners.size());
-      Step(role, FileStep::kSeekForRead);
-      Read(role, (last - first) * 582);
-      for (size_t i = first; i < last; ++i) {
-        if (owners[i] != n) continue;
-        Step(role, FileStep::kSeekForRead);
-        Read(role, 582);
-        std::string record = files_[name].substr(i * 582, 582);
-        record.replace(332, 2, std::string("\x01\x00", 2));
-        Step(role, FileStep::kSeekForWrite);
-        Write(role, name, i * 582, record);
+    Step(role, FileStep::kOpen, name + " open");
+    Step(role, FileStep::kSize, name + " size");
+    if (order_ == Order::kRecordAtATime) {
+      for (size_t i = 0; i < owners.size(); ++i) {
+        ReadAt(role, name, i, 582);
+        if (owners[i] == n) MarkRecord(name, role, i);
+      }
+    } else {
+      const size_t block = purge::kMailBlockRecords;
+      for (size_t first = 0; first < owners.size(); first += block) {
+        size_t last = std::min(first + block, owners.size());
+        ReadAt(role, name, first, (last - first) * 582);
+        for (size_t i = first; i < last; ++i) {
+          if (owners[i] != n) continue;
+          ReadAt(role, name, i, 582);
+          MarkRecord(name, role, i);
+        }
       }
     }
-    Step(role, FileStep::kClose);
+    Step(role, FileStep::kClose, name + " close");
   }
 
   void ClearVotes(int n) {
-    Step(FileRole::kVoteConfig, FileStep::kOpen);
-    Step(FileRole::kVoteConfig, FileStep::kSize);
+    Step(FileRole::kVoteConfig, FileStep::kOpen, "VOTE.CFG open");
+    Step(FileRole::kVoteConfig, FileStep::kSize, "VOTE.CFG size");
     for (int k = 1; k <= kVoteTopics; ++k) {
-      Step(FileRole::kVoteData, FileStep::kOpen);
-      Step(FileRole::kVoteData, FileStep::kSeekForWrite);
-      Write(FileRole::kVoteData, VoteFile(k), static_cast<size_t>(n - 1) * 2, std::string(2, '\0'));
-      Step(FileRole::kVoteData, FileStep::kClose);
+      std::string name = VoteFile(k);
+      Step(FileRole::kVoteData, FileStep::kOpen, name + " open");
+      WriteAt(FileRole::kVoteData, name, static_cast<size_t>(n - 1), static_cast<size_t>(n - 1) * 2,
+              std::string(2, '\0'));
+      Step(FileRole::kVoteData, FileStep::kClose, name + " close");
     }
-    Step(FileRole::kVoteConfig, FileStep::kClose);
+    Step(FileRole::kVoteConfig, FileStep::kClose, "VOTE.CFG close");
+  }
+
+  bool IsCandidate(int n) const {
+    return std::find(kCandidates.begin(), kCandidates.end(), n) != kCandidates.end();
+  }
+
+  void Purge(int n) {
+    LogAppend(logLines_[logged_++] + "\r\n");
+    LogWriteBuffer(FileStep::kFlush);  // handed to the host before the record changes
+    purging_ = n;
+    PurgeUserRecord(n);
+    MarkMail(kEmail, FileRole::kEmail, kEmailOwners, n);
+    MarkMail(kOneLine, FileRole::kOneLine, kOneLineOwners, n);
+    ClearVotes(n);
+    purging_ = 0;
+  }
+
+  // Record by record, or, in blocks, as sifter walks the user file: a
+  // block read finds the candidates, each is read again by itself, and the
+  // rest of the block is read afresh after each purge.
+  void Pass() {
+    const size_t users = kUsers.size();
+    if (order_ == Order::kRecordAtATime) {
+      for (size_t i = 0; i < users; ++i) {
+        ReadAt(FileRole::kUserFile, kUserFile, i, 1048);
+        if (IsCandidate(static_cast<int>(i + 1))) Purge(static_cast<int>(i + 1));
+      }
+      return;
+    }
+    const size_t block = static_cast<size_t>(purge::kUserBlockRecords);
+    for (size_t first = 0; first < users; first += block) {
+      size_t end = std::min(first + block, users);
+      size_t from = first;
+      while (from < end) {
+        ReadAt(FileRole::kUserFile, kUserFile, from, (end - from) * 1048);
+        size_t next = end;
+        for (size_t i = from; i < end; ++i) {
+          if (!IsCandidate(static_cast<int>(i + 1))) continue;
+          ReadAt(FileRole::kUserFile, kUserFile, i, 1048);
+          Purge(static_cast<int>(i + 1));
+          next = i + 1;
+          break;
+        }
+        from = next;
+      }
+    }
   }
 
   void Sequence() {
     // SYSPATHS.CFG: the bare name, then ".\SYSPATHS.CFG"; both are the file.
-    ASSERT_TRUE(Find({true, true}));
-    Step(FileRole::kSysPaths, FileStep::kOpen);
-    Step(FileRole::kSysPaths, FileStep::kSeekForRead);
-    Read(FileRole::kSysPaths, 360);
-    Step(FileRole::kSysPaths, FileStep::kClose);
+    ASSERT_TRUE(Find("SYSPATHS.CFG", {true, true}));
+    Step(FileRole::kSysPaths, FileStep::kOpen, "SYSPATHS.CFG open");
+    ReadAt(FileRole::kSysPaths, "SYSPATHS.CFG", 0, 360);
+    Step(FileRole::kSysPaths, FileStep::kClose, "SYSPATHS.CFG close");
 
-    Step(FileRole::kLog, FileStep::kCreate);
+    Step(FileRole::kLog, FileStep::kCreate, "log create");
     files_[kLog] = "";
     logOpen_ = true;
     for (int i = 0; i < 3; ++i) LogAppend(logLines_[i] + "\r\n");
 
     // USERFILE.DAT: not in the current directory, then the data directory's.
-    if (!Find({false, true})) throw ModelStop{0, ""};
-    Step(FileRole::kUserFile, FileStep::kOpen);
-    Step(FileRole::kUserFile, FileStep::kSize);
+    if (!Find("USERFILE.DAT", {false, true})) throw ModelStop{0, ""};
+    Step(FileRole::kUserFile, FileStep::kOpen, "USERFILE.DAT open");
+    Step(FileRole::kUserFile, FileStep::kSize, "USERFILE.DAT size");
     for (int i = 3; i < 5; ++i) LogAppend(logLines_[i] + "\r\n");
+    logged_ = 5;
+    Pass();
+    Step(FileRole::kUserFile, FileStep::kClose, "USERFILE.DAT close");
 
-    size_t logged = 5;
-    for (int n = 1; n <= static_cast<int>(kUsers.size()); ++n) {
-      Step(FileRole::kUserFile, FileStep::kSeekForRead);
-      Read(FileRole::kUserFile, 1048);
-      if (std::find(kCandidates.begin(), kCandidates.end(), n) == kCandidates.end()) continue;
-      LogAppend(logLines_[logged++] + "\r\n");
-      LogWriteBuffer(FileStep::kFlush);  // handed to the host before the record changes
-      PurgeUserRecord(n);
-      MarkMail(kEmail, FileRole::kEmail, kEmailOwners, n);
-      MarkMail(kOneLine, FileRole::kOneLine, kOneLineOwners, n);
-      ClearVotes(n);
-    }
-    Step(FileRole::kUserFile, FileStep::kClose);
-
-    if (Find({false, true})) {
-      Step(FileRole::kUserIndex, FileStep::kDelete);
+    if (Find("USERFILE.IDX", {false, true})) {
+      Step(FileRole::kUserIndex, FileStep::kDelete, "USERFILE.IDX delete");
       files_.erase(kUserIndex);
     }
 
     LogWriteBuffer(FileStep::kCloseFlush);
     logOpen_ = false;
-    Step(FileRole::kLog, FileStep::kClose);
+    Step(FileRole::kLog, FileStep::kClose, "log close");
   }
 
   Files files_;
+  Order order_;
   Fault fault_;
   int faultAt_;
   std::vector<std::string> logLines_;
   int count_ = 0;
+  std::vector<std::string> names_;
+  int purging_ = 0;  // the user whose purge is under way, else 0
+  size_t logged_ = 0;
+  int logWrites_ = 0;
   bool logOpen_ = false;
   std::string logBuffer_;
   int exitCode_ = -1;
@@ -350,18 +429,21 @@ class RunFaultTest : public ::testing::Test {
       env.ShortenOperation(testsupport::FileOp::kAny, faultAt, kShortBytes);
     }
     result.exitCode =
-        testsupport::RunOnTestConsole(env, &result.screen, [] { return RunSifter({"/FLAG=P"}); });
-    // Later console output must not reach result.screen, which is returned.
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+        testsupport::RunOnTestScreen(env, &result.screen, [] { return RunSifter({"/FLAG=P"}); });
+    // Later screen output must not reach result.screen, which is returned.
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     result.operations = env.Count(testsupport::FileOp::kAny);
     result.files = ReadFiles();
     return result;
   }
 
   std::vector<std::string> CompleteRunLogLines();
+  int DesignedOperation(int k) const;
   void CheckEveryOperation(Fault fault);
 
   int operations = 0;
+  std::vector<std::string> blockNames;     // the operations of a complete run
+  std::vector<std::string> designedNames;  // and of one record at a time
   testsupport::DriveSandbox sandbox;
 };
 
@@ -387,23 +469,46 @@ std::vector<std::string> RunFaultTest::CompleteRunLogLines() {
   }
   logLines.resize(5 + kCandidates.size());
 
-  RunModel model(InitialFiles(), Fault::kFail, 0, logLines);
+  RunModel model(InitialFiles(), Order::kBlocks, Fault::kFail, 0, logLines);
   model.Run();
   EXPECT_EQ(model.exitCode(), 0);
   EXPECT_EQ(complete.files, model.files());
   EXPECT_EQ(complete.files.count(kUserIndex), 0u);
   EXPECT_EQ(complete.operations, model.operations());
   operations = model.operations();
+  blockNames = model.names();
+  RunModel designed(InitialFiles(), Order::kRecordAtATime, Fault::kFail, 0, logLines);
+  designed.Run();
+  EXPECT_EQ(designed.files(), model.files());
+  designedNames = designed.names();
   return logLines;
+}
+
+// The operation of the record-at-a-time order that does what operation k
+// of the block order does (1-based): a block read stands for the read of
+// its first record, and a record read again by itself for its one read.
+int RunFaultTest::DesignedOperation(int k) const {
+  const std::string& name = blockNames[static_cast<size_t>(k - 1)];
+  auto found = std::find(designedNames.begin(), designedNames.end(), name);
+  EXPECT_NE(found, designedNames.end()) << name;
+  return static_cast<int>(found - designedNames.begin()) + 1;
 }
 
 void RunFaultTest::CheckEveryOperation(Fault fault) {
   std::vector<std::string> logLines = CompleteRunLogLines();
   ASSERT_GT(operations, 100);
   for (int k = 1; k <= operations; ++k) {
-    SCOPED_TRACE("operation " + std::to_string(k));
-    RunModel model(InitialFiles(), fault, k, logLines);
+    SCOPED_TRACE("operation " + std::to_string(k) + ", " + blockNames[static_cast<size_t>(k - 1)]);
+    RunModel model(InitialFiles(), Order::kBlocks, fault, k, logLines);
     model.Run();
+    // Whatever the blocks change in the order of operations, the failure
+    // ends the run as the same failure would in the designed order.
+    RunModel designed(InitialFiles(), Order::kRecordAtATime, fault, DesignedOperation(k), logLines);
+    designed.Run();
+    EXPECT_EQ(model.exitCode(), designed.exitCode());
+    EXPECT_EQ(model.errorLine(), designed.errorLine());
+    EXPECT_TRUE(model.files() == designed.files());
+
     RunResult result = Run(fault, k);
     EXPECT_EQ(result.exitCode, model.exitCode());
     // The run-time error line comes last, after what the screen showed.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bbsfiles/records.h"
-#include "platform/console.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 
@@ -46,7 +46,7 @@ std::vector<std::string> ScreenRows() {
   for (int row = 1; row <= platform::kScreenRows; ++row) {
     std::string text;
     for (int column = 1; column <= platform::kScreenColumns; ++column) {
-      text += static_cast<char>(platform::ConsoleCellAt(column, row).glyph);
+      text += static_cast<char>(platform::ScreenCellAt(column, row).glyph);
     }
     rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
   }
@@ -97,14 +97,14 @@ class RunTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args, std::string keys = "") {
     auto queue = std::make_shared<std::deque<char>>(keys.begin(), keys.end());
     screen.clear();
-    platform::ConsoleStartForTesting(&screen, [queue]() -> int {
+    platform::ScreenStartForTesting(&screen, [queue]() -> int {
       if (queue->empty()) return -1;
       char key = queue->front();
       queue->pop_front();
       return static_cast<unsigned char>(key);
     });
     int code = RunSifter(args);
-    platform::ConsoleFinish();
+    platform::ScreenFinish();
     return code;
   }
 
@@ -137,7 +137,7 @@ TEST_F(RunTest, NobodySelected) {
   EXPECT_EQ(rows[0].empty(), false);
   EXPECT_EQ(rows[1], "      Thank you for using Sifter.");
   for (int row = 2; row < platform::kScreenRows; ++row) EXPECT_EQ(rows[row], "") << row;
-  EXPECT_EQ(platform::ConsoleWhereY(), 3);
+  EXPECT_EQ(platform::ScreenWhereY(), 3);
 }
 
 TEST_F(RunTest, EmptyUserFileStillRemovesTheIndex) {
@@ -171,7 +171,7 @@ TEST_F(RunTest, SystemPathsNotFound) {
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
             (std::vector<std::string>{kNotFoundLines[0], kNotFoundLines[1], kNotFoundLines[2],
                                       kNotFoundLines[3], ""}));
-  EXPECT_EQ(platform::ConsoleWhereY(), 5);
+  EXPECT_EQ(platform::ScreenWhereY(), 5);
   EXPECT_EQ(Log(), "old");
   ::unsetenv("PATH");
   EXPECT_EQ(Run({}), 0);
@@ -290,8 +290,8 @@ TEST_F(RunTest, PromptAnswersAndTheScreenRows) {
   EXPECT_EQ(users.substr(3 * 1048, 5), "     ");
   EXPECT_EQ(LogLines(), 7);
   EXPECT_EQ(Log().find("Bob"), std::string::npos);
-  EXPECT_EQ(platform::ConsoleCursorStartByte(), 5);
-  EXPECT_EQ(platform::ConsoleCursorEndByte(), 6);
+  EXPECT_EQ(platform::ScreenCursorStartByte(), 5);
+  EXPECT_EQ(platform::ScreenCursorEndByte(), 6);
 }
 
 // The list window before the closing screen: a run stopped by the user break
@@ -300,7 +300,7 @@ TEST_F(RunTest, PromptRowsAreClearedAndConfirmedLinesMarked) {
   WriteUsers({{"Alice", "P"}, {"Bob", "P"}, {"Carol", "P"}});
   EXPECT_EQ(Run({"/PROMPT", "/FLAG=P"}, "yn"), 255);
   std::vector<std::string> rows = ScreenRows();
-  EXPECT_EQ(platform::ConsoleCellAt(1, 6).glyph, 251);
+  EXPECT_EQ(platform::ScreenCellAt(1, 6).glyph, 251);
   EXPECT_EQ(rows[5].substr(1, 10), "    #1    ");
   EXPECT_EQ(rows[6].substr(0, 11), "     #2    ");
   EXPECT_EQ(rows[7].substr(0, 11), "     #3    ");

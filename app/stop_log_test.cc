@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "platform/console.h"
+#include "platform/screen_testing.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
@@ -125,13 +125,13 @@ class StopLogTest : public testing::TestWithParam<StopCase> {
     size_t next = 0;
     {
       testsupport::ScopedEnv scoped(env);
-      platform::ConsoleStartForTesting(&outcome.screen, [&] {
+      platform::ScreenStartForTesting(&outcome.screen, [&] {
         if (next < c.keys.size()) return static_cast<int>(static_cast<uint8_t>(c.keys[next++]));
         if (breakLog) env.logBroken = true;
         return -1;
       });
       outcome.code = RunSifter(c.args);
-      platform::ConsoleFinish();
+      platform::ScreenFinish();
     }
     outcome.failedLogCalls = env.failedLogCalls;
     outcome.log = testsupport::ReadBytes(testsupport::HostPath(bbs, root, "SIFTER.LOG"));
@@ -212,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A host write can move part of the text and then report the full disk (the
 // first write() of the loop succeeds, the next one fails with ENOSPC). The
 // part that went out must not go out again when the stop writes out the
-// buffer. KNOWN FAULT, reported: the buffer is kept whole when the write
-// reports an error, whatever count it moved, so those bytes are doubled.
+// buffer.
 class PartlyWritingLogEnv : public testsupport::FaultEnv {
  public:
   using FaultEnv::FaultEnv;
@@ -235,7 +234,7 @@ class PartlyWritingLogEnv : public testsupport::FaultEnv {
   bool done_ = false;
 };
 
-TEST(StopLogKnownFaultTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
+TEST(StopLogPartialWriteTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
   testsupport::DriveSandbox sandbox;
   fs::path root = sandbox.root();
   BbsFixture bbs = testsupport::MakeBbs(2, 62);
@@ -243,7 +242,7 @@ TEST(StopLogKnownFaultTest, TextPartlyWrittenBeforeAFullDiskIsNotWrittenTwice) {
 
   PartlyWritingLogEnv env(platform::CurrentEnv());
   std::string screen;
-  int code = testsupport::RunOnTestConsole(env, &screen, [] { return RunSifter({}); });
+  int code = testsupport::RunOnTestScreen(env, &screen, [] { return RunSifter({}); });
 
   EXPECT_EQ(code, 101) << screen;
   // The title's first full buffer, each byte once.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bbsfiles/log_file_testing.h"
 #include "bbsfiles/record_file.h"
 #include "bbsfiles/runtime_error.h"
 #include "platform/env.h"

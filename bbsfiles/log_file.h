@@ -9,11 +9,9 @@ namespace bbsfiles {
 
 // Creates the log at path (truncating an existing one) and opens it.
 void CreateLog(const std::string& path);
-bool LogIsOpen();
 
-// Appends text to the buffer, writing the buffer out whenever it is full.
-void LogWrite(const std::string& text);
-// LogWrite(text + CR LF).
+// Appends text and CR LF to the buffer, writing the buffer out whenever it
+// is full.
 void LogWriteLine(const std::string& text);
 // Writes out what is in the buffer now.
 void LogFlush();

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "bbsfiles/log_file_testing.h"
 #include "platform/process.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/run_stop.h"
@@ -34,7 +35,7 @@ std::vector<int64_t> WriteSizes(const FaultEnv& env) {
 class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     sandbox.MakeDirectory("DATA");
     sandbox.MapDrive('C', sandbox.root());
   }

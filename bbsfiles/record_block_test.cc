@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 
@@ -63,7 +64,7 @@ TEST_F(RecordBlockTest, FailuresStopAsTheReadOfTheFirstRecordWould) {
     env.FailOperation(c.op, 1, c.code);
     ScopedEnv scoped(env);
     std::string screen;
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    platform::ScreenStartForTesting(&screen, [] { return -1; });
     RecordFile file{FileRole::kOneLine};
     file.Open("C:\\MAIL\\EMAIL.DAT", 582);
     std::vector<uint8_t> block(2 * 582);
@@ -73,7 +74,7 @@ TEST_F(RecordBlockTest, FailuresStopAsTheReadOfTheFirstRecordWould) {
     } catch (const platform::RunEnded& ended) {
       code = ended.exitCode;
     }
-    platform::ConsoleFinish();
+    platform::ScreenFinish();
     file.Close();
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(screen, RuntimeErrorLine(c.code, FileRole::kOneLine, c.step) + "\r\n");

@@ -14,8 +14,6 @@ int32_t RecordPosition(int32_t index, int32_t recordSize) {
 }
 }  // namespace
 
-RecordFileOpenMode recordFileOpenMode = RecordFileOpenMode::kReadWriteDenyNone;
-
 std::string CutFileName(const std::string& name) {
   std::string cut = name.substr(0, name.find('\0'));
   if (cut.size() > kMaxFileName) cut.resize(kMaxFileName);
@@ -25,9 +23,7 @@ std::string CutFileName(const std::string& name) {
 void RecordFile::Open(const std::string& path, int32_t size) {
   recordSize = size;
   std::string name = CutFileName(path);
-  int error = recordFileOpenMode == RecordFileOpenMode::kReadOnly
-                  ? Files().OpenReadOnly(name, &handle)
-                  : Files().OpenExisting(name, &handle);
+  int error = Files().OpenExisting(name, &handle);
   if (error != 0) RuntimeErrorStop(error, role, FileStep::kOpen);
 }
 

@@ -18,19 +18,14 @@ namespace bbsfiles {
 // to every name that is opened, created or deleted.
 std::string CutFileName(const std::string& name);
 
-// How every record file of the run is opened, set once at the start of the
-// run before the first file is opened: sifter reads and writes with deny-none
-// sharing (DOS open mode 42h); a run that must change nothing opens for
-// reading only, so that even a read-only file can be read.
-enum class RecordFileOpenMode { kReadWriteDenyNone, kReadOnly };
-extern RecordFileOpenMode recordFileOpenMode;
-
 struct RecordFile {
   FileRole role;
   int32_t recordSize = 0;
   platform::FileHandle handle = -1;
 
-  // Opens the existing file in recordFileOpenMode, sharing allowed.
+  // Opens the existing file for reading and writing with deny-none sharing
+  // (DOS open mode 42h), every record file alike. On a ReadOnlyEnv (a run
+  // that must change nothing) that is an open for reading only.
   void Open(const std::string& path, int32_t size);
   // Whole records in the file; a partial last record is not counted.
   int32_t RecordCount();

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
+#include "platform/read_only_env.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/run_stop.h"
@@ -27,7 +29,7 @@ using testsupport::ScopedEnv;
 class RecordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     sandbox.MakeDirectory("DATA");
     sandbox.MapDrive('C', sandbox.root());
   }
@@ -89,13 +91,13 @@ TEST_F(RecordFileTest, OpenFailuresStopWithTheDosNumber) {
   }
 }
 
-TEST_F(RecordFileTest, ReadOnlyModeReadsEvenReadOnlyFilesAndCannotWrite) {
+TEST_F(RecordFileTest, OnAReadOnlyEnvEvenReadOnlyFilesAreReadAndNothingIsWritten) {
   sandbox.WriteFile("DATA/RO.DAT", "12345678");
   ASSERT_EQ(::chmod(sandbox.Host("DATA/RO.DAT").c_str(), 0444), 0);
   sandbox.WriteFile("DATA/RW.DAT", "abcdefgh");
   FaultEnv env{platform::CurrentEnv()};
-  ScopedEnv scoped{env};
-  recordFileOpenMode = RecordFileOpenMode::kReadOnly;
+  platform::ReadOnlyEnv readOnly{env};
+  ScopedEnv scoped{readOnly};
   std::vector<uint8_t> record(4);
   RecordFile writer{FileRole::kEmail};
   int writeCode = ExitCodeOf([&] {
@@ -109,7 +111,6 @@ TEST_F(RecordFileTest, ReadOnlyModeReadsEvenReadOnlyFilesAndCannotWrite) {
     writer.Open("C:\\DATA\\RW.DAT", 4);
     writer.WriteRecord(0, record.data());
   });
-  recordFileOpenMode = RecordFileOpenMode::kReadWriteDenyNone;
   if (writer.handle >= 0) writer.Close();
   EXPECT_EQ(std::string(record.begin(), record.end()), "efgh");
   EXPECT_NE(writeCode, -1);  // the handle can't write: a run-time error stop

@@ -33,7 +33,3 @@ int32_t LastCallTime(const UserRecord& u) { return GetS32(u.bytes.data() + user:
 int32_t MailUserNumber(const MailRecord& m) { return GetS32(m.bytes.data() + mail::kUserNumber); }
 
 }  // namespace bbsfiles
-
-namespace bbsfiles {
-SystemPaths systemPaths;
-}  // namespace bbsfiles

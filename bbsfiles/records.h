@@ -109,8 +109,3 @@ int32_t LastCallTime(const UserRecord& user);
 int32_t MailUserNumber(const MailRecord& mail);
 
 }  // namespace bbsfiles
-
-namespace bbsfiles {
-// The BBS's directory settings, loaded once from SYSPATHS.CFG at start.
-extern SystemPaths systemPaths;
-}  // namespace bbsfiles

@@ -1,7 +1,8 @@
 #include "bbsfiles/runtime_error.h"
 
-#include "platform/console.h"
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 
 namespace bbsfiles {
 
@@ -31,7 +32,7 @@ std::string RuntimeErrorLine(int errorNumber, FileRole role, FileStep step) {
 }
 
 void RuntimeErrorStop(int errorNumber, FileRole role, FileStep step) {
-  platform::ConsoleWriteRawLine(RuntimeErrorLine(errorNumber, role, step) + "\r\n");
+  platform::ScreenWriteRawLine(RuntimeErrorLine(errorNumber, role, step) + "\r\n");
   platform::EndRun(errorNumber);
 }
 

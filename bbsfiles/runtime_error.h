@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace bbsfiles {
 
@@ -42,9 +41,6 @@ enum class FileStep : uint16_t {
   kFlush = 0x00B0,       // the log: writing out its buffer on request
   kCloseFlush = 0x00C0,  // the log: writing out its buffer as it is closed
 };
-
-// "Runtime error 002 at 1500:0010." (without the line end).
-std::string RuntimeErrorLine(int errorNumber, FileRole role, FileStep step);
 
 // Writes the line and ends the run with errorNumber as exit code.
 [[noreturn]] void RuntimeErrorStop(int errorNumber, FileRole role, FileStep step);

@@ -1,12 +1,11 @@
-#include "bbsfiles/runtime_error.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "platform/console.h"
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "testsupport/run_stop.h"
 
 namespace bbsfiles {

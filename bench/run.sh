@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [--users N] [--messages N] [--oneliners N] [--topics N]
 #                [--selected N] [--runs N] [--seed S] [--build DIR] [--no-build]
-#                [--memory-records "A B"] [--no-memory]
+#                [--memory-records "A B"] [--no-memory] [--random-user-bytes]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +20,7 @@ build="$root/build-bench"
 configure=1
 memory_records="1000 100000"
 memory=1
+random_user_bytes=0
 
 usage() {
   sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
@@ -39,6 +40,7 @@ while [ $# -gt 0 ]; do
     --no-build) configure=0; shift ;;
     --memory-records) memory_records=$2; shift 2 ;;
     --no-memory) memory=0; shift ;;
+    --random-user-bytes) random_user_bytes=1; shift ;;
     -h|--help) usage ;;
     *) echo "bench/run.sh: unknown option $1" >&2; usage ;;
   esac
@@ -70,6 +72,30 @@ make_bbs() {
     --now 2026-01-01 --flagged "$5" >/dev/null
 }
 
+# randomize_users FILE: every byte of each user record that the selection
+# rules do not read (all but flags, securityLevel, callCount, uploadK,
+# downloadK, postCount and lastCallTime) becomes a seeded random byte, so the
+# same users are selected from records that look like nothing mkbbs makes.
+randomize_users() {
+  perl -e '
+    my ($path, $seed) = @ARGV;
+    srand($seed);
+    open(my $f, "+<:raw", $path) or die "$path: $!";
+    my $data = do { local $/; <$f> };
+    my $mask = "\0" x 1048;
+    for my $field ([343, 26], [373, 2], [385, 4], [826, 4], [834, 4], [838, 4], [914, 4]) {
+      substr($mask, $field->[0], $field->[1]) = "\xff" x $field->[1];
+    }
+    my $other = ~$mask;
+    for (my $at = 0; $at + 1048 <= length $data; $at += 1048) {
+      my $noise = pack("L*", map { int rand 4294967296 } 1 .. 262);
+      substr($data, $at, 1048) = (substr($data, $at, 1048) & $mask) | ($noise & $other);
+    }
+    seek($f, 0, 0) or die;
+    print $f $data or die;
+    close($f) or die;' "$1" "$seed"
+}
+
 # run_sifter DIR: purges the flagged users of the BBS in DIR, output to a file;
 # sets wall (seconds) and rss (KiB).
 run_sifter() {
@@ -88,6 +114,10 @@ echo "Sifter benchmark: $users users, EMAIL.DAT $messages records, ONELINE.DAT $
 echo "$topics voting topics, $selected users selected; $runs runs; $(nproc) cores"
 
 make_bbs "$work/pristine" "$users" "$messages" "$oneliners" "$selected"
+if [ "$random_user_bytes" = 1 ]; then
+  randomize_users "$work/pristine/VBBS/DATA/USERFILE.DAT"
+  echo "user records: random bytes outside the fields the selection reads"
+fi
 # The same BBS with empty mail files: what a purge costs besides the scan.
 cp -a "$work/pristine" "$work/nomail"
 : >"$work/nomail/VBBS/MAIL/EMAIL.DAT"

@@ -65,20 +65,20 @@ void WriteCoded(const std::string& text) {
   while (!rest.empty()) {
     size_t marker = rest.find(kColourMarker);
     if (marker == std::string_view::npos) {
-      platform::ConsoleWrite(rest);
+      platform::ScreenWrite(rest);
       return;
     }
-    if (marker > 0) platform::ConsoleWrite(rest.substr(0, marker));
+    if (marker > 0) platform::ScreenWrite(rest.substr(0, marker));
     if (marker + 1 >= rest.size()) return;
-    platform::ConsoleSetColour(ColourTable[UpperCodeChar(rest[marker + 1])]);
+    platform::ScreenSetColour(ColourTable[UpperCodeChar(rest[marker + 1])]);
     rest.remove_prefix(marker + 2);
   }
 }
 
 void WriteCodedLine(const std::string& text) {
   WriteCoded(text);
-  platform::ConsoleSetColour(kLightGreyOnBlack);
-  platform::ConsoleWrite("\r\n");
+  platform::ScreenSetColour(kLightGreyOnBlack);
+  platform::ScreenWrite("\r\n");
 }
 
 size_t CodedTextColumns(const std::string& text) {

@@ -1,12 +1,16 @@
 // Colour-coded console text: the byte 3 followed by a code character selects
 // a colour pair from ColourTable and takes no column.
+//
+// The program's texts write a colour code as the octal escape \003 and the
+// code character ("\0036*** "): three octal digits, so a digit after them is
+// never taken into the escape, as it would be by the hexadecimal \x03.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace console {
 

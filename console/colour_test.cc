@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/screen_testing.h"
 
 namespace console {
 namespace {
@@ -55,15 +55,15 @@ TEST(ColourTableTest, HoldsEveryListedEntryAndWhiteOnBlackElsewhere) {
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     InitColourTable();
   }
 
   // Glyphs of row 1 from column 1 up to (not including) the cursor.
   static std::string WrittenGlyphs() {
     std::string glyphs;
-    for (int column = 1; column < platform::ConsoleWhereX(); ++column) {
-      glyphs += static_cast<char>(platform::ConsoleCellAt(column, 1).glyph);
+    for (int column = 1; column < platform::ScreenWhereX(); ++column) {
+      glyphs += static_cast<char>(platform::ScreenCellAt(column, 1).glyph);
     }
     return glyphs;
   }
@@ -102,46 +102,46 @@ TEST_F(WriterTest, CodesTakeNoColumnAndSelectTheirPair) {
   };
   for (const CodedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
-    platform::ConsoleSetColour(start);
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
+    platform::ScreenSetColour(start);
     WriteCoded(c.text);
     EXPECT_EQ(WrittenGlyphs(), c.shown);
-    EXPECT_EQ(platform::ConsoleWhereY(), 1);
+    EXPECT_EQ(platform::ScreenWhereY(), 1);
     for (size_t i = 0; i < c.colours.size(); ++i) {
-      EXPECT_EQ(platform::ConsoleCellAt(static_cast<int>(i) + 1, 1).colour, c.colours[i])
+      EXPECT_EQ(platform::ScreenCellAt(static_cast<int>(i) + 1, 1).colour, c.colours[i])
           << "column " << i + 1;
     }
-    EXPECT_EQ(platform::ConsoleColour(), c.finalColour);
+    EXPECT_EQ(platform::ScreenColour(), c.finalColour);
   }
 }
 
 TEST_F(WriterTest, CodedLineEndsInLightGreyOnTheNextRow) {
   WriteCodedLine("\003BYes");
-  EXPECT_EQ(platform::ConsoleWhereX(), 1);
-  EXPECT_EQ(platform::ConsoleWhereY(), 2);
-  EXPECT_EQ(platform::ConsoleCellAt(1, 1).colour, (ColourPair{13, 0}));
-  platform::ConsoleWrite("x");
-  EXPECT_EQ(platform::ConsoleCellAt(1, 2).glyph, 'x');
-  EXPECT_EQ(platform::ConsoleCellAt(1, 2).colour, kLightGrey);
+  EXPECT_EQ(platform::ScreenWhereX(), 1);
+  EXPECT_EQ(platform::ScreenWhereY(), 2);
+  EXPECT_EQ(platform::ScreenCellAt(1, 1).colour, (ColourPair{13, 0}));
+  platform::ScreenWrite("x");
+  EXPECT_EQ(platform::ScreenCellAt(1, 2).glyph, 'x');
+  EXPECT_EQ(platform::ScreenCellAt(1, 2).colour, kLightGrey);
 }
 
 TEST_F(WriterTest, EmptyCodedLineOnlySetsLightGreyAndEndsTheLine) {
-  platform::ConsoleSetColour({12, 0});
-  platform::ConsoleWrite("ab");
+  platform::ScreenSetColour({12, 0});
+  platform::ScreenWrite("ab");
   WriteCodedLine("");
-  EXPECT_EQ(platform::ConsoleColour(), kLightGrey);
-  EXPECT_EQ(platform::ConsoleWhereX(), 1);
-  EXPECT_EQ(platform::ConsoleWhereY(), 2);
-  EXPECT_EQ(platform::ConsoleCellAt(3, 1).glyph, ' ');
+  EXPECT_EQ(platform::ScreenColour(), kLightGrey);
+  EXPECT_EQ(platform::ScreenWhereX(), 1);
+  EXPECT_EQ(platform::ScreenWhereY(), 2);
+  EXPECT_EQ(platform::ScreenCellAt(3, 1).glyph, ' ');
 }
 
 TEST_F(WriterTest, TextWrapsAtTheWindowEdgeWithoutCountingCodes) {
   WriteCoded("\0032" + std::string(79, 'a') + "\0036bc");
-  EXPECT_EQ(platform::ConsoleCellAt(80, 1).glyph, 'b');
-  EXPECT_EQ(platform::ConsoleCellAt(80, 1).colour, (ColourPair{12, 0}));
-  EXPECT_EQ(platform::ConsoleCellAt(1, 2).glyph, 'c');
-  EXPECT_EQ(platform::ConsoleWhereX(), 2);
-  EXPECT_EQ(platform::ConsoleWhereY(), 2);
+  EXPECT_EQ(platform::ScreenCellAt(80, 1).glyph, 'b');
+  EXPECT_EQ(platform::ScreenCellAt(80, 1).colour, (ColourPair{12, 0}));
+  EXPECT_EQ(platform::ScreenCellAt(1, 2).glyph, 'c');
+  EXPECT_EQ(platform::ScreenWhereX(), 2);
+  EXPECT_EQ(platform::ScreenWhereY(), 2);
 }
 
 TEST(CodedTextColumnsTest, CountsEveryByteButTheCodes) {

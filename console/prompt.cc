@@ -1,7 +1,7 @@
 #include "console/prompt.h"
 
 #include "console/colour.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace console {
 
@@ -18,14 +18,12 @@ uint8_t UpperKey(uint8_t key) {
 // as a key of its own.
 uint8_t ReadAnswerKey() {
   uint8_t key = 1;  // none of the accepted keys
-  while (key != kEnter && key != 'Y' && key != 'N') key = UpperKey(platform::ConsoleReadKey());
+  while (key != kEnter && key != 'Y' && key != 'N') key = UpperKey(platform::ScreenReadKey());
   return key;
 }
 
 }  // namespace
 
-// Colour codes are written as the octal escape \003 (three digits, so the
-// code character after it is never taken into the escape).
 char AskYesNo(const std::string& question) {
   SetCursorShape(7, 7, 7);
   WriteCoded("\0032" + question + " \0032(\0031Y\0032es/\0031N\0032o/Enter=Yes): ");
@@ -40,7 +38,7 @@ void SetCursorShape(int16_t startLine, int16_t endLine, int16_t largestLine, boo
   if (endLine < 0 || endLine > largestLine) endLine = largestLine;
   uint8_t startByte = static_cast<uint8_t>(startLine);
   if (!visible) startByte |= 32;
-  platform::ConsoleSetCursorType(startByte, static_cast<uint8_t>(endLine));
+  platform::ScreenSetCursorType(startByte, static_cast<uint8_t>(endLine));
 }
 
 }  // namespace console

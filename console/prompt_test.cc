@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/colour.h"
-#include "platform/console.h"
+#include "platform/screen_testing.h"
 
 namespace console {
 namespace {
@@ -29,9 +29,9 @@ class PromptTest : public ::testing::Test {
   void StartWithKeys(std::vector<int> keys) {
     keys_.assign(keys.begin(), keys.end());
     shapesAtFirstRead_.clear();
-    platform::ConsoleStartForTesting(nullptr, [this] {
+    platform::ScreenStartForTesting(nullptr, [this] {
       if (shapesAtFirstRead_.empty()) {
-        shapesAtFirstRead_ = {platform::ConsoleCursorStartByte(), platform::ConsoleCursorEndByte()};
+        shapesAtFirstRead_ = {platform::ScreenCursorStartByte(), platform::ScreenCursorEndByte()};
       }
       if (keys_.empty()) return -1;
       int key = keys_.front();
@@ -44,7 +44,7 @@ class PromptTest : public ::testing::Test {
   static std::string RowGlyphs(int row, int from, int to) {
     std::string glyphs;
     for (int column = from; column <= to; ++column) {
-      glyphs += static_cast<char>(platform::ConsoleCellAt(column, row).glyph);
+      glyphs += static_cast<char>(platform::ScreenCellAt(column, row).glyph);
     }
     return glyphs;
   }
@@ -87,20 +87,20 @@ TEST_F(PromptTest, AcceptsOnlyYNAndEnter) {
 
 TEST_F(PromptTest, ShowsTheColouredQuestionAndAnswerAndEndsTheLine) {
   StartWithKeys({'x', 'n'});
-  platform::ConsoleGotoXY(6, 3);
+  platform::ScreenGotoXY(6, 3);
   ASSERT_EQ(AskYesNo(kQuestion), 'N');
 
   EXPECT_EQ(RowGlyphs(3, 1, 46), "     " + kShownPrompt + "No ");
   // "Y" is column 25, "N" column 29: the only light cyan cells.
   for (int column = 6; column < 6 + static_cast<int>(kShownPrompt.size()); ++column) {
     ColourPair expected = (column == 25 || column == 29) ? kLightCyan : kYellow;
-    EXPECT_EQ(platform::ConsoleCellAt(column, 3).colour, expected) << "column " << column;
+    EXPECT_EQ(platform::ScreenCellAt(column, 3).colour, expected) << "column " << column;
   }
-  EXPECT_EQ(platform::ConsoleCellAt(44, 3).colour, kLightMagenta);
-  EXPECT_EQ(platform::ConsoleCellAt(45, 3).colour, kLightMagenta);
-  EXPECT_EQ(platform::ConsoleWhereX(), 1);
-  EXPECT_EQ(platform::ConsoleWhereY(), 4);
-  EXPECT_EQ(platform::ConsoleColour(), kLightGrey);
+  EXPECT_EQ(platform::ScreenCellAt(44, 3).colour, kLightMagenta);
+  EXPECT_EQ(platform::ScreenCellAt(45, 3).colour, kLightMagenta);
+  EXPECT_EQ(platform::ScreenWhereX(), 1);
+  EXPECT_EQ(platform::ScreenWhereY(), 4);
+  EXPECT_EQ(platform::ScreenColour(), kLightGrey);
 }
 
 TEST_F(PromptTest, EnterShowsYes) {
@@ -108,7 +108,7 @@ TEST_F(PromptTest, EnterShowsYes) {
   ASSERT_EQ(AskYesNo(kQuestion), 'Y');
   EXPECT_EQ(RowGlyphs(1, 39, 42), "Yes ");
   for (int column = 39; column <= 41; ++column) {
-    EXPECT_EQ(platform::ConsoleCellAt(column, 1).colour, kLightMagenta);
+    EXPECT_EQ(platform::ScreenCellAt(column, 1).colour, kLightMagenta);
   }
 }
 
@@ -116,8 +116,8 @@ TEST_F(PromptTest, WaitsWithALowCursorAndLeavesTheShape7To0) {
   StartWithKeys({'y'});
   AskYesNo(kQuestion);
   EXPECT_EQ(shapesAtFirstRead_, (std::vector<int>{7, 7}));
-  EXPECT_EQ(platform::ConsoleCursorStartByte(), 7);
-  EXPECT_EQ(platform::ConsoleCursorEndByte(), 0);
+  EXPECT_EQ(platform::ScreenCursorStartByte(), 7);
+  EXPECT_EQ(platform::ScreenCursorEndByte(), 0);
 }
 
 TEST_F(PromptTest, AKeyTypedAheadAnswersAtOnce) {
@@ -133,7 +133,7 @@ struct ShapeCase {
 };
 
 TEST(SetCursorShapeTest, CorrectsOutOfRangeLinesAndHidesWithBit5) {
-  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+  platform::ScreenStartForTesting(nullptr, [] { return -1; });
   const ShapeCase cases[] = {
       {5, 6, 7, true, 5, 6}, {7, 7, 7, true, 7, 7},      {7, 0, 7, true, 7, 0},
       {9, 7, 7, true, 0, 7}, {-1, 3, 7, true, 0, 3},     {2, -1, 7, true, 2, 7},
@@ -144,15 +144,15 @@ TEST(SetCursorShapeTest, CorrectsOutOfRangeLinesAndHidesWithBit5) {
     SCOPED_TRACE(::testing::Message()
                  << c.start << "-" << c.end << " of " << c.largest << (c.visible ? "" : " hidden"));
     SetCursorShape(c.start, c.end, c.largest, c.visible);
-    EXPECT_EQ(platform::ConsoleCursorStartByte(), c.startByte);
-    EXPECT_EQ(platform::ConsoleCursorEndByte(), c.endByte);
+    EXPECT_EQ(platform::ScreenCursorStartByte(), c.startByte);
+    EXPECT_EQ(platform::ScreenCursorEndByte(), c.endByte);
   }
 }
 
 TEST(SetCursorShapeTest, IsVisibleWhenLeftOut) {
-  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+  platform::ScreenStartForTesting(nullptr, [] { return -1; });
   SetCursorShape(5, 6, 7);
-  EXPECT_EQ(platform::ConsoleCursorStartByte(), 5);
+  EXPECT_EQ(platform::ScreenCursorStartByte(), 5);
 }
 
 }  // namespace

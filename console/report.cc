@@ -4,7 +4,8 @@
 
 #include "bbsfiles/log_file.h"
 #include "console/colour.h"
-#include "platform/console.h"
+#include "console/report_testing.h"
+#include "platform/screen.h"
 #include "support/numbers.h"
 #include "support/text.h"
 
@@ -99,7 +100,7 @@ int32_t RowsTaken(int startColumn, size_t columns) {
 }  // namespace
 
 void ShowTitleOnScreen() {
-  platform::ConsoleClearWindow();
+  platform::ScreenClearWindow();
   WriteCodedLine("\0037" + RuleLine());
   WriteCodedLine("\003U" + kTitleText);
   WriteCodedLine("\0037" + RuleLine());
@@ -118,14 +119,14 @@ void ShowTitle() {
 
 namespace {
 void WriteColumnHeaderRows() {
-  platform::ConsoleGotoXY(1, 4);
+  platform::ScreenGotoXY(1, 4);
   WriteCodedLine("    \003U" + kHeaderText.substr(4));
   WriteCoded("    \003-" + UnderlineGroups());
 }
 
 void OpenListWindow() {
-  platform::ConsoleGotoXY(1, 6);
-  platform::ConsoleSetWindow(1, 6, platform::kScreenColumns, platform::kScreenRows);
+  platform::ScreenGotoXY(1, 6);
+  platform::ScreenSetWindow(1, 6, platform::kScreenColumns, platform::kScreenRows);
 }
 }  // namespace
 
@@ -154,17 +155,17 @@ void ShowCandidateLine(int32_t userNumber, const bbsfiles::UserRecord& user) {
   std::string numberPart = "     \0033#\003B" + texts.userNumber;
   std::string handlePart = "\003U" + texts.handle + " \0030" + texts.lastOn;
   std::string securityPart = " \0035" + texts.security + "\0036";
-  int startColumn = platform::ConsoleWhereX();
+  int startColumn = platform::ScreenWhereX();
 
   WriteCoded(numberPart);
   WriteCoded(handlePart);
   WriteCoded(securityPart);
-  platform::ConsoleWrite(texts.postCall);
+  platform::ScreenWrite(texts.postCall);
   WriteCoded(" \0032");
-  platform::ConsoleWrite(texts.upDown);
+  platform::ScreenWrite(texts.upDown);
   WriteCoded(" \0031");
-  platform::ConsoleWrite(texts.flags);
-  platform::ConsoleWrite("\r\n");
+  platform::ScreenWrite(texts.flags);
+  platform::ScreenWrite("\r\n");
 
   size_t columns = CodedTextColumns(numberPart) + CodedTextColumns(handlePart) +
                    CodedTextColumns(securityPart) + texts.postCall.size() + 1 +
@@ -176,11 +177,11 @@ void ShowCandidateLine(int32_t userNumber, const bbsfiles::UserRecord& user) {
 // row this is the row above; a wrapped line gets the mark on its first row,
 // and the cursor still ends at column 1 of the prompt row.
 void MarkConfirmedLine() {
-  int promptRow = platform::ConsoleWhereY();
+  int promptRow = platform::ScreenWhereY();
   int markRow = promptRow - lastCandidateLine.rows;
-  platform::ConsoleGotoXY(1, markRow < 1 ? 1 : markRow);
+  platform::ScreenGotoXY(1, markRow < 1 ? 1 : markRow);
   WriteCodedLine(std::string("\0032") + kCheckMark);
-  platform::ConsoleGotoXY(1, promptRow);
+  platform::ScreenGotoXY(1, promptRow);
 }
 
 // The line is written out of the log's buffer at once, so that it reaches
@@ -193,8 +194,8 @@ void LogPurgedUser(int32_t userNumber, const bbsfiles::UserRecord& user) {
 }
 
 void ShowClosing() {
-  platform::ConsoleSetWindow(1, 1, platform::kScreenColumns, platform::kScreenRows);
-  platform::ConsoleClearWindow();
+  platform::ScreenSetWindow(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  platform::ScreenClearWindow();
   WriteCodedLine(kMakerLine);
   WriteCodedLine(kThanksLine);
 }

@@ -13,13 +13,9 @@ void ShowTitle();
 // The column header on rows 4-5 and in the log; rows 6-25 become the list
 // window with the cursor at its first row.
 void ShowColumnHeader();
-// The screen part and the log part of each of the two, for a run without a
-// log: ShowTitle is ShowTitleOnScreen then LogTitle; ShowColumnHeader shows
-// what ShowColumnHeaderOnScreen shows and logs what LogColumnHeader logs.
+// The screen part of each of the two, for a run without a log.
 void ShowTitleOnScreen();
-void LogTitle();
 void ShowColumnHeaderOnScreen();
-void LogColumnHeader();
 // One candidate line at the cursor, ending with a line end.
 void ShowCandidateLine(int32_t userNumber, const bbsfiles::UserRecord& user);
 // The check mark in column 1 of the last candidate line, called at column 1

@@ -14,7 +14,8 @@
 #include "bbsfiles/records.h"
 #include "console/colour.h"
 #include "console/prompt.h"
-#include "platform/console.h"
+#include "console/report_testing.h"
+#include "platform/screen_testing.h"
 
 namespace console {
 namespace {
@@ -88,7 +89,7 @@ class ReportTest : public ::testing::Test {
       if (c == '/') c = '\\';
     }
     bbsfiles::CreateLog(dosPath);
-    platform::ConsoleStartForTesting(nullptr, [this] {
+    platform::ScreenStartForTesting(nullptr, [this] {
       if (keys_.empty()) return -1;
       int key = keys_.front();
       keys_.pop_front();
@@ -111,7 +112,7 @@ class ReportTest : public ::testing::Test {
   static std::string RowGlyphs(int row, int from = 1, int to = platform::kScreenColumns) {
     std::string glyphs;
     for (int column = from; column <= to; ++column) {
-      glyphs += static_cast<char>(platform::ConsoleCellAt(column, row).glyph);
+      glyphs += static_cast<char>(platform::ScreenCellAt(column, row).glyph);
     }
     return glyphs;
   }
@@ -119,18 +120,18 @@ class ReportTest : public ::testing::Test {
   // Expects every cell of columns from..to on the screen row in colour.
   static void ExpectColour(int row, int from, int to, ColourPair colour) {
     for (int column = from; column <= to; ++column) {
-      EXPECT_EQ(platform::ConsoleCellAt(column, row).colour, colour)
+      EXPECT_EQ(platform::ScreenCellAt(column, row).colour, colour)
           << "row " << row << " column " << column;
     }
   }
 
   // The purge pass's moves around one prompted candidate.
   char PromptAsThePassDoes() {
-    platform::ConsoleGotoXY(6, platform::ConsoleWhereY());
+    platform::ScreenGotoXY(6, platform::ScreenWhereY());
     char answer = AskYesNo("Delete this user?");
-    platform::ConsoleGotoXY(1, platform::ConsoleWhereY() - 1);
-    platform::ConsoleWrite(std::string(79, ' '));
-    platform::ConsoleGotoXY(1, platform::ConsoleWhereY());
+    platform::ScreenGotoXY(1, platform::ScreenWhereY() - 1);
+    platform::ScreenWrite(std::string(79, ' '));
+    platform::ScreenGotoXY(1, platform::ScreenWhereY());
     SetCursorShape(5, 6, 7);
     if (answer == 'Y') MarkConfirmedLine();
     return answer;
@@ -151,7 +152,7 @@ UserFields User7() {
 }
 
 TEST_F(ReportTest, TitleOnRowsOneToThreeAndInTheLog) {
-  platform::ConsoleWrite("junk that the clear removes");
+  platform::ScreenWrite("junk that the clear removes");
   ShowTitle();
   EXPECT_EQ(RowGlyphs(1), Padded(kRule, 80));
   EXPECT_EQ(RowGlyphs(2), Padded("   Sifter v1.02 - VBBS User Purger", 80));
@@ -159,9 +160,9 @@ TEST_F(ReportTest, TitleOnRowsOneToThreeAndInTheLog) {
   ExpectColour(1, 1, 76, kLightBlue);
   ExpectColour(2, 1, 34, kWhite);
   ExpectColour(3, 1, 76, kLightBlue);
-  EXPECT_EQ(platform::ConsoleWhereX(), 1);
-  EXPECT_EQ(platform::ConsoleWhereY(), 4);
-  EXPECT_EQ(platform::ConsoleColour(), kLightGrey);
+  EXPECT_EQ(platform::ScreenWhereX(), 1);
+  EXPECT_EQ(platform::ScreenWhereY(), 4);
+  EXPECT_EQ(platform::ScreenColour(), kLightGrey);
   bbsfiles::CloseLog();
   EXPECT_EQ(LogBytes(), kRule + "\r\n   Sifter v1.02 - VBBS User Purger\r\n" + kRule + "\r\n");
 }
@@ -185,16 +186,16 @@ TEST_F(ReportTest, ColumnHeaderOnRowsFourAndFiveThenTheListWindow) {
   EXPECT_EQ(RowGlyphs(5, 65, 74), std::string(10, kLine));
   ExpectColour(4, 5, 74, kWhite);
   ExpectColour(5, 5, 74, kDarkGrey);
-  EXPECT_EQ(platform::ConsoleColour(), kDarkGrey);
+  EXPECT_EQ(platform::ScreenColour(), kDarkGrey);
 
   // The cursor stands at the list window's first row; a line end on its
   // last row scrolls rows 6-25 only.
-  EXPECT_EQ(platform::ConsoleWhereX(), 1);
-  EXPECT_EQ(platform::ConsoleWhereY(), 1);
-  platform::ConsoleWrite("first");
+  EXPECT_EQ(platform::ScreenWhereX(), 1);
+  EXPECT_EQ(platform::ScreenWhereY(), 1);
+  platform::ScreenWrite("first");
   EXPECT_EQ(RowGlyphs(kListTop, 1, 5), "first");
-  for (int i = 0; i < 20; ++i) platform::ConsoleWrite("\r\n");
-  EXPECT_EQ(platform::ConsoleWhereY(), 20);
+  for (int i = 0; i < 20; ++i) platform::ScreenWrite("\r\n");
+  EXPECT_EQ(platform::ScreenWhereY(), 20);
   EXPECT_EQ(RowGlyphs(kListTop, 1, 5), "     ");
   EXPECT_EQ(RowGlyphs(3), Padded(kRule, 80));
   EXPECT_EQ(RowGlyphs(4), Padded(kHeader, 80));
@@ -212,14 +213,14 @@ std::vector<std::string> ScreenState() {
   for (int row = 1; row <= platform::kScreenRows; ++row) {
     std::string cells;
     for (int column = 1; column <= platform::kScreenColumns; ++column) {
-      platform::ScreenCell cell = platform::ConsoleCellAt(column, row);
+      platform::ScreenCell cell = platform::ScreenCellAt(column, row);
       cells += static_cast<char>(cell.glyph);
       cells += static_cast<char>(cell.colour.foreground + 16 * cell.colour.background);
     }
     state.push_back(cells);
   }
-  state.push_back(std::to_string(platform::ConsoleWhereX()) + "," +
-                  std::to_string(platform::ConsoleWhereY()));
+  state.push_back(std::to_string(platform::ScreenWhereX()) + "," +
+                  std::to_string(platform::ScreenWhereY()));
   return state;
 }
 
@@ -234,17 +235,17 @@ TEST_F(ReportTest, ScreenPartsAndLogPartsEachDoOnlyTheirHalf) {
   // nothing.
   bbsfiles::CloseLog();
   bbsfiles::CreateLog("Z:" + dir_ + "\\SIFTER.LOG");
-  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+  platform::ScreenStartForTesting(nullptr, [] { return -1; });
   ShowTitleOnScreen();
   ShowColumnHeaderOnScreen();
   EXPECT_EQ(ScreenState(), both);
-  for (int i = 0; i < 25; ++i) platform::ConsoleWrite("\r\n");  // scrolls the list window only
+  for (int i = 0; i < 25; ++i) platform::ScreenWrite("\r\n");  // scrolls the list window only
   EXPECT_EQ(RowGlyphs(4), Padded(kHeader, 80));
   bbsfiles::LogFlush();
   EXPECT_EQ(LogBytes(), "");
 
   // The log parts log the same lines and leave the screen alone.
-  platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+  platform::ScreenStartForTesting(nullptr, [] { return -1; });
   std::vector<std::string> blank = ScreenState();
   LogTitle();
   LogColumnHeader();
@@ -257,7 +258,7 @@ TEST_F(ReportTest, ScreenPartsAndLogPartsEachDoOnlyTheirHalf) {
 
 TEST_F(ReportTest, CandidateLineOfUser7InEveryColumnAndColour) {
   ShowColumnHeader();
-  platform::ConsoleSetColour(kLightGrey);
+  platform::ScreenSetColour(kLightGrey);
   ShowCandidateLine(7, MakeUser(User7()));
   EXPECT_EQ(RowGlyphs(kListTop), Padded(kUser7Line, 80));
   EXPECT_EQ(RowGlyphs(kListTop, 50, 54), " 4.00");
@@ -272,9 +273,9 @@ TEST_F(ReportTest, CandidateLineOfUser7InEveryColumnAndColour) {
       {50, 55, kLightRed}, {56, 64, kYellow},    {65, 66, kLightCyan},
   };
   for (const Span& s : spans) ExpectColour(kListTop, s.from, s.to, s.colour);
-  EXPECT_EQ(platform::ConsoleWhereX(), 1);
-  EXPECT_EQ(platform::ConsoleWhereY(), 2);
-  EXPECT_EQ(platform::ConsoleColour(), kLightCyan);  // no reset at the line end
+  EXPECT_EQ(platform::ScreenWhereX(), 1);
+  EXPECT_EQ(platform::ScreenWhereY(), 2);
+  EXPECT_EQ(platform::ScreenColour(), kLightCyan);  // no reset at the line end
 }
 
 TEST_F(ReportTest, WideNumbersPushTheLineRight) {
@@ -403,33 +404,33 @@ TEST_F(ReportTest, PromptedCandidatesNoThenYesByEnterThenYesByScanCode) {
     f.handle = handles[i];
     ShowCandidateLine(i + 1, MakeUser(f));
     EXPECT_EQ(PromptAsThePassDoes(), answers[i]);
-    EXPECT_EQ(platform::ConsoleWhereX(), 1);
-    EXPECT_EQ(platform::ConsoleWhereY(), i + 2);  // the emptied prompt row
-    EXPECT_EQ(platform::ConsoleCursorStartByte(), 5);
-    EXPECT_EQ(platform::ConsoleCursorEndByte(), 6);
+    EXPECT_EQ(platform::ScreenWhereX(), 1);
+    EXPECT_EQ(platform::ScreenWhereY(), i + 2);  // the emptied prompt row
+    EXPECT_EQ(platform::ScreenCursorStartByte(), 5);
+    EXPECT_EQ(platform::ScreenCursorEndByte(), 6);
   }
   EXPECT_TRUE(keys_.empty());
   EXPECT_EQ(RowGlyphs(kListTop), Padded(lines[0], 80));
   for (int i = 1; i < 3; ++i) {
-    EXPECT_EQ(platform::ConsoleCellAt(1, kListTop + i).glyph, kCheckMark);
-    EXPECT_EQ(platform::ConsoleCellAt(1, kListTop + i).colour, kYellow);
+    EXPECT_EQ(platform::ScreenCellAt(1, kListTop + i).glyph, kCheckMark);
+    EXPECT_EQ(platform::ScreenCellAt(1, kListTop + i).colour, kYellow);
     EXPECT_EQ(RowGlyphs(kListTop + i, 2), Padded(lines[i], 80).substr(1));
   }
   EXPECT_EQ(RowGlyphs(kListTop + 3), std::string(80, ' '));
   ExpectColour(kListTop + 3, 1, 79, kLightGrey);
-  EXPECT_EQ(platform::ConsoleColour(), kLightGrey);
+  EXPECT_EQ(platform::ScreenColour(), kLightGrey);
 }
 
 TEST_F(ReportTest, PromptOnTheLastRowScrollsAndTheMarkFollowsTheLine) {
   keys_ = {'y'};
   ShowColumnHeader();
-  for (int i = 0; i < 19; ++i) platform::ConsoleWrite("\r\n");
-  ASSERT_EQ(platform::ConsoleWhereY(), 20);
+  for (int i = 0; i < 19; ++i) platform::ScreenWrite("\r\n");
+  ASSERT_EQ(platform::ScreenWhereY(), 20);
   ShowCandidateLine(7, MakeUser(User7()));
   ASSERT_EQ(PromptAsThePassDoes(), 'Y');
 
-  EXPECT_EQ(platform::ConsoleWhereY(), 19);  // the emptied prompt row
-  EXPECT_EQ(platform::ConsoleCellAt(1, 23).glyph, kCheckMark);
+  EXPECT_EQ(platform::ScreenWhereY(), 19);  // the emptied prompt row
+  EXPECT_EQ(platform::ScreenCellAt(1, 23).glyph, kCheckMark);
   EXPECT_EQ(RowGlyphs(23, 2), Padded(kUser7Line, 80).substr(1));
   EXPECT_EQ(RowGlyphs(24), std::string(80, ' '));
   EXPECT_EQ(RowGlyphs(25), std::string(80, ' '));
@@ -448,16 +449,16 @@ TEST_F(ReportTest, AWrappedCandidateLineIsMarkedOnItsFirstRow) {
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.flags);
     keys_ = {'y'};
-    platform::ConsoleClearWindow();
+    platform::ScreenClearWindow();
     UserFields f = User7();
     f.flags = c.flags;
     ShowCandidateLine(7, MakeUser(f));
     ASSERT_EQ(PromptAsThePassDoes(), 'Y');
-    EXPECT_EQ(platform::ConsoleCellAt(1, kListTop).glyph, kCheckMark);
+    EXPECT_EQ(platform::ScreenCellAt(1, kListTop).glyph, kCheckMark);
     EXPECT_EQ(RowGlyphs(kListTop, 65, 80), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(RowGlyphs(kListTop + 1, 1, 10), c.continuation);
-    EXPECT_EQ(platform::ConsoleWhereX(), 1);
-    EXPECT_EQ(platform::ConsoleWhereY(), 3);  // the emptied prompt row
+    EXPECT_EQ(platform::ScreenWhereX(), 1);
+    EXPECT_EQ(platform::ScreenWhereY(), 3);  // the emptied prompt row
     EXPECT_EQ(RowGlyphs(kListTop + 2), std::string(80, ' '));
   }
 }
@@ -474,10 +475,10 @@ TEST_F(ReportTest, ClosingScreenClearsTheWholeScreen) {
   EXPECT_EQ(RowGlyphs(2), Padded("      Thank you for using Sifter.", 80));
   ExpectColour(2, 1, 33, kLightGrey);
   for (int row = 3; row <= 25; ++row) EXPECT_EQ(RowGlyphs(row), std::string(80, ' '));
-  EXPECT_EQ(platform::ConsoleWhereX(), 1);
-  EXPECT_EQ(platform::ConsoleWhereY(), 3);  // the whole screen is the window again
-  platform::ConsoleGotoXY(1, 25);
-  platform::ConsoleWrite("\r\n");
+  EXPECT_EQ(platform::ScreenWhereX(), 1);
+  EXPECT_EQ(platform::ScreenWhereY(), 3);  // the whole screen is the window again
+  platform::ScreenGotoXY(1, 25);
+  platform::ScreenWrite("\r\n");
   EXPECT_EQ(RowGlyphs(1), Padded("      Thank you for using Sifter.", 80));
 }
 

@@ -9,8 +9,8 @@
 
 #include "app/options.h"
 #include "console/colour.h"
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen_testing.h"
 #include "purge/purge_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,12 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static std::string screen;
   screen.clear();
-  platform::ConsoleStartForTesting(&screen, [] { return -1; });
+  platform::ScreenStartForTesting(&screen, [] { return -1; });
   console::InitColourTable();
-  purge::purgeOptions = purge::PurgeOptions{};
   try {
-    app::ParseOptions(arguments);
-    if (purge::purgeOptions.flagLetters.size() > 26) std::abort();
+    purge::PurgeOptions options = app::ParseOptions(arguments);
+    if (options.flagLetters.size() > 26) std::abort();
   } catch (const platform::RunEnded& ended) {
     if (ended.exitCode != 0 && ended.exitCode != 205) std::abort();
     if (screen.empty()) std::abort();

@@ -7,6 +7,10 @@
 // reach one), the index and the log. A run whose options and files are all
 // well-formed must also purge exactly the users that an independent reading
 // of the selection rules picks, with the answers the keys give.
+//
+// Before it, on the same files: sifter-preview, and sifter's own pass with
+// its purging handler on a read-only file layer. Neither may change a byte,
+// and the preview must count the users the selection rules pick.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -21,11 +25,18 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/preview.h"
 #include "app/run.h"
 #include "bbsfiles/records.h"
-#include "platform/console.h"
+#include "console/report.h"
+#include "platform/read_only_env.h"
+#include "platform/screen_testing.h"
+#include "purge/purge_actions.h"
+#include "purge/purge_pass.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
+#include "testsupport/run_stop.h"
 
 namespace {
 
@@ -326,6 +337,68 @@ void CheckVotesCleared(const std::string& after, const std::set<int32_t>& done) 
   }
 }
 
+size_t ModelSelectedCount(const Bbs& bbs, const Options& options) {
+  size_t selected = 0;
+  for (const bbsfiles::UserRecord& user : bbs.users) selected += Selected(user, options) ? 1 : 0;
+  return selected;
+}
+
+// The preview on env: it changes nothing, asks nobody and, when the model
+// knows the options, counts the users they select.
+void CheckPreview(testsupport::MemoryEnv& env, const Bbs& bbs, const std::vector<std::string>& args,
+                  const Options& options, bool modelled) {
+  const auto before = env.files();
+  std::string screen;
+  int code = testsupport::RunOnTestScreen(env, &screen, [&] { return app::RunPreview(args); });
+  Check(env.files() == before);
+  Check(env.OpenHandles() == 0);
+  Check(code == 0 || code == 205 || code == 100);  // a partial SYSPATHS.CFG is never made
+  if (!modelled || options.notCalled) return;
+  Check(code == 0);
+  std::string count = std::to_string(ModelSelectedCount(bbs, options)) + " of " +
+                      std::to_string(bbs.users.size()) + " users selected.\n";
+  Check(screen.find(count) != std::string::npos);
+}
+
+// Purges every candidate at once, without the log a run would have: its
+// first change is a user record, or the index at the end.
+class PurgeAllHandler : public purge::CandidateHandler {
+ public:
+  explicit PurgeAllHandler(const bbsfiles::SystemPaths& paths) : paths_(paths) {}
+  void StartList(int32_t) override { console::ShowColumnHeaderOnScreen(); }
+  Answer Confirm(int32_t, const bbsfiles::UserRecord&) override { return {true, false}; }
+  void Purge(int32_t userNumber, bbsfiles::UserRecord& user,
+             bbsfiles::RecordFile& userFile) override {
+    purge::PurgeUser(paths_, userNumber, user, userFile);
+  }
+  void FinishList() override { purge::RemoveUserIndex(paths_); }
+
+ private:
+  bbsfiles::SystemPaths paths_;
+};
+
+// sifter's pass, told to purge every candidate, on a read-only layer over
+// env: whatever it tries, the files stay as they are.
+void CheckReadOnlyPurge(testsupport::MemoryEnv& env, const Bbs& bbs,
+                        const std::vector<std::string>& args) {
+  const auto before = env.files();
+  bbsfiles::SystemPaths paths;
+  std::copy(bbs.sysPaths.begin(), bbs.sysPaths.end(), paths.bytes.begin());
+  platform::ReadOnlyEnv readOnly(env);
+  std::string screen;
+  int code = testsupport::RunOnTestScreen(readOnly, &screen, [&] {
+    return testsupport::ExitCodeOf([&] {
+      purge::PurgeOptions options = app::ParseOptions(args);
+      PurgeAllHandler purging(paths);
+      purge::RunPurgePass(paths, options, purging);
+    });
+  });
+  Check(env.files() == before);
+  // Each change is refused with 5; otherwise the pass found nothing to
+  // change, or an option or a file stopped it first.
+  Check(code == 5 || code == -1 || code == 0 || code == 205 || code == 100);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -379,15 +452,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string keys = in.ConsumeRemainingBytesAsString();
   const auto before = env.files();
+  CheckPreview(env, bbs, args, options, modelled);
+  CheckReadOnlyPurge(env, bbs, args);
 
   size_t next = 0;
   int code;
   {
     testsupport::ScopedEnv scoped(faulty);
-    platform::ConsoleStartForTesting(
+    platform::ScreenStartForTesting(
         nullptr, [&] { return next < keys.size() ? static_cast<uint8_t>(keys[next++]) : -1; });
     code = app::RunSifter(args);
-    platform::ConsoleFinish();
+    platform::ScreenFinish();
   }
 
   // The log and what it says was purged. Only a failure while SYSPATHS.CFG

@@ -1,44 +1,18 @@
 #include "platform/clock.h"
 
-#include <sys/time.h>
-
-#include <ctime>
+#include "platform/clock_testing.h"
+#include "platform/host.h"
 
 namespace platform {
 
 namespace {
 std::function<LocalDate()> testDate;
 std::function<LocalTime()> testTime;
-
-struct HostNow {
-  std::tm local;
-  int hundredths;
-};
-
-HostNow ReadHost() {
-  timeval now = {};
-  gettimeofday(&now, nullptr);
-  HostNow result = {};
-  time_t seconds = now.tv_sec;
-  localtime_r(&seconds, &result.local);
-  result.hundredths = static_cast<int>(now.tv_usec / 10000);
-  return result;
-}
 }  // namespace
 
-LocalDate ReadLocalDate() {
-  if (testDate) return testDate();
-  HostNow now = ReadHost();
-  return {now.local.tm_year + 1900, now.local.tm_mon + 1, now.local.tm_mday};
-}
+LocalDate ReadLocalDate() { return testDate ? testDate() : ReadHostDate(); }
 
-LocalTime ReadLocalTime() {
-  if (testTime) return testTime();
-  HostNow now = ReadHost();
-  // A leap second (tm_sec 60) is shown as the last second of its minute.
-  int second = now.local.tm_sec > 59 ? 59 : now.local.tm_sec;
-  return {now.local.tm_hour, now.local.tm_min, second, now.hundredths};
-}
+LocalTime ReadLocalTime() { return testTime ? testTime() : ReadHostTime(); }
 
 void SetClockForTesting(std::function<LocalDate()> date, std::function<LocalTime()> time) {
   testDate = std::move(date);

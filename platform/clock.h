@@ -1,7 +1,5 @@
-// The host's local date and time (TZ applies).
+// The local date and time, as the host's clock gives them (TZ applies).
 #pragma once
-
-#include <functional>
 
 namespace platform {
 
@@ -20,8 +18,5 @@ struct LocalTime {
 
 LocalDate ReadLocalDate();
 LocalTime ReadLocalTime();
-
-// For tests: replaces the host clock (an empty function restores it).
-void SetClockForTesting(std::function<LocalDate()> date, std::function<LocalTime()> time);
 
 }  // namespace platform

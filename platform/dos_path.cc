@@ -1,211 +1,19 @@
 #include "platform/dos_path.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
-#include <cerrno>
-#include <cstdlib>
-#include <memory>
-
-#include "platform/host_error.h"
+#include "platform/dos_errors.h"
 
 namespace platform {
 
 namespace {
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return b[i] == '\0';
-}
-
-std::string JoinHost(const std::string& directory, const std::string& name) {
-  return directory == "/" ? "/" + name : directory + "/" + name;
-}
-
-std::vector<std::string> SplitHost(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
-// The path with symbolic links, "." and ".." resolved, when it exists.
-bool Canonical(const std::string& path, std::string* result) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return false;
-  *result = resolved.get();
-  return true;
-}
-
-bool HostCurrentDirectory(std::string* directory) {
-  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-  if (!cwd) return false;
-  *directory = cwd.get();
-  return true;
-}
-
-// The host root of a drive variable's value: absolute, or relative to the
-// current directory; "" when it can't be placed.
-std::string DriveRoot(const char* value, bool cwdKnown, const std::string& cwd) {
-  if (value == nullptr || *value == '\0') return "";
-  std::string root = value;
-  if (root[0] != '/') {
-    if (!cwdKnown) return "";
-    root = JoinHost(cwd, root);
-  }
-  std::string canonical;
-  if (Canonical(root, &canonical)) return canonical;
-  // A root that does not exist stays mapped; every path on it then fails
-  // with 3 when it is looked up.
-  std::string cleaned = "/";
-  for (const std::string& part : SplitHost(root)) cleaned = JoinHost(cleaned, part);
-  return cleaned;
-}
-
-// Whether root holds path; *depth is the number of the root's components.
-bool RootHolds(const std::string& root, const std::string& path, size_t* depth) {
-  *depth = SplitHost(root).size();
-  if (root == "/") return true;
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
-}
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// Finds the entry of directory that stands for component: *found is false
-// when there is none. Returns 0 or a DOS error number.
-int FindEntry(const std::string& directory, const std::string& component, std::string* name,
-              bool* found) {
-  struct stat info = {};
-  *found = false;
-  if (lstat(JoinHost(directory, component).c_str(), &info) == 0) {
-    *name = component;
-    *found = true;
-    return 0;
-  }
-  if (errno != ENOENT) return DosErrorFromErrno(errno, true);
-  std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
-  if (!dir) return DosErrorFromErrno(errno, true);
-  while (const dirent* entry = readdir(dir.get())) {
-    if (!SameIgnoringAsciiCase(component, entry->d_name)) continue;
-    // char_traits<char> compares as unsigned char: byte order.
-    if (!*found || name->compare(entry->d_name) > 0) *name = entry->d_name;
-    *found = true;
-  }
-  return 0;
-}
-
-// 0 when path is a directory (symbolic links followed).
-int RequireDirectory(const std::string& path) {
-  struct stat info = {};
-  if (stat(path.c_str(), &info) != 0) return DosErrorFromErrno(errno, false);
-  return S_ISDIR(info.st_mode) ? 0 : kPathNotFound;
-}
-
-// The host root of a drive variable's value, remembered for the value and
-// current directory it was worked out for: resolving a root's symbolic links
-// costs a system call per component of the root, and every file operation
-// needs the table afresh.
-std::string CachedDriveRoot(char letter, bool cwdKnown, const std::string& cwd) {
-  struct Entry {
-    bool valid = false;
-    std::string value;
-    std::string cwd;
-    std::string root;
-  };
-  static std::array<Entry, 26> cache;
-  std::string name = std::string("SIFTER_DRIVE_") + letter;
-  const char* raw = std::getenv(name.c_str());
-  std::string value = raw == nullptr ? "" : raw;
-  Entry& entry = cache[letter - 'A'];
-  std::string where = cwdKnown ? cwd : std::string(1, '\0');
-  if (entry.valid && entry.value == value && entry.cwd == where) return entry.root;
-  std::string root = DriveRoot(raw, cwdKnown, cwd);
-  // A root that does not exist yet is worked out again next time, so that
-  // it is resolved once it has been made.
-  struct stat info = {};
-  bool exists = !root.empty() && stat(root.c_str(), &info) == 0;
-  entry = {exists, value, where, root};
-  return root;
-}
-
-// The exact host path of a location, when every component exists under
-// exactly its own name: then the component-by-component lookup would find
-// the same path, and one status call stands for all of its steps.
-bool ExactHostPath(const std::string& base, const DosLocation& location, size_t first,
-                   std::string* hostPath, struct stat* info) {
-  if (location.components.size() <= first) return false;
-  std::string path = base;
-  for (size_t i = first; i < location.components.size(); ++i) {
-    path = JoinHost(path, location.components[i]);
-  }
-  if (stat(path.c_str(), info) != 0) return false;
-  *hostPath = path;
-  return true;
-}
-
-// Whether location lies in or below the current drive's current directory,
-// its components matching the directory's ignoring case.
-bool StartsInCurrentDirectory(const DriveTable& drives, const DosLocation& location) {
-  if (location.drive != drives.currentDrive || !drives.currentDirectoryKnown) return false;
-  const std::vector<std::string>& cwd = drives.currentDirectory;
-  if (cwd.empty() || location.components.size() < cwd.size()) return false;
-  for (size_t i = 0; i < cwd.size(); ++i) {
-    if (!SameIgnoringAsciiCase(location.components[i], cwd[i].c_str())) return false;
-  }
-  return true;
-}
-
+char UpperDrive(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
 }  // namespace
 
-DriveTable ReadDriveTable() {
-  DriveTable drives;
-  std::string cwd;
-  bool cwdKnown = HostCurrentDirectory(&cwd);
-  for (char letter = 'A'; letter < 'Z'; ++letter) {
-    drives.roots[letter - 'A'] = CachedDriveRoot(letter, cwdKnown, cwd);
-  }
-  drives.roots['Z' - 'A'] = "/";
-  drives.currentDirectoryKnown = cwdKnown;
-  if (!cwdKnown) return drives;
-  size_t bestDepth = 0;
-  bool mapped = false;
-  for (char letter = 'A'; letter < 'Z'; ++letter) {
-    const std::string& root = drives.roots[letter - 'A'];
-    size_t depth = 0;
-    if (root.empty() || !RootHolds(root, cwd, &depth)) continue;
-    if (!mapped || depth > bestDepth) {
-      drives.currentDrive = letter;
-      bestDepth = depth;
-      mapped = true;
-    }
-  }
-  std::vector<std::string> cwdParts = SplitHost(cwd);
-  drives.currentDirectory.assign(cwdParts.begin() + static_cast<std::ptrdiff_t>(bestDepth),
-                                 cwdParts.end());
-  return drives;
-}
-
 bool DriveCurrentDirectory(const DriveTable& drives, char drive, std::string* directory) {
-  drive = static_cast<char>(drive >= 'a' && drive <= 'z' ? drive - 32 : drive);
+  drive = UpperDrive(drive);
   if (drive < 'A' || drive > 'Z' || drives.roots[drive - 'A'].empty()) return false;
   directory->clear();
   if (drive != drives.currentDrive) return true;
@@ -218,11 +26,12 @@ bool DriveCurrentDirectory(const DriveTable& drives, char drive, std::string* di
 }
 
 int ParseDosPath(const DriveTable& drives, const std::string& dosPath, DosLocation* location) {
-  std::string path = dosPath.substr(0, dosPath.find('\0'));
-  std::string rest = path;
+  std::string_view path(dosPath);
+  path = path.substr(0, path.find('\0'));
+  std::string_view rest = path;
   location->drive = drives.currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
-    char letter = static_cast<char>(path[0] >= 'a' && path[0] <= 'z' ? path[0] - 32 : path[0]);
+    char letter = UpperDrive(path[0]);
     if (letter < 'A' || letter > 'Z') return kPathNotFound;
     location->drive = letter;
     rest = path.substr(2);
@@ -235,83 +44,17 @@ int ParseDosPath(const DriveTable& drives, const std::string& dosPath, DosLocati
       location->components = drives.currentDirectory;
     }
   }
-  std::string part;
-  auto take = [&] {
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view part = rest.substr(0, end);
     if (part == "..") {
       if (!location->components.empty()) location->components.pop_back();
     } else if (!part.empty() && part != ".") {
-      location->components.push_back(part);
+      location->components.emplace_back(part);
     }
-    part.clear();
-  };
-  for (char c : rest) {
-    if (IsSeparator(c)) {
-      take();
-    } else {
-      part += c;
-    }
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
   }
-  take();
-  return 0;
-}
-
-namespace {
-// The lookup of ToHostPath; *haveStatus tells whether *info was filled on
-// the way (the one-call path), so that a caller needing it need not ask again.
-int Resolve(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
-            std::string* hostPath, struct stat* info, bool* haveStatus) {
-  *haveStatus = false;
-  DosLocation location;
-  if (int error = ParseDosPath(drives, dosPath, &location)) return error;
-  std::string path = drives.roots[location.drive - 'A'];
-  size_t first = 0;
-  if (StartsInCurrentDirectory(drives, location)) {
-    // The current directory is taken as the host spells it: when sibling
-    // folders differ only in letter case, a file found through a relative
-    // name and then named in full must still be the same file.
-    for (const std::string& part : drives.currentDirectory) path = JoinHost(path, part);
-    first = drives.currentDirectory.size();
-  }
-  if (ExactHostPath(path, location, first, hostPath, info)) {
-    *haveStatus = true;
-    return 0;
-  }
-  if (int error = RequireDirectory(path)) return error;
-  for (size_t i = first; i < location.components.size(); ++i) {
-    const std::string& component = location.components[i];
-    bool last = i + 1 == location.components.size();
-    std::string name;
-    bool found = false;
-    if (int error = FindEntry(path, component, &name, &found)) return error;
-    if (!found) {
-      if (!last) return kPathNotFound;
-      if (lookup == Lookup::kExisting) return kFileNotFound;
-      name = component;
-    }
-    path = JoinHost(path, name);
-    if (!last) {
-      if (int error = RequireDirectory(path)) return error;
-    }
-  }
-  *hostPath = path;
-  return 0;
-}
-}  // namespace
-
-int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
-               std::string* hostPath) {
-  struct stat info = {};
-  bool haveStatus = false;
-  return Resolve(drives, dosPath, lookup, hostPath, &info, &haveStatus);
-}
-
-int StatDosPath(const DriveTable& drives, const std::string& dosPath, std::string* hostPath,
-                struct stat* info) {
-  bool haveStatus = false;
-  if (int error = Resolve(drives, dosPath, Lookup::kExisting, hostPath, info, &haveStatus)) {
-    return error;
-  }
-  if (!haveStatus && stat(hostPath->c_str(), info) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }
 

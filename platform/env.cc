@@ -1,6 +1,6 @@
 #include "platform/env.h"
 
-#include "platform/posix_env.h"
+#include "platform/host.h"
 
 namespace platform {
 
@@ -8,10 +8,7 @@ namespace {
 Env* installed = nullptr;
 }  // namespace
 
-Env& CurrentEnv() {
-  static PosixEnv host;
-  return installed != nullptr ? *installed : host;
-}
+Env& CurrentEnv() { return installed != nullptr ? *installed : HostEnv(); }
 
 void SetEnv(Env* env) { installed = env; }
 

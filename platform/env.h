@@ -10,8 +10,9 @@
 // 162 general failure, ...). No call throws or ends the run; deciding what a
 // failure means is the caller's job.
 //
-// The one Env in use is reached through CurrentEnv(); a test installs its own
-// (for example one that fails the k-th operation) with SetEnv().
+// The one Env in use is reached through CurrentEnv(); a run that must change
+// nothing installs a ReadOnlyEnv over it, and a test its own (for example
+// one that fails the k-th operation), with SetEnv() or ScopedEnv.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,8 @@ class Env {
   // Opens an existing file for reading only, with no lock of any kind. Never
   // creates; the read-only attribute is no refusal here. A directory gives 5.
   // The host's Env and FaultEnv give this its own body; the default, for
-  // other test Envs, opens the file as OpenExisting does.
+  // other test Envs, opens the file as OpenExisting does. ReadOnlyEnv turns
+  // every open into this one.
   virtual int OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
     return OpenExisting(dosPath, handle);
   }
@@ -75,11 +77,25 @@ class Env {
   virtual bool CurrentDirectory(char drive, std::string* directory) = 0;
 };
 
-// The Env in use: the host's own (PosixEnv) unless a test installed another.
+// The Env in use: the host's own (HostEnv(), platform/host.h) unless a test
+// or a wrapper installed another.
 Env& CurrentEnv();
 
 // Installs env as the one in use (nullptr restores the host's own). The
 // caller keeps ownership.
 void SetEnv(Env* env);
+
+// Installs env as the one in use for its lifetime, then puts back the one
+// that was in use before.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(Env& env) : previous_(CurrentEnv()) { SetEnv(&env); }
+  ~ScopedEnv() { SetEnv(&previous_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  Env& previous_;
+};
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 namespace platform {
 namespace {

@@ -1,13 +1,9 @@
 #include "platform/keyboard.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/process.h"
 
@@ -179,48 +175,11 @@ void StartPlainKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> ne
   keyboard.decodeEscapes = false;
   keyboard.bytes.clear();
   keyboard.keys.clear();
-  keyboard.ttyFd = -1;
 }
 
-void StartTerminalKeyboard(Keyboard& keyboard, int fd) {
-  keyboard.nextByte = [fd](int timeoutMs) { return ReadByteFromFd(fd, timeoutMs); };
+void StartDecodingKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> nextByte) {
+  StartPlainKeyboard(keyboard, std::move(nextByte));
   keyboard.decodeEscapes = true;
-  keyboard.bytes.clear();
-  keyboard.keys.clear();
-  keyboard.ttyFd = -1;
-  // A job in the background (sifter ... > list.txt &) would be stopped by
-  // SIGTTOU for changing the mode; such a run may never read a key, so the
-  // terminal is left as it is and a key read, if one comes, stops the job
-  // with SIGTTIN the way a shell expects.
-  if (tcgetpgrp(fd) != getpgrp()) return;
-  if (tcgetattr(fd, &keyboard.savedMode) != 0) return;
-  termios raw = keyboard.savedMode;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  // Ctrl-C still raises SIGINT, so that a break typed while the screen is
-  // being written is seen at the next write, not only at a key read; the
-  // screen output already sent is not thrown away by it.
-  raw.c_lflag |= ISIG | NOFLSH;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  raw.c_cc[VINTR] = 3;
-  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  if (tcsetattr(fd, TCSANOW, &raw) == 0) keyboard.ttyFd = fd;
-}
-
-void RestoreKeyboard(Keyboard& keyboard) {
-  if (keyboard.ttyFd < 0) return;
-  // The run may have been moved to the background meanwhile; the mode is
-  // handed back all the same instead of stopping the job on its way out.
-  sigset_t ttou;
-  sigset_t previous;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &previous);
-  tcsetattr(keyboard.ttyFd, TCSANOW, &keyboard.savedMode);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  keyboard.ttyFd = -1;
 }
 
 int ReadKey(Keyboard& keyboard) {
@@ -239,7 +198,6 @@ int ReadKey(Keyboard& keyboard) {
 void DiscardKeys(Keyboard& keyboard) {
   keyboard.bytes.clear();
   keyboard.keys.clear();
-  if (keyboard.ttyFd >= 0) tcflush(keyboard.ttyFd, TCIFLUSH);
 }
 
 namespace {
@@ -285,21 +243,6 @@ bool ReadCursorReport(Keyboard& keyboard, int timeoutMs, int& column, int& row) 
   }
   for (char c : text) keyboard.bytes.push_back(static_cast<uint8_t>(c));
   return found;
-}
-
-int ReadByteFromFd(int fd, int timeoutMs) {
-  if (timeoutMs >= 0) {
-    pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR ? kInterrupted : kEndOfInput;
-    if (ready == 0) return kTimedOut;
-  }
-  unsigned char b = 0;
-  ssize_t n = read(fd, &b, 1);
-  if (n == 1) return b;
-  if (n < 0 && errno == EINTR) return kInterrupted;
-  if (n < 0 && errno == EAGAIN) return kTimedOut;
-  return kEndOfInput;
 }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 // The keyboard: keys one at a time from a byte source, with a terminal's
 // escape sequences turned into PC extended keys (0, then the scan code).
+// Where the bytes come from (a raw-mode terminal, a pipe, a test) is the
+// byte source's business.
 #pragma once
-
-#include <termios.h>
 
 #include <cstdint>
 #include <deque>
@@ -21,33 +21,25 @@ struct Keyboard {
   bool decodeEscapes = false;  // a terminal: escape sequences are keys
   std::deque<uint8_t> bytes;   // read but not yet decoded
   std::deque<uint8_t> keys;    // decoded, not yet delivered
-  int ttyFd = -1;              // -1 unless the terminal's mode was changed
-  termios savedMode{};
 };
 
 // Keys from a plain byte stream (a pipe, a file, a test): one byte a key.
 void StartPlainKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> nextByte);
 
-// Keys from the terminal on fd, which is put into raw mode: no echo, no
-// line editing, Ctrl-C still raising SIGINT but Ctrl-\ and Ctrl-Z disabled.
-// A process outside the terminal's foreground process group leaves the
-// mode alone (ttyFd stays -1) and reads the bytes as the terminal gives them.
-void StartTerminalKeyboard(Keyboard& keyboard, int fd);
-
-// Puts the terminal's mode back. Safe to call more than once.
-void RestoreKeyboard(Keyboard& keyboard);
+// Keys from a terminal's bytes: escape sequences (cursor keys, function
+// keys, Alt + a letter) are read whole and delivered as extended keys, a
+// lone Escape after a short wait, and Ctrl-C (byte 3) is the break.
+void StartDecodingKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> nextByte);
 
 // The next key, or kEndOfInput, or kInterrupted.
 int ReadKey(Keyboard& keyboard);
 
-// Drops every key typed but not yet read.
+// Drops every key read ahead but not yet delivered (what the host still
+// holds is the host's to drop).
 void DiscardKeys(Keyboard& keyboard);
 
 // Reads the terminal's answer to a cursor position query ("ESC [ row ; column
 // R") within timeoutMs. Keys typed meanwhile are kept for ReadKey.
 bool ReadCursorReport(Keyboard& keyboard, int timeoutMs, int& column, int& row);
-
-// Reads one byte from fd, waiting at most timeoutMs (below 0: without limit).
-int ReadByteFromFd(int fd, int timeoutMs);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/host_terminal_testing.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -19,7 +20,8 @@ struct KeyboardFixture : ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(pipe(fds), 0);
-    StartTerminalKeyboard(keyboard, fds[0]);  // a pipe: no mode to change
+    int fd = fds[0];
+    StartDecodingKeyboard(keyboard, [fd](int timeoutMs) { return ReadByteFromFd(fd, timeoutMs); });
     ClearBreak();
   }
   void TearDown() override {

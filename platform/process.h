@@ -15,13 +15,11 @@ struct RunEnded {
 // Ends the run with exitCode. Never returns.
 [[noreturn]] void EndRun(int exitCode);
 
-// Set by SIGINT, SIGTERM and SIGHUP (and by Ctrl-C read from a raw-mode
-// keyboard). The console acts on it at its next write or key read.
+// Set by the operator's break: Ctrl-C (SIGINT), SIGTERM and SIGHUP, caught
+// once the screen has started (platform/host.h), and Ctrl-C read from a
+// raw-mode keyboard. The screen acts on it at its next write or key read.
 void RequestBreak();
 bool BreakRequested();
 void ClearBreak();
-
-// Installs the signal handlers that call RequestBreak().
-void InstallBreakHandlers();
 
 }  // namespace platform

@@ -1,16 +1,21 @@
 // The PC text screen as memory: 80 x 25 cells, the active window, the
 // cursor, the current colour pair, the bell count and the cursor shape.
 //
-// These functions only change the model; the console decides what each
+// These functions only change the model; the screen decides what each
 // change means for the host's output. Positions here are absolute, 1-based.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace platform {
+
+struct ScreenCell {
+  uint8_t glyph;  // code page 437 byte
+  ColourPair colour;
+};
 
 struct ScreenModel {
   std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> cells;  // [row-1][column-1]

@@ -1,11 +1,11 @@
-// The ANSI/VT control sequences the console sends to an xterm-compatible
+// The ANSI/VT control sequences the screen sends to an xterm-compatible
 // terminal. Each appends to out.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace platform {
 

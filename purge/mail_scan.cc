@@ -1,7 +1,7 @@
 #include "purge/mail_scan.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "bbsfiles/record_block.h"
 #include "bbsfiles/record_file.h"
@@ -33,13 +33,15 @@ void MarkMailFile(const std::string& path, bbsfiles::FileRole role, int32_t user
   file.Open(path, static_cast<int32_t>(kMailSize));
   // The count taken at the open bounds the scan, as for a record-by-record scan.
   int32_t count = file.RecordCount();
-  std::vector<uint8_t> block(static_cast<size_t>(kMailBlockRecords) * kMailSize);
+  // Not cleared first: every byte looked at has just been read into it.
+  auto block = std::make_unique_for_overwrite<uint8_t[]>(
+      static_cast<size_t>(std::min(kMailBlockRecords, count)) * kMailSize);
   int32_t index = 0;
   while (index < count) {
     int32_t wanted = std::min(kMailBlockRecords, count - index);
-    int32_t got = bbsfiles::ReadRecordBlock(file, index, wanted, block.data());
+    int32_t got = bbsfiles::ReadRecordBlock(file, index, wanted, block.get());
     for (int32_t i = 0; i < got; ++i) {
-      if (OwnerAt(block.data() + static_cast<size_t>(i) * kMailSize) == userNumber) {
+      if (OwnerAt(block.get() + static_cast<size_t>(i) * kMailSize) == userNumber) {
         MarkRecord(file, index + i, userNumber);
       }
     }

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "bbsfiles/records.h"
-#include "platform/console.h"
+#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 
@@ -150,13 +151,13 @@ class MailScanTest : public ::testing::Test {
       FaultEnv env(files);
       if (plan) plan(env);
       ScopedEnv scoped(env);
-      platform::ConsoleStartForTesting(&result.screen, [] { return -1; });
+      platform::ScreenStartForTesting(&result.screen, [] { return -1; });
       try {
         MarkMailFile(kPath, FileRole::kEmail, kUser);
       } catch (const platform::RunEnded& ended) {
         result.exitCode = ended.exitCode;
       }
-      platform::ConsoleFinish();
+      platform::ScreenFinish();
       result.trace = env.trace();
     }
     result.file = sandbox.ReadFile(kFile).value_or("<none>");

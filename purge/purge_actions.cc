@@ -21,25 +21,25 @@ void BlankUserRecord(bbsfiles::UserRecord& user) {
 
 }  // namespace
 
-void PurgeUser(int32_t userNumber, bbsfiles::UserRecord& user, RecordFile& userFile) {
+void PurgeUser(const bbsfiles::SystemPaths& paths, int32_t userNumber, bbsfiles::UserRecord& user,
+               RecordFile& userFile) {
   BlankUserRecord(user);
   userFile.WriteRecord(userNumber - 1, user.bytes.data());
-  MarkUserMail(userNumber);
-  ClearUserVotes(userNumber);
+  MarkUserMail(paths, userNumber);
+  ClearUserVotes(paths, userNumber);
 }
 
-void MarkUserMail(int32_t userNumber) {
-  std::string mailDir = bbsfiles::MailDirText(bbsfiles::systemPaths);
+void MarkUserMail(const bbsfiles::SystemPaths& paths, int32_t userNumber) {
+  std::string mailDir = bbsfiles::MailDirText(paths);
   MarkMailFile(mailDir + "\\EMAIL.DAT", FileRole::kEmail, userNumber);
   MarkMailFile(mailDir + "\\ONELINE.DAT", FileRole::kOneLine, userNumber);
 }
 
-void ClearUserVotes(int32_t userNumber) {
+void ClearUserVotes(const bbsfiles::SystemPaths& paths, int32_t userNumber) {
   RecordFile topics{FileRole::kVoteConfig};
-  topics.Open(bbsfiles::SystemDirText(bbsfiles::systemPaths) + "\\VOTE.CFG",
-              bbsfiles::vote::kTopicSize);
+  topics.Open(bbsfiles::SystemDirText(paths) + "\\VOTE.CFG", bbsfiles::vote::kTopicSize);
   int32_t topicCount = topics.RecordCount();
-  std::string dataDir = bbsfiles::DataDirText(bbsfiles::systemPaths);
+  std::string dataDir = bbsfiles::DataDirText(paths);
   const uint8_t cleared[bbsfiles::vote::kSlotSize] = {0, 0};
   for (int32_t topic = 1; topic <= topicCount; ++topic) {
     RecordFile votes{FileRole::kVoteData};
@@ -50,8 +50,8 @@ void ClearUserVotes(int32_t userNumber) {
   topics.Close();
 }
 
-void RemoveUserIndex() {
-  std::string dataDir = bbsfiles::DataDirText(bbsfiles::systemPaths);
+void RemoveUserIndex(const bbsfiles::SystemPaths& paths) {
+  std::string dataDir = bbsfiles::DataDirText(paths);
   if (bbsfiles::FindFile("USERFILE.IDX", dataDir).empty()) return;
   // The data directory's index is the one the BBS rebuilds, whichever copy
   // the search came upon.

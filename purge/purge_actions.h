@@ -11,19 +11,22 @@
 
 namespace purge {
 
+// Each file is named from the directory texts of paths.
+
 // Blanks user n's record in the buffer (handle, flags, security level and
 // the two purge marks), writes it back as record n-1 of the open user file,
 // then marks the user's mail and clears the user's votes.
-void PurgeUser(int32_t userNumber, bbsfiles::UserRecord& user, bbsfiles::RecordFile& userFile);
+void PurgeUser(const bbsfiles::SystemPaths& paths, int32_t userNumber, bbsfiles::UserRecord& user,
+               bbsfiles::RecordFile& userFile);
 
 // Marks every message of user n deleted, in EMAIL.DAT and then ONELINE.DAT.
-void MarkUserMail(int32_t userNumber);
+void MarkUserMail(const bbsfiles::SystemPaths& paths, int32_t userNumber);
 
 // Sets user n's slot to 0 in VOTE<k>.DAT for every topic k of VOTE.CFG.
-void ClearUserVotes(int32_t userNumber);
+void ClearUserVotes(const bbsfiles::SystemPaths& paths, int32_t userNumber);
 
 // Deletes dataDir's USERFILE.IDX when the search finds one (in the current
 // directory or in dataDir).
-void RemoveUserIndex();
+void RemoveUserIndex(const bbsfiles::SystemPaths& paths);
 
 }  // namespace purge

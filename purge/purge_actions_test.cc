@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/run_stop.h"
@@ -43,27 +43,27 @@ std::string MailRecordBytes(int32_t owner, uint16_t mark, int seed) {
 class PurgeActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ConsoleStartForTesting(&screen, [] { return -1; });
+    platform::ScreenStartForTesting(&screen, [] { return -1; });
     sandbox.MakeDirectory("VBBS/DATA");
     sandbox.MakeDirectory("VBBS/MAIL");
     sandbox.MapDrive('C', sandbox.root());
     sandbox.Enter(sandbox.Host("VBBS"));
-    bbsfiles::systemPaths = bbsfiles::SystemPaths{};
-    std::string paths = Patterned(360, 1);
-    paths.replace(0, 40, Field("C:\\VBBS"));
-    paths.replace(80, 40, Field("C:\\VBBS\\DATA"));
-    paths.replace(280, 40, Field("C:\\VBBS\\MAIL"));
-    std::copy(paths.begin(), paths.end(), bbsfiles::systemPaths.bytes.begin());
+    std::string bytes = Patterned(360, 1);
+    bytes.replace(0, 40, Field("C:\\VBBS"));
+    bytes.replace(80, 40, Field("C:\\VBBS\\DATA"));
+    bytes.replace(280, 40, Field("C:\\VBBS\\MAIL"));
+    std::copy(bytes.begin(), bytes.end(), paths.bytes.begin());
     sandbox.WriteFile("VBBS/MAIL/EMAIL.DAT", "");
     sandbox.WriteFile("VBBS/MAIL/ONELINE.DAT", "");
     sandbox.WriteFile("VBBS/VOTE.CFG", "");
   }
-  void TearDown() override { platform::ConsoleFinish(); }
+  void TearDown() override { platform::ScreenFinish(); }
 
   std::string Read(const std::string& name) { return sandbox.ReadFile(name).value_or("<none>"); }
 
   std::string screen;
   testsupport::DriveSandbox sandbox;
+  bbsfiles::SystemPaths paths;
 };
 
 TEST_F(PurgeActionsTest, PurgeUserChangesOnlyTheFiveFieldsOfItsRecord) {
@@ -73,7 +73,7 @@ TEST_F(PurgeActionsTest, PurgeUserChangesOnlyTheFiveFieldsOfItsRecord) {
   userFile.Open("C:\\VBBS\\DATA\\USERFILE.DAT", 1048);
   bbsfiles::UserRecord user;
   userFile.ReadRecord(4, user.bytes.data());
-  PurgeUser(5, user, userFile);
+  PurgeUser(paths, 5, user, userFile);
   userFile.Close();
 
   std::string expected = users;
@@ -97,7 +97,7 @@ TEST_F(PurgeActionsTest, EveryRecordOfTheUserIsMarkedAndWritten) {
   FaultEnv env(platform::CurrentEnv());
   {
     ScopedEnv scoped(env);
-    MarkUserMail(7);
+    MarkUserMail(paths, 7);
   }
   std::string expected = email;
   for (size_t record : {0u, 2u, 4u}) expected.replace(record * 582 + 332, 2, "\x01", 2);
@@ -116,7 +116,7 @@ TEST_F(PurgeActionsTest, MessageFilesAreScannedInOrderAlsoWithoutMail) {
   FaultEnv env(platform::CurrentEnv());
   {
     ScopedEnv scoped(env);
-    MarkUserMail(9);
+    MarkUserMail(paths, 9);
   }
   EXPECT_EQ(env.TraceText(),
             "open C:\\VBBS\\MAIL\\EMAIL.DAT -> 0\n"
@@ -133,10 +133,10 @@ TEST_F(PurgeActionsTest, MessageFilesAreScannedInOrderAlsoWithoutMail) {
 
 TEST_F(PurgeActionsTest, MessageFileFailures) {
   ASSERT_EQ(::chmod(sandbox.Host("VBBS/MAIL/EMAIL.DAT").c_str(), 0444), 0);
-  EXPECT_EQ(ExitCodeOf([] { MarkUserMail(1); }), 5);  // even with no mail in it
+  EXPECT_EQ(ExitCodeOf([&] { MarkUserMail(paths, 1); }), 5);  // even with no mail in it
   ASSERT_EQ(::chmod(sandbox.Host("VBBS/MAIL/EMAIL.DAT").c_str(), 0644), 0);
   std::filesystem::remove(sandbox.Host("VBBS/MAIL/ONELINE.DAT"));
-  EXPECT_EQ(ExitCodeOf([] { MarkUserMail(1); }), 2);
+  EXPECT_EQ(ExitCodeOf([&] { MarkUserMail(paths, 1); }), 2);
   EXPECT_NE(screen.find("Runtime error 002 at 1400:0010."), std::string::npos) << screen;
 }
 
@@ -148,7 +148,7 @@ TEST_F(PurgeActionsTest, VoteSlotIsClearedInEveryTopicFile) {
   sandbox.WriteFile("VBBS/DATA/VOTE2.DAT", vote2);
   sandbox.WriteFile("VBBS/DATA/VOTE3.DAT", Patterned(8, 3));  // 4 slots
   sandbox.WriteFile("VBBS/DATA/VOTE4.DAT", "untouched");      // beyond the topic count
-  ClearUserVotes(10);
+  ClearUserVotes(paths, 10);
   EXPECT_EQ(Read("VBBS/DATA/VOTE1.DAT"), vote1.replace(18, 2, std::string(2, '\0')));
   EXPECT_EQ(Read("VBBS/DATA/VOTE2.DAT"), vote2.replace(18, 2, std::string(2, '\0')));
   std::string vote3 = Read("VBBS/DATA/VOTE3.DAT");
@@ -163,7 +163,7 @@ TEST_F(PurgeActionsTest, VoteConfigWithoutAWholeRecordOpensNoVoteFile) {
   FaultEnv env(platform::CurrentEnv());
   {
     ScopedEnv scoped(env);
-    ClearUserVotes(1);
+    ClearUserVotes(paths, 1);
   }
   EXPECT_EQ(env.TraceText(),
             "open C:\\VBBS\\VOTE.CFG -> 0\nsize C:\\VBBS\\VOTE.CFG -> 0\n"
@@ -172,11 +172,11 @@ TEST_F(PurgeActionsTest, VoteConfigWithoutAWholeRecordOpensNoVoteFile) {
 
 TEST_F(PurgeActionsTest, MissingVoteFiles) {
   std::filesystem::remove(sandbox.Host("VBBS/VOTE.CFG"));
-  EXPECT_EQ(ExitCodeOf([] { ClearUserVotes(1); }), 2);
+  EXPECT_EQ(ExitCodeOf([&] { ClearUserVotes(paths, 1); }), 2);
   EXPECT_NE(screen.find("Runtime error 002 at 1500:0010."), std::string::npos);
   sandbox.WriteFile("VBBS/VOTE.CFG", std::string(546 * 2, 'v'));
   sandbox.WriteFile("VBBS/DATA/VOTE1.DAT", "ab");
-  EXPECT_EQ(ExitCodeOf([] { ClearUserVotes(1); }), 2);
+  EXPECT_EQ(ExitCodeOf([&] { ClearUserVotes(paths, 1); }), 2);
   EXPECT_EQ(Read("VBBS/DATA/VOTE1.DAT"), std::string(2, '\0'));
 }
 
@@ -192,7 +192,7 @@ TEST_F(PurgeActionsTest, UserIndexIsDeletedByItsDataDirectoryName) {
     std::filesystem::remove(sandbox.Host("VBBS/USERFILE.IDX"));
     if (c.inData) sandbox.WriteFile("VBBS/DATA/USERFILE.IDX", "data");
     if (c.inCurrent) sandbox.WriteFile("VBBS/USERFILE.IDX", "current");
-    EXPECT_EQ(ExitCodeOf([] { RemoveUserIndex(); }), c.exitCode);
+    EXPECT_EQ(ExitCodeOf([&] { RemoveUserIndex(paths); }), c.exitCode);
     EXPECT_FALSE(sandbox.ReadFile("VBBS/DATA/USERFILE.IDX").has_value());
     EXPECT_EQ(sandbox.ReadFile("VBBS/USERFILE.IDX").has_value(), c.inCurrent);
   }

@@ -1,5 +1,6 @@
-// The operator's selection criteria: one global record, set to its defaults
-// and filled from the command line before the purge pass, read-only after.
+// The operator's selection criteria: a record of settings with their
+// defaults, filled from the command line (app::ParseOptions) and handed to
+// the purge pass, which only reads it.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,5 @@ struct PurgeOptions {
   float upDownRatio = -1.0f;
   std::string flagLetters;  // at most 26 characters
 };
-
-extern PurgeOptions purgeOptions;
 
 }  // namespace purge

@@ -1,15 +1,16 @@
 #include "purge/purge_pass.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "bbsfiles/find_file.h"
+#include "bbsfiles/record_block.h"
 #include "bbsfiles/record_file.h"
-#include "console/colour.h"
 #include "console/prompt.h"
 #include "console/report.h"
-#include "platform/console.h"
-#include "platform/process.h"
-#include "purge/purge_actions.h"
+#include "console/stop_messages.h"
 #include "support/clock_seconds.h"
 #include "support/extended.h"
 
@@ -42,25 +43,12 @@ bool HasAnyFlag(const bbsfiles::UserRecord& user, const std::string& letters) {
   return match;
 }
 
-// Asks about the candidate whose line was just written, then clears the
-// question's row and leaves the cursor at its start, where the next line
-// goes.
-char AskAboutCandidate() {
-  platform::ConsoleGotoXY(6, platform::ConsoleWhereY());
-  char answer = console::AskYesNo("Delete this user?");
-  platform::ConsoleGotoXY(1, platform::ConsoleWhereY() - 1);
-  platform::ConsoleWrite(std::string(79, ' '));
-  platform::ConsoleGotoXY(1, platform::ConsoleWhereY());
-  return answer;
-}
-
-[[noreturn]] void StopWithoutUserFile() {
-  console::WriteCodedLine(
-      "\x03"
-      "6*** \x03UError\x03"
-      "2:\x03"
-      "0 USERFILE Not Found!");
-  platform::EndRun(0);
+// The user file as found through the current directory, then dataDir,
+// exactly as FindFile built the name.
+std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
+  std::string found = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
+  if (found.empty()) console::StopWithoutUserFile();
+  return found;
 }
 }  // namespace
 
@@ -87,34 +75,69 @@ bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& opti
   return match;
 }
 
-std::string FindUserFile() {
-  std::string found =
-      bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(bbsfiles::systemPaths));
-  if (found.empty()) StopWithoutUserFile();
-  return found;
+namespace {
+
+// Reads the candidate's record again by itself, so that what is shown,
+// asked about and purged is the record as it is now, not as the block read
+// found it: a record is never written from a copy older than the one just
+// read. Returns whether the records after it must be read afresh: the
+// answer took a wait, or the purge took the time of its writes.
+bool TakeCandidate(bbsfiles::RecordFile& userFile, int32_t userNumber, const PurgeOptions& options,
+                   CandidateHandler& handler, bbsfiles::UserRecord& user) {
+  userFile.ReadRecord(userNumber - 1, user.bytes.data());
+  if (!IsPurgeCandidate(user, options)) return false;  // changed meanwhile
+  console::ShowCandidateLine(userNumber, user);
+  CandidateHandler::Answer answer = handler.Confirm(userNumber, user);
+  // The cursor's shape for the list, whether the candidate was asked about
+  // or not and whatever the answer.
+  console::SetCursorShape(5, 6, 7);
+  if (answer.purge) handler.Purge(userNumber, user, userFile);
+  return answer.waited || answer.purge;
 }
 
-void RunPurgePass() {
-  std::string found = FindUserFile();
+// Reads records first .. end-1 in one go and walks them. Returns where the
+// walk goes on: at end, or right after a candidate whose handling took
+// time, where the rest is to be read afresh. Records that did not come (the
+// file shrank) stop the run with 100 where reading the first of them alone
+// would have, once the records before it are done.
+int32_t WalkRecords(bbsfiles::RecordFile& userFile, int32_t first, int32_t end,
+                    const PurgeOptions& options, CandidateHandler& handler, uint8_t* block) {
+  int32_t got = bbsfiles::ReadRecordBlock(userFile, first, end - first, block);
+  bbsfiles::UserRecord user;
+  for (int32_t i = 0; i < got; ++i) {
+    const uint8_t* record = block + static_cast<size_t>(i) * bbsfiles::user::kSize;
+    std::copy(record, record + bbsfiles::user::kSize, user.bytes.begin());
+    if (!IsPurgeCandidate(user, options)) continue;
+    int32_t userNumber = first + i + 1;
+    if (TakeCandidate(userFile, userNumber, options, handler, user)) return userNumber;
+  }
+  if (got < end - first) {
+    bbsfiles::RuntimeErrorStop(100, bbsfiles::FileRole::kUserFile, bbsfiles::FileStep::kRead);
+  }
+  return end;
+}
+
+}  // namespace
+
+void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& options,
+                  CandidateHandler& handler) {
+  std::string found = FindUserFile(paths);
   bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
   userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
+  // The count taken at the open bounds the pass: records appended later
+  // are not visited.
   int32_t userCount = userFile.RecordCount();
-  console::ShowColumnHeader();
-  bbsfiles::UserRecord user;
-  for (int32_t index = 0; index < userCount; ++index) {
-    int32_t userNumber = index + 1;
-    userFile.ReadRecord(index, user.bytes.data());
-    if (!IsPurgeCandidate(user, purgeOptions)) continue;
-    console::ShowCandidateLine(userNumber, user);
-    char answer = purgeOptions.prompt ? AskAboutCandidate() : 'Y';
-    console::SetCursorShape(5, 6, 7);
-    if (answer != 'Y') continue;
-    if (purgeOptions.prompt) console::MarkConfirmedLine();
-    console::LogPurgedUser(userNumber, user);
-    PurgeUser(userNumber, user, userFile);
+  handler.StartList(userCount);
+  // Not cleared first: every byte looked at has just been read into it.
+  auto block = std::make_unique_for_overwrite<uint8_t[]>(
+      static_cast<size_t>(std::min(kUserBlockRecords, userCount)) * bbsfiles::user::kSize);
+  int32_t index = 0;
+  while (index < userCount) {
+    int32_t end = index + std::min(kUserBlockRecords, userCount - index);
+    while (index < end) index = WalkRecords(userFile, index, end, options, handler, block.get());
   }
   userFile.Close();
-  RemoveUserIndex();
+  handler.FinishList();
 }
 
 }  // namespace purge

@@ -1,25 +1,37 @@
 // The pass over the user file: every record in file order, the selection
-// rules, the candidate list with its prompt, and the purge of each confirmed
-// candidate.
+// rules and the candidate list, with each candidate handed to a
+// CandidateHandler (purge/candidate_handler.h) that decides and acts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "bbsfiles/records.h"
+#include "purge/candidate_handler.h"
 #include "purge/purge_options.h"
 
 namespace purge {
 
-// Walks USERFILE.DAT (found through the current directory, then dataDir),
-// lists every candidate, asks about each one when prompting is on, purges
-// the confirmed ones, closes the file and removes USERFILE.IDX. Ends the run
-// with its own message when there is no user file.
-void RunPurgePass();
+// Records of the user file read per block while looking for candidates:
+// 134 KiB. After each purge the rest of the block is read again, so a block
+// much larger than the distance between candidates costs copying for
+// nothing.
+constexpr int32_t kUserBlockRecords = 128;
 
-// The user file as found through the current directory, then dataDir
-// (exactly as FindFile built the name); ends the run with the "USERFILE Not
-// Found!" message, exit code 0, when there is none.
-std::string FindUserFile();
+// Walks USERFILE.DAT (found through the current directory, then dataDir),
+// lists every candidate of options and hands it to handler, then closes the
+// file and tells handler so. Ends the run with the "USERFILE Not Found!"
+// message, exit code 0, when there is no user file.
+//
+// The records are read kUserBlockRecords at a time to find the candidates;
+// each candidate is read again by itself before it is shown and handed on.
+// When the handler asked the operator or purged, the rest of the block is
+// read afresh, so no record is judged from bytes older than the last thing
+// the run waited for. Every outcome is that of reading one record at a
+// time: the same records visited and changed, and on a failure the same
+// error number at the same location with the same records done.
+void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& options,
+                  CandidateHandler& handler);
 
 // Whether the user lies in the security range and matches at least one
 // criterion. Reads the clock once per call when the days test is on.

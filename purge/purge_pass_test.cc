@@ -7,8 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "bbsfiles/log_file.h"
+#include "platform/clock_testing.h"
+#include "platform/read_only_env.h"
+#include "platform/screen_testing.h"
+#include "purge/purge_actions.h"
+#include "purge/purging_handler.h"
 #include "support/clock_seconds.h"
+#include "testsupport/bbs_fixture.h"
+#include "testsupport/drive_sandbox.h"
+#include "testsupport/fault_env.h"
+#include "testsupport/report_text.h"
+#include "testsupport/run_stop.h"
 
 namespace purge {
 namespace {
@@ -225,6 +235,260 @@ TEST_F(IsPurgeCandidateTest, CutOffMovesWithTheClock) {
         return platform::LocalTime{13, 0, 0, 0};
       });
   EXPECT_TRUE(IsPurgeCandidate(MakeUser(fields), options));
+}
+
+// --- The walk and its handler ------------------------------------------------
+
+// A handler that notes each call, answers from a list and, when told to
+// purge, writes a marker over the candidate's record through the file it is
+// given.
+class RecordingHandler : public CandidateHandler {
+ public:
+  RecordingHandler(std::vector<Answer> answers, const testsupport::FaultEnv& env,
+                   const std::string& screen)
+      : answers_(std::move(answers)), env_(env), screen_(screen) {}
+
+  void StartList(int32_t userCount) override {
+    calls.push_back("start " + std::to_string(userCount));
+  }
+  Answer Confirm(int32_t userNumber, const UserRecord& user) override {
+    calls.push_back("confirm " + std::to_string(userNumber));
+    if (whileAsked) whileAsked(userNumber);
+    confirmed.push_back(user);
+    screenAtConfirm.push_back(screen_);
+    cursorAtConfirm.push_back(platform::ScreenCursorStartByte());
+    Answer answer = answers_.at(next_++);
+    return answer;
+  }
+  void Purge(int32_t userNumber, UserRecord&, bbsfiles::RecordFile& userFile) override {
+    calls.push_back("purge " + std::to_string(userNumber));
+    cursorAtPurge.push_back(platform::ScreenCursorStartByte());
+    UserRecord marker;
+    marker.bytes.fill('M');
+    userFile.WriteRecord(userNumber - 1, marker.bytes.data());
+  }
+  void FinishList() override {
+    calls.push_back("finish");
+    lastOperationAtFinish = env_.trace().back();
+  }
+
+  // Runs in Confirm: the BBS changing records while the operator thinks.
+  std::function<void(int32_t)> whileAsked;
+  std::vector<std::string> calls;
+  std::vector<UserRecord> confirmed;
+  std::vector<std::string> screenAtConfirm;
+  std::vector<uint8_t> cursorAtConfirm;
+  std::vector<uint8_t> cursorAtPurge;
+  testsupport::FileOpRecord lastOperationAtFinish{};
+
+ private:
+  std::vector<Answer> answers_;
+  size_t next_ = 0;
+  const testsupport::FaultEnv& env_;
+  const std::string& screen_;
+};
+
+// Six users of a fixture BBS, of whom 2, 4 and 5 are candidates of the
+// default options.
+class PurgePassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bbs = testsupport::MakeBbs(6, 17);
+    for (int n : {2, 4, 5}) bbs.users[static_cast<size_t>(n - 1)].uploadK = -1;
+    testsupport::InstallBbs(bbs, sandbox);
+    before = testsupport::ReadTree(sandbox.root());
+    platform::ScreenStartForTesting(&screen, [] { return -1; });
+  }
+  void TearDown() override {
+    platform::ScreenFinish();
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
+  }
+  std::string UserFile() {
+    return testsupport::ReadBytes(testsupport::HostPath(bbs, sandbox.root(), "USERFILE.DAT"));
+  }
+  // The BBS rewrites user n's record, a candidate of the defaults or not.
+  void Rewrite(int32_t n, bool candidate) {
+    testsupport::FixtureUser user = bbs.users[static_cast<size_t>(n - 1)];
+    user.uploadK = candidate ? -1 : 100;
+    UserRecord record = testsupport::UserRecordOf(user);
+    std::string file = UserFile();
+    file.replace(static_cast<size_t>(n - 1) * 1048, 1048,
+                 std::string(record.bytes.begin(), record.bytes.end()));
+    testsupport::WriteBytes(testsupport::HostPath(bbs, sandbox.root(), "USERFILE.DAT"), file);
+  }
+  // The user file's reads of a run on env: "at:bytes", positions in records.
+  static std::vector<std::string> UserFileReads(const testsupport::FaultEnv& env) {
+    std::vector<std::string> reads;
+    int64_t at = -1;
+    for (const testsupport::FileOpRecord& op : env.trace()) {
+      if (!op.path.ends_with("USERFILE.DAT")) continue;
+      if (op.op == testsupport::FileOp::kSeek) at = op.amount / 1048;
+      if (op.op == testsupport::FileOp::kRead) {
+        reads.push_back(std::to_string(at) + ":" + std::to_string(op.amount / 1048));
+      }
+    }
+    return reads;
+  }
+
+  testsupport::DriveSandbox sandbox;
+  testsupport::BbsFixture bbs;
+  std::map<std::string, std::string> before;
+  std::string screen;
+};
+
+TEST_F(PurgePassTest, EveryCandidateIsListedThenConfirmedAndOnlyAYesIsPurged) {
+  testsupport::FaultEnv env(platform::CurrentEnv());
+  RecordingHandler handler({{true, false}, {false, true}, {true, true}}, env, screen);
+  {
+    testsupport::ScopedEnv scoped(env);
+    RunPurgePass(testsupport::SystemPathsOf(bbs), PurgeOptions{}, handler);
+  }
+
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"start 6", "confirm 2", "purge 2", "confirm 4",
+                                                     "confirm 5", "purge 5", "finish"}));
+  // Each candidate is handed over with its record as the file holds it,
+  // its line already on the screen.
+  ASSERT_EQ(handler.confirmed.size(), 3u);
+  std::string listed;
+  for (size_t i = 0; i < 3; ++i) {
+    int32_t n = std::vector<int32_t>{2, 4, 5}[i];
+    EXPECT_TRUE(handler.confirmed[i].bytes ==
+                testsupport::UserRecordOf(bbs.users[static_cast<size_t>(n - 1)]).bytes)
+        << n;
+    listed += testsupport::CandidateScreen(bbs, n);
+    EXPECT_EQ(handler.screenAtConfirm[i], listed) << n;
+  }
+  // The list's cursor shape is set after the answer, before the purge.
+  EXPECT_EQ(handler.cursorAtConfirm[0], 6);  // the PC's own, nothing set yet
+  EXPECT_EQ(handler.cursorAtPurge, (std::vector<uint8_t>{5, 5}));
+  EXPECT_EQ(platform::ScreenCursorStartByte(), 5);
+  // The handler writes through the pass's user file, closed before the end.
+  EXPECT_EQ(handler.lastOperationAtFinish.op, testsupport::FileOp::kClose);
+  EXPECT_TRUE(handler.lastOperationAtFinish.path.ends_with("USERFILE.DAT"));
+  std::string expected = testsupport::FileBytes(bbs, "USERFILE.DAT");
+  for (int n : {2, 5}) expected.replace(static_cast<size_t>(n - 1) * 1048, 1048, 1048, 'M');
+  EXPECT_TRUE(UserFile() == expected);
+}
+
+// On a ReadOnlyEnv each kind of change a purge makes is refused, with the
+// run-time error stop at that change's own location, and not one byte of the
+// BBS changes: neither sifter's whole pass nor any purge action on its own.
+TEST_F(PurgePassTest, OnAReadOnlyEnvNoPurgeChangesAByte) {
+  const bbsfiles::SystemPaths paths = testsupport::SystemPathsOf(bbs);
+  const std::string logPath = bbs.dataDir + "\\SIFTER.LOG";
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    const char* stopLine;
+  };
+  const std::vector<Case> cases = {
+      {"the log", [&] { bbsfiles::CreateLog(logPath); }, "Runtime error 005 at 1100:0020.\r\n"},
+      // Its first change would be the column header's text in the log.
+      {"sifter's pass",
+       [&] {
+         PurgingHandler purging(paths, false);
+         RunPurgePass(paths, PurgeOptions{}, purging);
+       },
+       "Runtime error 005 at 1100:0070.\r\n"},
+      {"the user record",
+       [&] {
+         bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
+         userFile.Open(bbs.dataDir + "\\USERFILE.DAT", 1048);
+         UserRecord user = testsupport::UserRecordOf(bbs.users[1]);
+         PurgeUser(paths, 2, user, userFile);
+       },
+       "Runtime error 005 at 1200:0070.\r\n"},
+      {"the mail", [&] { MarkUserMail(paths, 2); }, "Runtime error 005 at 1300:0070.\r\n"},
+      {"the votes", [&] { ClearUserVotes(paths, 2); }, "Runtime error 005 at 1600:0070.\r\n"},
+      {"the index", [&] { RemoveUserIndex(paths); }, "Runtime error 005 at 1700:0090.\r\n"},
+  };
+  for (const Case& c : cases) {
+    screen.clear();
+    platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
+    int code = -1;
+    {
+      testsupport::ScopedEnv scoped(readOnly);
+      code = testsupport::ExitCodeOf(c.body);
+    }
+    bbsfiles::CloseLogQuietly();
+    EXPECT_EQ(code, 5) << c.name;
+    EXPECT_TRUE(screen.ends_with(c.stopLine)) << c.name << ": " << screen;
+    EXPECT_TRUE(testsupport::ReadTree(sandbox.root()) == before) << c.name;
+  }
+}
+
+// A record is judged from bytes read after the last wait: what the BBS
+// changed while the operator was asked counts. Without a wait the block's
+// bytes are used to find candidates, and each is read again by itself
+// before it is handed on, so a record no longer a candidate is passed over.
+TEST_F(PurgePassTest, RecordsAreJudgedFromBytesReadAfterTheLastWait) {
+  for (bool waited : {true, false}) {
+    SCOPED_TRACE(waited ? "waited" : "no wait");
+    testsupport::InstallBbs(bbs, sandbox);  // candidates 2, 4 and 5 again
+    testsupport::FaultEnv env(platform::CurrentEnv());
+    RecordingHandler handler({{false, waited}, {false, waited}, {false, waited}}, env, screen);
+    handler.whileAsked = [&](int32_t n) {
+      if (n != 2) return;
+      Rewrite(3, true);
+      Rewrite(4, false);
+    };
+    {
+      testsupport::ScopedEnv scoped(env);
+      RunPurgePass(testsupport::SystemPathsOf(bbs), PurgeOptions{}, handler);
+    }
+    if (waited) {
+      EXPECT_EQ(handler.calls, (std::vector<std::string>{"start 6", "confirm 2", "confirm 3",
+                                                         "confirm 5", "finish"}));
+      EXPECT_EQ(UserFileReads(env),
+                (std::vector<std::string>{"0:6", "1:1", "2:4", "2:1", "3:3", "4:1", "5:1"}));
+    } else {
+      EXPECT_EQ(handler.calls,
+                (std::vector<std::string>{"start 6", "confirm 2", "confirm 5", "finish"}));
+      EXPECT_EQ(UserFileReads(env), (std::vector<std::string>{"0:6", "1:1", "3:1", "4:1"}));
+    }
+  }
+}
+
+// A user file of more than two blocks, candidates on both sides of each
+// block's edge: each visited once, in order, the blocks read whole when
+// nothing waits and after a purge only their rest.
+TEST_F(PurgePassTest, BlocksAndTheirRestsCoverEveryRecordOnce) {
+  const int32_t size = 2 * kUserBlockRecords + 100;
+  while (static_cast<int32_t>(bbs.users.size()) < size) testsupport::AddUser(bbs);
+  const std::vector<int32_t> candidates = {1, kUserBlockRecords, kUserBlockRecords + 1, size};
+  for (testsupport::FixtureUser& user : bbs.users) user.uploadK = 100;
+  for (int32_t n : candidates) bbs.users[static_cast<size_t>(n - 1)].uploadK = -1;
+  for (bool purge : {false, true}) {
+    SCOPED_TRACE(purge ? "purging" : "listing");
+    testsupport::InstallBbs(bbs, sandbox);
+    testsupport::FaultEnv env(platform::CurrentEnv());
+    RecordingHandler handler(std::vector<CandidateHandler::Answer>(4, {purge, false}), env, screen);
+    {
+      testsupport::ScopedEnv scoped(env);
+      RunPurgePass(testsupport::SystemPathsOf(bbs), PurgeOptions{}, handler);
+    }
+    std::vector<std::string> confirmed;
+    for (int32_t n : candidates) confirmed.push_back("confirm " + std::to_string(n));
+    std::vector<std::string> calls;
+    for (const std::string& call : handler.calls) {
+      if (call.starts_with("confirm")) calls.push_back(call);
+    }
+    EXPECT_EQ(calls, confirmed);
+    const std::string b = std::to_string(kUserBlockRecords);
+    const std::string b1 = std::to_string(kUserBlockRecords - 1);
+    const std::string b2 = std::to_string(2 * kUserBlockRecords);
+    const std::string last = std::to_string(size - 1);
+    if (purge) {
+      EXPECT_EQ(UserFileReads(env),
+                (std::vector<std::string>{
+                    "0:" + b, "0:1", "1:" + b1, b1 + ":1", b + ":" + b, b + ":1",
+                    std::to_string(kUserBlockRecords + 1) + ":" + b1, b2 + ":100", last + ":1"}));
+    } else {
+      EXPECT_EQ(UserFileReads(env),
+                (std::vector<std::string>{"0:" + b, "0:1", b1 + ":1", b + ":" + b, b + ":1",
+                                          b2 + ":100", last + ":1"}));
+    }
+  }
 }
 
 }  // namespace

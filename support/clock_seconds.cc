@@ -1,6 +1,8 @@
 #include "support/clock_seconds.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace support {
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/clock_testing.h"
+
 namespace support {
 namespace {
 

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/posix/host_paths_testing.h"
+
 namespace testsupport {
 
 namespace {
@@ -33,6 +35,7 @@ DriveSandbox::DriveSandbox() {
 DriveSandbox::~DriveSandbox() {
   std::error_code ignored;
   std::filesystem::current_path(savedCwd_, ignored);
+  platform::ForgetHostCurrentDirectoryForTesting();
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const auto& saved = savedDrives_[letter - 'A'];
     if (saved) {
@@ -64,6 +67,7 @@ void DriveSandbox::UnmapDrive(char letter) { unsetenv(DriveVariable(letter).c_st
 
 void DriveSandbox::Enter(const std::string& hostDirectory) {
   std::filesystem::current_path(hostDirectory);
+  platform::ForgetHostCurrentDirectoryForTesting();
 }
 
 void DriveSandbox::MakeDirectory(const std::string& relative) {

@@ -5,8 +5,9 @@
 // the host's current directory and every SIFTER_DRIVE_<LETTER> variable, and
 // unsets those variables, so that only Z: is mapped. The destructor changes
 // back to the remembered directory, restores the variables and removes the
-// directory tree. The file layer reads both at every call, so a change made
-// here takes effect at the next call.
+// directory tree. The file layer reads the variables at every call and is
+// told when the current directory changes, so a change made here takes
+// effect at the next call.
 #pragma once
 
 #include <array>

@@ -96,19 +96,7 @@ class FaultEnv : public platform::Env {
   std::map<char, std::string> directories_;
 };
 
-// Installs env as the one in use for its lifetime, then restores the one that
-// was in use before.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(platform::Env& env) : previous_(platform::CurrentEnv()) {
-    platform::SetEnv(&env);
-  }
-  ~ScopedEnv() { platform::SetEnv(&previous_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  platform::Env& previous_;
-};
+// The product's scoped installation, under the name the tests know.
+using ScopedEnv = platform::ScopedEnv;
 
 }  // namespace testsupport

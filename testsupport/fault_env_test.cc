@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "testsupport/drive_sandbox.h"
 
 namespace testsupport {

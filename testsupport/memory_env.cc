@@ -126,7 +126,16 @@ int MemoryEnv::OpenExisting(const std::string& dosPath, platform::FileHandle* ha
   if (directories_.count(key) != 0 || readOnly_.count(key) != 0) return kAccessDenied;
   if (files_.count(key) == 0) return ParentError(key) != 0 ? kPathNotFound : kFileNotFound;
   *handle = nextHandle_++;
-  handles_[*handle] = Open{key, 0};
+  handles_[*handle] = Open{key, 0, false};
+  return 0;
+}
+
+int MemoryEnv::OpenReadOnly(const std::string& dosPath, platform::FileHandle* handle) {
+  std::string key = Key(dosPath);
+  if (directories_.count(key) != 0) return kAccessDenied;
+  if (files_.count(key) == 0) return ParentError(key) != 0 ? kPathNotFound : kFileNotFound;
+  *handle = nextHandle_++;
+  handles_[*handle] = Open{key, 0, true};
   return 0;
 }
 
@@ -136,7 +145,7 @@ int MemoryEnv::Create(const std::string& dosPath, platform::FileHandle* handle) 
   if (int error = ParentError(key)) return error;
   files_[key].clear();
   *handle = nextHandle_++;
-  handles_[*handle] = Open{key, 0};
+  handles_[*handle] = Open{key, 0, false};
   return 0;
 }
 
@@ -165,6 +174,7 @@ int MemoryEnv::Write(platform::FileHandle handle, const void* buffer, size_t cou
   *written = 0;
   Open* open = Find(handle);
   if (open == nullptr) return kInvalidHandle;
+  if (open->readOnly) return kAccessDenied;
   std::string& bytes = files_[open->key];
   size_t end = static_cast<size_t>(open->position) + count;
   if (bytes.size() < end) bytes.resize(end, '\0');

@@ -44,6 +44,8 @@ class MemoryEnv : public platform::Env {
 
   int QueryAttributes(const std::string& dosPath, bool* isDirectory) override;
   int OpenExisting(const std::string& dosPath, platform::FileHandle* handle) override;
+  // A read-only file too; writing through the handle gives 5.
+  int OpenReadOnly(const std::string& dosPath, platform::FileHandle* handle) override;
   int Create(const std::string& dosPath, platform::FileHandle* handle) override;
   int Seek(platform::FileHandle handle, int32_t position) override;
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override;
@@ -59,6 +61,7 @@ class MemoryEnv : public platform::Env {
   struct Open {
     std::string key;
     uint32_t position = 0;
+    bool readOnly = false;  // opened for reading only
   };
 
   // 0 when the directory holding key exists, else 3.

@@ -4,7 +4,7 @@
 
 #include "app/run.h"
 #include "bbsfiles/records.h"
-#include "platform/console.h"
+#include "platform/screen_testing.h"
 #include "testsupport/fault_env.h"
 
 namespace testsupport {
@@ -107,9 +107,9 @@ TEST(MemoryEnvTest, CarriesAWholePurgeRun) {
   int code;
   {
     ScopedEnv scoped(env);
-    platform::ConsoleStartForTesting(nullptr, [] { return -1; });
+    platform::ScreenStartForTesting(nullptr, [] { return -1; });
     code = app::RunSifter({});
-    platform::ConsoleFinish();
+    platform::ScreenFinish();
   }
 
   EXPECT_EQ(code, 0);

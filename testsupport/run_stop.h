@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/console.h"
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/screen_testing.h"
 #include "testsupport/fault_env.h"
 
 namespace testsupport {
@@ -23,32 +23,32 @@ int ExitCodeOf(Body body) {
   return -1;
 }
 
-// What a body run on the console model ended with and showed (the line form).
+// What a body run on the screen model ended with and showed (the line form).
 struct ExitAndScreen {
   int exitCode;  // as ExitCodeOf gives it
   std::string screen;
 };
 
-// ExitCodeOf(body) with the console model started for body, no keys to read.
+// ExitCodeOf(body) with the screen model started for body, no keys to read.
 template <typename Body>
 ExitAndScreen ExitAndScreenOf(Body body) {
   ExitAndScreen result;
-  platform::ConsoleStartForTesting(&result.screen, [] { return -1; });
+  platform::ScreenStartForTesting(&result.screen, [] { return -1; });
   result.exitCode = ExitCodeOf(body);
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   return result;
 }
 
 // Runs body, which returns an exit code (app::RunSifter, say), with env as
-// the file layer and the console model writing its line form into *screen,
+// the file layer and the screen model writing its line form into *screen,
 // with no keys to read; returns that code. The previous file layer is back
 // afterwards.
 template <typename Body>
-int RunOnTestConsole(platform::Env& env, std::string* screen, Body body) {
+int RunOnTestScreen(platform::Env& env, std::string* screen, Body body) {
   ScopedEnv scoped(env);
-  platform::ConsoleStartForTesting(screen, [] { return -1; });
+  platform::ScreenStartForTesting(screen, [] { return -1; });
   int code = body();
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   return code;
 }
 

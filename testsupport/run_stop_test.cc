@@ -26,7 +26,7 @@ TEST(ExitCodeOfTest, OtherExceptionsPassThrough) {
 
 TEST(ExitAndScreenOfTest, CodeAndScreenOfAStop) {
   ExitAndScreen stop = ExitAndScreenOf([] {
-    platform::ConsoleWrite("Runtime error 002");
+    platform::ScreenWrite("Runtime error 002");
     platform::EndRun(2);
   });
   EXPECT_EQ(stop.exitCode, 2);
@@ -34,13 +34,13 @@ TEST(ExitAndScreenOfTest, CodeAndScreenOfAStop) {
   EXPECT_EQ(ExitAndScreenOf([] {}).exitCode, -1);
 }
 
-TEST(RunOnTestConsoleTest, BodyRunsOnEnvAndTheScreenIsCaptured) {
+TEST(RunOnTestScreenTest, BodyRunsOnEnvAndTheScreenIsCaptured) {
   platform::Env& before = platform::CurrentEnv();
   FaultEnv env(before);
   std::string screen;
-  int code = RunOnTestConsole(env, &screen, [&] {
+  int code = RunOnTestScreen(env, &screen, [&] {
     EXPECT_EQ(&platform::CurrentEnv(), &env);
-    platform::ConsoleWrite("shown");
+    platform::ScreenWrite("shown");
     return 7;
   });
   EXPECT_EQ(code, 7);

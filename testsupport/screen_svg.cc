@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/screen_testing.h"
 
 namespace testsupport {
 
@@ -36,10 +36,10 @@ std::string EscapedGlyph(uint8_t glyph) {
 std::string RowBackgrounds(int row) {
   std::string out;
   for (int column = 1; column <= platform::kScreenColumns;) {
-    const uint8_t background = platform::ConsoleCellAt(column, row).colour.background;
+    const uint8_t background = platform::ScreenCellAt(column, row).colour.background;
     int end = column;
     while (end < platform::kScreenColumns &&
-           platform::ConsoleCellAt(end + 1, row).colour.background == background) {
+           platform::ScreenCellAt(end + 1, row).colour.background == background) {
       ++end;
     }
     if (background != 0) {
@@ -58,16 +58,16 @@ std::string RowBackgrounds(int row) {
 std::string RowTexts(int row) {
   std::string out;
   for (int column = 1; column <= platform::kScreenColumns;) {
-    const uint8_t foreground = platform::ConsoleCellAt(column, row).colour.foreground;
+    const uint8_t foreground = platform::ScreenCellAt(column, row).colour.foreground;
     std::string text;
     bool blank = true;
     int end = column;
     for (;; ++end) {
-      const uint8_t glyph = platform::ConsoleCellAt(end, row).glyph;
+      const uint8_t glyph = platform::ScreenCellAt(end, row).glyph;
       text += EscapedGlyph(glyph);
       blank = blank && (glyph == ' ' || glyph == 0 || glyph == 255);
       if (end == platform::kScreenColumns ||
-          platform::ConsoleCellAt(end + 1, row).colour.foreground != foreground) {
+          platform::ScreenCellAt(end + 1, row).colour.foreground != foreground) {
         break;
       }
     }
@@ -98,7 +98,7 @@ std::string ScreenSvg(int cursorColumn, int cursorRow) {
   for (int row = 1; row <= platform::kScreenRows; ++row) out += RowTexts(row);
   out += "</g>\n";
   if (cursorColumn >= 1 && cursorRow >= 1) {
-    const auto colour = platform::ConsoleCellAt(cursorColumn, cursorRow).colour;
+    const auto colour = platform::ScreenCellAt(cursorColumn, cursorRow).colour;
     out += "<rect x=\"" + Number((cursorColumn - 1) * kCellWidth) + "\" y=\"" +
            Number(cursorRow * kCellHeight - 3) + "\" width=\"" + Number(kCellWidth) +
            "\" height=\"2\" fill=\"" + kPalette[colour.foreground & 15] + "\"/>\n";

@@ -12,8 +12,8 @@
 
 #include "app/run.h"
 #include "bbsfiles/records.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/clock_testing.h"
+#include "platform/screen_testing.h"
 #include "support/clock_seconds.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
@@ -141,10 +141,10 @@ TEST(Demo, ScreenPictureOfARealRun) {
   const std::string answers = "yynyyynyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy";
   size_t keys = 0;
   std::string svg;
-  platform::ConsoleStartForTesting(nullptr, [&]() -> int {
+  platform::ScreenStartForTesting(nullptr, [&]() -> int {
     if (keys == 6) {
       // The list window is rows 6 to 25 of the screen, all 80 columns.
-      svg = testsupport::ScreenSvg(platform::ConsoleWhereX(), 5 + platform::ConsoleWhereY());
+      svg = testsupport::ScreenSvg(platform::ScreenWhereX(), 5 + platform::ScreenWhereY());
     }
     return keys < answers.size() ? answers[keys++] : -1;
   });

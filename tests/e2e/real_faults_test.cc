@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 #include "tests/e2e/sifter_e2e.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
@@ -284,7 +284,7 @@ TEST_P(VanishingFileTest, StopsWithError2AtItsOpenOrDelete) {
 
   VanishingEnv env(platform::CurrentEnv(), c.file, HostPath(bbs, root, c.file));
   std::string screen;
-  int code = testsupport::RunOnTestConsole(env, &screen, [] { return app::RunSifter({}); });
+  int code = testsupport::RunOnTestScreen(env, &screen, [] { return app::RunSifter({}); });
 
   EXPECT_TRUE(env.vanished());
   EXPECT_EQ(code, 2) << screen;

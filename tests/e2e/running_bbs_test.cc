@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/run.h"
-#include "platform/console.h"
+#include "platform/screen.h"
 #include "tests/e2e/long_run.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
@@ -235,7 +235,7 @@ TEST(RunningBbsTest, AUserFileShrinkingUnderThePassStopsItWith100) {
   fs::path userFile = HostPath(bbs, root, "USERFILE.DAT");
   ShrinkingUserFileEnv env(platform::CurrentEnv(), userFile, 3, 3);
   std::string screen;
-  int code = testsupport::RunOnTestConsole(env, &screen, [] { return app::RunSifter({}); });
+  int code = testsupport::RunOnTestScreen(env, &screen, [] { return app::RunSifter({}); });
 
   EXPECT_EQ(code, 100) << screen;
   EXPECT_TRUE(HasRuntimeErrorLine(screen, 100)) << screen;

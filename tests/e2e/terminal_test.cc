@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "tests/e2e/vterm_screen.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/report_text.h"
@@ -152,16 +152,16 @@ struct PtyChild {
 };
 
 // In the child: runs a console session the way the program does, ending it
-// with ConsoleFinish whatever happens.
-int ConsoleSession(const std::function<void()>& body) {
+// with ScreenFinish whatever happens.
+int ScreenSession(const std::function<void()>& body) {
   int code = 0;
   try {
-    platform::ConsoleStart();
+    platform::ScreenStart();
     body();
   } catch (const platform::RunEnded& ended) {
     code = ended.exitCode;
   }
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   return code;
 }
 
@@ -176,21 +176,21 @@ TEST(TerminalTest, ScreenKeysAndTheTerminalHandedBack) {
   PtyChild child(30, 100);
   child.term.Feed("$ old shell line\r\n");
   child.Start([] {
-    int code = ConsoleSession([] {
-      platform::ConsoleSetColour({14, 1});
-      platform::ConsoleWrite("yellow on blue \xc4\xfb\x03\r\n");
-      platform::ConsoleSetColour({7, 0});
-      for (int row = 1; row <= 3; ++row) platform::ConsoleWrite("header\r\n");
-      platform::ConsoleSetWindow(1, 6, 80, 25);
-      for (int i = 1; i <= 30; ++i) platform::ConsoleWrite("list " + std::to_string(i) + "\r\n");
-      platform::ConsoleSetCursorType(5, 6);
-      platform::ConsoleWrite("keys?");
+    int code = ScreenSession([] {
+      platform::ScreenSetColour({14, 1});
+      platform::ScreenWrite("yellow on blue \xc4\xfb\x03\r\n");
+      platform::ScreenSetColour({7, 0});
+      for (int row = 1; row <= 3; ++row) platform::ScreenWrite("header\r\n");
+      platform::ScreenSetWindow(1, 6, 80, 25);
+      for (int i = 1; i <= 30; ++i) platform::ScreenWrite("list " + std::to_string(i) + "\r\n");
+      platform::ScreenSetCursorType(5, 6);
+      platform::ScreenWrite("keys?");
       std::string keys;
       for (uint8_t key = 0; key != 'q';) {
-        key = platform::ConsoleReadKey();
+        key = platform::ScreenReadKey();
         keys += " " + std::to_string(key);
       }
-      platform::ConsoleWrite("\r\nkeys:" + keys + "\r\n");
+      platform::ScreenWrite("\r\nkeys:" + keys + "\r\n");
     });
     // Back in the shell's mode: a line typed is echoed and read whole.
     printf("ready\n");
@@ -249,10 +249,10 @@ TEST(TerminalTest, ScreenKeysAndTheTerminalHandedBack) {
 TEST(TerminalTest, CtrlCAtAKeyReadEndsTheRunWith255) {
   PtyChild child(25, 80);
   child.Start([] {
-    return ConsoleSession([] {
-      platform::ConsoleWrite("Delete this user? ");
-      platform::ConsoleReadKey();
-      platform::ConsoleWrite("answered");
+    return ScreenSession([] {
+      platform::ScreenWrite("Delete this user? ");
+      platform::ScreenReadKey();
+      platform::ScreenWrite("answered");
     });
   });
   ASSERT_TRUE(child.WaitForText("Delete this user?")) << child.Dump();
@@ -268,11 +268,11 @@ TEST(TerminalTest, BreakDuringOutputIsActedOnAtTheNextWrite) {
     SCOPED_TRACE(way);
     PtyChild child(25, 80);
     child.Start([] {
-      return ConsoleSession([] {
-        platform::ConsoleWrite("purging\r\n");
+      return ScreenSession([] {
+        platform::ScreenWrite("purging\r\n");
         for (int i = 0; i < 2000 && !platform::BreakRequested(); ++i)
           std::this_thread::sleep_for(10ms);
-        platform::ConsoleWrite("next line");
+        platform::ScreenWrite("next line");
       });
     });
     ASSERT_TRUE(child.WaitForText("purging")) << child.Dump();
@@ -291,9 +291,9 @@ TEST(TerminalTest, BreakDuringOutputIsActedOnAtTheNextWrite) {
 TEST(TerminalTest, CrashStillHandsTheTerminalBack) {
   PtyChild child(25, 80);
   child.Start([] {
-    platform::ConsoleStart();
-    platform::ConsoleSetWindow(1, 6, 80, 25);
-    platform::ConsoleWrite("crashing\r\n");
+    platform::ScreenStart();
+    platform::ScreenSetWindow(1, 6, 80, 25);
+    platform::ScreenWrite("crashing\r\n");
     std::abort();
     return 0;
   });
@@ -306,13 +306,13 @@ TEST(TerminalTest, CrashStillHandsTheTerminalBack) {
 TEST(TerminalTest, SmallTerminalGetsColouredLines) {
   PtyChild child(24, 80);
   child.Start([] {
-    return ConsoleSession([] {
-      platform::ConsoleSetColour({10, 0});
-      platform::ConsoleWrite("green line\r\n");
-      platform::ConsoleGotoXY(1, 10);
-      platform::ConsoleWrite("Delete this user? ");
-      uint8_t key = platform::ConsoleReadKey();
-      platform::ConsoleWrite(std::string(1, static_cast<char>(key)) + "\r\n");
+    return ScreenSession([] {
+      platform::ScreenSetColour({10, 0});
+      platform::ScreenWrite("green line\r\n");
+      platform::ScreenGotoXY(1, 10);
+      platform::ScreenWrite("Delete this user? ");
+      uint8_t key = platform::ScreenReadKey();
+      platform::ScreenWrite(std::string(1, static_cast<char>(key)) + "\r\n");
     });
   });
   ASSERT_TRUE(child.WaitForText("Delete this user?")) << child.Dump();
@@ -328,9 +328,9 @@ TEST(TerminalTest, NoColorLeavesTheColoursOut) {
   PtyChild child(25, 80);
   child.Start([] {
     setenv("NO_COLOR", "1", 1);
-    return ConsoleSession([] {
-      platform::ConsoleSetColour({12, 4});
-      platform::ConsoleWrite("plain\r\n");
+    return ScreenSession([] {
+      platform::ScreenSetColour({12, 4});
+      platform::ScreenWrite("plain\r\n");
     });
   });
   EXPECT_EQ(child.Wait(), 0);
@@ -343,10 +343,10 @@ TEST(TerminalTest, DumbTerminalGetsPlainLines) {
   PtyChild child(25, 80);
   child.Start(
       [] {
-        return ConsoleSession([] {
-          platform::ConsoleSetColour({12, 4});
-          platform::ConsoleWrite("plain\r\n");
-          platform::ConsoleSetCursorType(5, 6);
+        return ScreenSession([] {
+          platform::ScreenSetColour({12, 4});
+          platform::ScreenWrite("plain\r\n");
+          platform::ScreenSetCursorType(5, 6);
         });
       },
       "dumb");
@@ -417,10 +417,10 @@ TEST(TerminalTest, ClosedPipeDoesNotKillTheRun) {
     close(fds[1]);
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
-    int code = ConsoleSession([] {
-      platform::ConsoleWrite("first line\r\n");
+    int code = ScreenSession([] {
+      platform::ScreenWrite("first line\r\n");
       sleep(1);  // the reader has gone by now
-      for (int i = 0; i < 1000; ++i) platform::ConsoleWrite("a line nobody reads\r\n");
+      for (int i = 0; i < 1000; ++i) platform::ScreenWrite("a line nobody reads\r\n");
     });
     _exit(code == 0 ? 7 : code);
   }

@@ -10,8 +10,8 @@
 
 #include "app/run.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/clock_testing.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -31,9 +31,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SetClockForTesting([date] { return date; }, [time] { return time; });
-  platform::InstallBreakHandlers();
-  platform::ConsoleStart();
+  platform::ScreenStart();
   int code = app::RunSifter(std::vector<std::string>(argv + 3, argv + argc));
-  platform::ConsoleFinish();
+  platform::ScreenFinish();
   return code;
 }

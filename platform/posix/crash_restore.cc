@@ -1,4 +1,4 @@
-#include "platform/crash_restore.h"
+#include "platform/posix/crash_restore.h"
 
 #include <signal.h>
 #include <unistd.h>

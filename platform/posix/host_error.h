@@ -2,14 +2,9 @@
 // layer reports.
 #pragma once
 
-namespace platform {
+#include "platform/dos_errors.h"
 
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
-constexpr int kGeneralFailure = 162;
+namespace platform {
 
 // ENOENT is 2 when the file's directory exists and 3 when it does not;
 // every errno the table does not name is a general failure (162).

@@ -1,4 +1,4 @@
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -78,8 +78,14 @@ TEST_F(PosixEnvTest, NegativePositionIsFarBeyondTheEnd) {
   FileHandle handle = -1;
   ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
   ASSERT_EQ(env.Seek(handle, -1048), 0);
-  EXPECT_EQ(lseek(handle, 0, SEEK_CUR), off_t{4294967296LL - 1048});
   EXPECT_EQ(Read(handle, 1048), "");
+  // The position is the Env's own, not the host's: a byte written there
+  // shows where it was (a sparse file of almost 4 GiB).
+  ASSERT_EQ(env.Seek(handle, -1048), 0);
+  Write(handle, "x");
+  struct stat info = {};
+  ASSERT_EQ(fstat(handle, &info), 0);
+  EXPECT_EQ(info.st_size, off_t{4294967296LL - 1048 + 1});
   ASSERT_EQ(env.Close(handle), 0);
 }
 
@@ -231,6 +237,33 @@ TEST_F(PosixEnvTest, LogLinkedToAFullDeviceGivesDiskFull) {
   EXPECT_EQ(env.Write(handle, "line\r\n", 6, &written), 101);
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(env.Close(handle), 0);
+}
+
+// The Env keeps every position itself and reads and writes at it, so two
+// handles on one file never disturb each other, and a file the host can't
+// position (a pipe) is read and written in sequence while a seek on it is
+// refused as the host's own seek would refuse it.
+TEST_F(PosixEnvTest, EachHandleHasItsOwnPositionAndAPipeRefusesSeeks) {
+  FileHandle first = -1;
+  FileHandle second = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &first), 0);
+  ASSERT_EQ(env.OpenReadOnly("C:\\VBBS\\DATA\\USERFILE.DAT", &second), 0);
+  ASSERT_EQ(env.Seek(first, 6), 0);
+  EXPECT_EQ(Read(second, 2), "01");
+  Write(first, "AB");
+  EXPECT_EQ(Read(second, 8), "2345AB89");
+  EXPECT_EQ(Read(first, 2), "89");
+  EXPECT_EQ(env.Close(first), 0);
+  EXPECT_EQ(env.Close(second), 0);
+
+  ASSERT_EQ(mkfifo(box.Host("c/Vbbs/Data/PIPE.DAT").c_str(), 0644), 0);
+  FileHandle pipe = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\PIPE.DAT", &pipe), 0);
+  EXPECT_EQ(env.Seek(pipe, 0), 162);
+  Write(pipe, "abc");
+  Write(pipe, "de");
+  EXPECT_EQ(Read(pipe, 5), "abcde");
+  EXPECT_EQ(env.Close(pipe), 0);
 }
 
 TEST_F(PosixEnvTest, LinksAreFollowed) {

@@ -1,6 +1,7 @@
-#include "platform/search_list.h"
-
 #include <cstdlib>
+
+#include "platform/host.h"
+#include "platform/posix/search_list_testing.h"
 
 namespace platform {
 

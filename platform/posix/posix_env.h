@@ -1,13 +1,21 @@
-// The host's own file layer: DOS paths resolved by platform/dos_path.h, file
-// handles that are host file descriptors, and host errors mapped to DOS
-// numbers by platform/host_error.h.
+// The host's own file layer on POSIX: DOS paths resolved by
+// platform/posix/host_paths.h, file handles that are host file descriptors,
+// and host errors mapped to DOS numbers by platform/posix/host_error.h.
 //
 // Files are opened for reading and writing without any lock. A regular file
 // without any write permission bit (mode & 0222 == 0) carries the read-only
 // attribute: opening it, creating over it and deleting it give 5, also for
 // root. Symbolic links are followed. Every path call reads the drive
-// variables and the host's current directory afresh (nothing is cached).
+// variables afresh; the host's current directory is read once.
+//
+// Each open file's position is kept here, not by the host: Seek costs no
+// system call, and reads and writes are positioned ones (pread, pwrite). A
+// file the host can't position (a pipe, a terminal) is read and written in
+// sequence, and Seek on it fails as the host's seek would, with 162.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -21,7 +29,8 @@ class PosixEnv : public Env {
   int OpenReadOnly(const std::string& dosPath, FileHandle* handle) override;
   int Create(const std::string& dosPath, FileHandle* handle) override;
   // The position's bits are taken as unsigned, as DOS has them: a negative
-  // value lands beyond 2 GiB, where reads find nothing.
+  // value lands beyond 2 GiB, where reads find nothing. A handle that is
+  // not open gives 162.
   int Seek(FileHandle handle, int32_t position) override;
   // Reads until count bytes came or the end of the file.
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
@@ -34,6 +43,26 @@ class PosixEnv : public Env {
   int Delete(const std::string& dosPath) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
+
+ private:
+  struct OpenFile {
+    bool open = false;
+    uint64_t position = 0;
+    bool positioned = true;  // the host can position it: pread and pwrite
+  };
+  // Opens an existing file with flags (O_RDWR or O_RDONLY); refuseReadOnly:
+  // a file with the read-only attribute gives 5.
+  int OpenExistingWith(const std::string& dosPath, int flags, bool refuseReadOnly,
+                       FileHandle* handle);
+  // The file behind handle, or nullptr when it is not open here.
+  OpenFile* Find(FileHandle handle);
+  // Takes the new descriptor fd into the table; mode is its file's type
+  // (st_mode), as the status read before the open gave it.
+  void Adopt(FileHandle fd, unsigned mode);
+
+  // By descriptor: the host gives out the lowest free ones, so the table
+  // stays as small as the number of files open at once.
+  std::vector<OpenFile> open_;
 };
 
 }  // namespace platform

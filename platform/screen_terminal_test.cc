@@ -5,10 +5,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/console_testing.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
+#include "platform/screen.h"
+#include "platform/screen_testing.h"
 #include "tests/e2e/vterm_screen.h"
 
 namespace platform {
@@ -25,12 +25,12 @@ struct ScreenFixture : ::testing::Test {
   void TearDown() override { ClearBreak(); }
 
   // A terminal of rows x 80 whose cursor stands at column, row; rows above
-  // the cursor hold old output, to show what the console leaves alone.
+  // the cursor hold old output, to show what the screen leaves alone.
   void Start(int column = 1, int row = 1, int rows = 25, bool colours = true) {
     term = std::make_unique<VtermScreen>(rows, 80);
     for (int r = 1; r < row; ++r) term->Feed("old " + std::to_string(r) + "\r\n");
     term->Feed(std::string(column - 1, '>'));
-    ConsoleStartFullScreenForTesting(&bytes, colours, column, row, rows, [this] {
+    ScreenStartFullScreenForTesting(&bytes, colours, column, row, rows, [this] {
       if (keys.empty()) return -1;
       int key = keys.front();
       keys.pop_front();
@@ -38,7 +38,7 @@ struct ScreenFixture : ::testing::Test {
     });
   }
 
-  // Hands what the console wrote so far to the terminal.
+  // Hands what the screen wrote so far to the terminal.
   void Show() {
     term->Feed(bytes);
     bytes.clear();
@@ -48,7 +48,7 @@ struct ScreenFixture : ::testing::Test {
   void ExpectTerminalMatchesModel(int fromRow = 1) {
     for (int row = fromRow; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
-        ScreenCell cell = ConsoleCellAt(column, row);
+        ScreenCell cell = ScreenCellAt(column, row);
         sifter_test::VtermCell shown = term->Cell(column, row);
         std::string glyph = VtermScreen::Utf8(shown.text.empty() ? U" " : shown.text);
         std::string expected(Cp437Glyph(cell.glyph));
@@ -65,18 +65,18 @@ using FullScreenTest = ScreenFixture;
 
 TEST_F(FullScreenTest, GlyphsAndColoursReachTheTerminal) {
   Start();
-  ConsoleClearWindow();
+  ScreenClearWindow();
   for (int fg = 0; fg < 16; ++fg) {
-    ConsoleSetColour(ColourPair{static_cast<uint8_t>(fg), static_cast<uint8_t>(fg % 8)});
-    ConsoleWrite("ab");
+    ScreenSetColour(ColourPair{static_cast<uint8_t>(fg), static_cast<uint8_t>(fg % 8)});
+    ScreenWrite("ab");
   }
   std::string all;
   for (int b = 0; b < 256; ++b)
     if (b != 7 && b != 8 && b != 10 && b != 13) all += static_cast<char>(b);
-  ConsoleSetColour(ColourPair{7, 0});
-  ConsoleGotoXY(1, 3);
-  ConsoleWrite(all);
-  ConsoleFinish();
+  ScreenSetColour(ColourPair{7, 0});
+  ScreenGotoXY(1, 3);
+  ScreenWrite(all);
+  ScreenFinish();
   Show();
   ExpectTerminalMatchesModel();
   EXPECT_EQ(VtermScreen::Utf8(term->Cell(1, 1).text), "a");
@@ -91,16 +91,16 @@ TEST_F(FullScreenTest, GlyphsAndColoursReachTheTerminal) {
 
 TEST_F(FullScreenTest, ListWindowScrollsUnderAFixedHeader) {
   Start(1, 1, 26);  // a row to spare for the cursor left below the screen
-  ConsoleClearWindow();
-  ConsoleSetColour(ColourPair{15, 0});
-  for (int row = 1; row <= 5; ++row) ConsoleWrite("header " + std::to_string(row) + "\r\n");
-  ConsoleSetWindow(1, 6, 80, 25);
+  ScreenClearWindow();
+  ScreenSetColour(ColourPair{15, 0});
+  for (int row = 1; row <= 5; ++row) ScreenWrite("header " + std::to_string(row) + "\r\n");
+  ScreenSetWindow(1, 6, 80, 25);
   for (int i = 1; i <= 45; ++i) {
-    ConsoleSetColour(ColourPair{static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 8)});
-    ConsoleWrite("     #" + std::to_string(i) + " " + std::string(i % 70, '\xc4') + "\r\n");
+    ScreenSetColour(ColourPair{static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 8)});
+    ScreenWrite("     #" + std::to_string(i) + " " + std::string(i % 70, '\xc4') + "\r\n");
   }
-  ConsoleWrite(std::string(85, 'w'));  // wraps onto the last row
-  ConsoleFinish();
+  ScreenWrite(std::string(85, 'w'));  // wraps onto the last row
+  ScreenFinish();
   std::string sent = bytes;
   Show();
   ExpectTerminalMatchesModel();
@@ -114,14 +114,14 @@ TEST_F(FullScreenTest, ListWindowScrollsUnderAFixedHeader) {
 
 TEST_F(FullScreenTest, NarrowWindowScrollsByRedrawing) {
   Start();
-  ConsoleClearWindow();
+  ScreenClearWindow();
   for (int row = 1; row <= 4; ++row) {
-    ConsoleGotoXY(1, row);
-    ConsoleWrite(std::string(40, static_cast<char>('a' + row)));
+    ScreenGotoXY(1, row);
+    ScreenWrite(std::string(40, static_cast<char>('a' + row)));
   }
-  ConsoleSetWindow(10, 2, 20, 4);
-  ConsoleSetColour(ColourPair{0, 2});
-  ConsoleWrite("one\r\ntwo\r\nthree\r\nfour");
+  ScreenSetWindow(10, 2, 20, 4);
+  ScreenSetColour(ColourPair{0, 2});
+  ScreenWrite("one\r\ntwo\r\nthree\r\nfour");
   Show();
   ExpectTerminalMatchesModel();
   EXPECT_EQ(term->RowText(1), std::string(40, 'b'));
@@ -131,8 +131,8 @@ TEST_F(FullScreenTest, NarrowWindowScrollsByRedrawing) {
 
 TEST_F(FullScreenTest, OutputStartsAtTheTerminalsCursor) {
   Start(5, 10);
-  ConsoleWrite("* Fatal Error\r\n\r\nnext");
-  ConsoleFinish();
+  ScreenWrite("* Fatal Error\r\n\r\nnext");
+  ScreenFinish();
   Show();
   EXPECT_EQ(term->RowText(9), "old 9");  // nothing is cleared
   EXPECT_EQ(term->RowText(10), ">>>>* Fatal Error");
@@ -143,23 +143,23 @@ TEST_F(FullScreenTest, OutputStartsAtTheTerminalsCursor) {
 
 TEST_F(FullScreenTest, CursorBelowTheScreenScrollsTheTerminalUp) {
   Start(1, 35, 40);
-  ConsoleWrite("first");
-  ConsoleFinish();
+  ScreenWrite("first");
+  ScreenFinish();
   Show();
   EXPECT_EQ(term->RowText(24), "old 34");
   EXPECT_EQ(term->RowText(25), "first");
-  EXPECT_EQ(ConsoleWhereY(), 25);
+  EXPECT_EQ(ScreenWhereY(), 25);
 }
 
 TEST_F(FullScreenTest, FinishHandsBackAWorkingTerminal) {
   Start(1, 1, 30);
-  ConsoleSetWindow(1, 6, 80, 25);
-  ConsoleSetColour(ColourPair{11, 1});
-  for (int i = 0; i < 30; ++i) ConsoleWrite("line\r\n");
-  ConsoleWrite("Delete this user? ");
-  ConsoleSetCursorType(5, 6);
-  ConsoleFinish();
-  ConsoleFinish();
+  ScreenSetWindow(1, 6, 80, 25);
+  ScreenSetColour(ColourPair{11, 1});
+  for (int i = 0; i < 30; ++i) ScreenWrite("line\r\n");
+  ScreenWrite("Delete this user? ");
+  ScreenSetCursorType(5, 6);
+  ScreenFinish();
+  ScreenFinish();
   Show();
   EXPECT_EQ(term->CursorRow(), 26);  // below the last row in use
   EXPECT_EQ(term->CursorColumn(), 1);
@@ -186,8 +186,8 @@ TEST_F(FullScreenTest, CursorShapes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end));
-    ConsoleSetCursorType(c.start, c.end);
-    ConsoleWrite("\r\n");
+    ScreenSetCursorType(c.start, c.end);
+    ScreenWrite("\r\n");
     Show();
     EXPECT_EQ(term->cursorVisible, c.visible);
     if (c.visible) {
@@ -198,9 +198,9 @@ TEST_F(FullScreenTest, CursorShapes) {
 
 TEST_F(FullScreenTest, WithoutColoursNoColourIsSent) {
   Start(1, 1, 25, false);
-  ConsoleSetColour(ColourPair{14, 4});
-  ConsoleWrite("plain\r\n");
-  ConsoleFinish();
+  ScreenSetColour(ColourPair{14, 4});
+  ScreenWrite("plain\r\n");
+  ScreenFinish();
   EXPECT_EQ(bytes.find("\x1b[0;"), std::string::npos);
   Show();
   EXPECT_EQ(term->RowText(1), "plain");
@@ -229,14 +229,14 @@ TEST_F(FullScreenTest, RawLineIsWrittenAsItIsOutsideTheWindowAndColours) {
     SCOPED_TRACE(c.name);
     bytes.clear();
     Start(1, 1, c.terminalRows);
-    ConsoleClearWindow();
-    ConsoleSetColour(ColourPair{15, 0});
-    for (int row = 1; row <= 5; ++row) ConsoleWrite("header " + std::to_string(row) + "\r\n");
-    ConsoleSetWindow(1, 6, 80, 25);
-    ConsoleSetColour(ColourPair{11, 0});
-    for (int i = 1; i <= c.listLines; ++i) ConsoleWrite("     #" + std::to_string(i) + "\r\n");
-    ConsoleWrite("Purging ");
-    ConsoleWriteRawLine(line);
+    ScreenClearWindow();
+    ScreenSetColour(ColourPair{15, 0});
+    for (int row = 1; row <= 5; ++row) ScreenWrite("header " + std::to_string(row) + "\r\n");
+    ScreenSetWindow(1, 6, 80, 25);
+    ScreenSetColour(ColourPair{11, 0});
+    for (int i = 1; i <= c.listLines; ++i) ScreenWrite("     #" + std::to_string(i) + "\r\n");
+    ScreenWrite("Purging ");
+    ScreenWriteRawLine(line);
     std::string sent = bytes;
     Show();
     // The attributes reset, then the line's own bytes, CR LF included.
@@ -248,7 +248,7 @@ TEST_F(FullScreenTest, RawLineIsWrittenAsItIsOutsideTheWindowAndColours) {
     EXPECT_EQ(term->Cell(9, c.lineRow).background, -1);
     EXPECT_EQ(term->CursorRow(), c.cursorRow);
     EXPECT_EQ(term->CursorColumn(), 1);
-    ConsoleFinish();
+    ScreenFinish();
     Show();
     EXPECT_EQ(term->CursorRow(), c.cursorRow);  // no blank line added, nothing overwritten
     EXPECT_EQ(term->CursorColumn(), 1);
@@ -260,15 +260,15 @@ TEST_F(FullScreenTest, RawLineIsWrittenAsItIsOutsideTheWindowAndColours) {
 
 TEST_F(FullScreenTest, BellAndBreak) {
   Start();
-  ConsoleWrite("ring\a");
+  ScreenWrite("ring\a");
   keys = {'y'};
-  EXPECT_EQ(ConsoleReadKey(), 'y');
+  EXPECT_EQ(ScreenReadKey(), 'y');
   Show();
   EXPECT_EQ(term->bells, 1);
   EXPECT_EQ(term->RowText(1), "ring");
   EXPECT_EQ(term->CursorColumn(), 5);  // a key read shows the cursor where it is
-  EXPECT_THROW(ConsoleReadKey(), RunEnded);
-  ConsoleFinish();
+  EXPECT_THROW(ScreenReadKey(), RunEnded);
+  ScreenFinish();
   Show();
   EXPECT_EQ(term->RowText(1), "ring^C");
   EXPECT_EQ(term->CursorRow(), 2);

@@ -1,4 +1,5 @@
-// The host's PATH as a DOS directory list for the file search.
+// Test entry to the search list on POSIX: how HostSearchList()
+// (platform/host.h) turns PATH into a DOS directory list.
 #pragma once
 
 #include <string>
@@ -13,8 +14,5 @@ namespace platform {
 // nullptr or "" gives "" (no element). The caller adds ".;" in front and
 // applies the text length rule.
 std::string SearchListFromHostPath(const char* pathValue);
-
-// SearchListFromHostPath of this process's PATH.
-std::string HostSearchList();
 
 }  // namespace platform

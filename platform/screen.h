@@ -1,10 +1,11 @@
-// The PC text console: an 80 x 25 screen of code page 437 cells, each with
-// a colour pair, an active window in which text wraps and scrolls, a cursor,
-// the current colour pair, the keyboard, and the video cursor shape.
+// The PC text screen and its keyboard: an 80 x 25 screen of code page 437
+// cells, each with a colour pair, an active window in which text wraps and
+// scrolls, a cursor, the current colour pair, the keyboard, and the video
+// cursor shape.
 //
 // Everything the program shows goes through these calls into one screen
 // model. The model is mirrored to the host in one of three forms, chosen by
-// ConsoleStart(): the full screen on a terminal of at least 80 x 25, the line
+// ScreenStart(): the full screen on a terminal of at least 80 x 25, the line
 // form (each screen line as a UTF-8 text line) otherwise, or, for tests, the
 // line form into a string.
 //
@@ -17,8 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 
 namespace platform {
@@ -38,40 +37,40 @@ constexpr int kScreenRows = 25;
 // Chooses the output form from standard output, TERM and NO_COLOR, sets the
 // keyboard up, and starts the model: the whole screen is the window, the
 // cursor stands where the terminal's cursor is, the colour is light grey on
-// black.
-void ConsoleStart();
+// black. The first start also has the operator's break caught (see
+// platform/process.h).
+void ScreenStart();
 
 // Hands the terminal back in working order (scrolling region, keyboard
 // mode) after writing out what is pending. Safe to call more than once.
-void ConsoleFinish();
+void ScreenFinish();
 
 // Writes bytes at the cursor in the current colour pair. 7 rings the bell,
 // 8 moves one column left (not past the window's first column), 10 is a line
 // feed (scrolling the window on its last row), 13 a carriage return; every
 // other byte is shown as its code page 437 glyph.
-void ConsoleWrite(std::string_view bytes);
+void ScreenWrite(std::string_view bytes);
 
-void ConsoleGotoXY(int column, int row);
-int ConsoleWhereX();
-int ConsoleWhereY();
+void ScreenGotoXY(int column, int row);
+int ScreenWhereX();
+int ScreenWhereY();
 
 // Makes the rectangle the active window and puts the cursor at its top left.
-void ConsoleSetWindow(int left, int top, int right, int bottom);
+void ScreenSetWindow(int left, int top, int right, int bottom);
 
 // Clears the active window in the current colour pair; the cursor goes to
 // its top left.
-void ConsoleClearWindow();
+void ScreenClearWindow();
 
-void ConsoleSetColour(ColourPair colour);
-ColourPair ConsoleColour();
+void ScreenSetColour(ColourPair colour);
 
 // The video BIOS cursor-type service (interrupt 10h, function 01h): bit 5 of
 // startLine hides the cursor.
-void ConsoleSetCursorType(uint8_t startLine, uint8_t endLine);
+void ScreenSetCursorType(uint8_t startLine, uint8_t endLine);
 
 // The next key, waiting while none is there, without echo. An extended key
 // arrives as 0 and then its PC scan code. End of input acts as a break.
-uint8_t ConsoleReadKey();
+uint8_t ScreenReadKey();
 
 // Writes the pending screen output, then one line straight to standard
 // output, outside the colours and the window (the run-time error line). The
@@ -80,24 +79,6 @@ uint8_t ConsoleReadKey();
 // the cursor in the terminal's own colours, and the model follows, so that
 // the cursor left at the end lies below the line.
 // A pending break is not acted on here.
-void ConsoleWriteRawLine(std::string_view line);
-
-// --- For tests -------------------------------------------------------------
-
-struct ScreenCell {
-  uint8_t glyph;  // code page 437 byte
-  ColourPair colour;
-};
-
-// Starts the model with the line form going into *lineForm (not owned, may
-// be null) and keys taken from keySource (a result below 0 is end of input).
-// The cursor starts at column 1, row 1 of a blank light-grey-on-black
-// screen.
-void ConsoleStartForTesting(std::string* lineForm, std::function<int()> keySource);
-
-ScreenCell ConsoleCellAt(int column, int row);  // absolute screen position
-uint8_t ConsoleCursorStartByte();               // as last handed to the video service
-uint8_t ConsoleCursorEndByte();
-int ConsoleBellCount();
+void ScreenWriteRawLine(std::string_view line);
 
 }  // namespace platform

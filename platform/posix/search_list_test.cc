@@ -1,9 +1,10 @@
-#include "platform/search_list.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
+
+#include "platform/host.h"
+#include "platform/posix/search_list_testing.h"
 
 namespace platform {
 namespace {

@@ -1,0 +1,76 @@
+// The entry points of the host half of the platform layer: the few calls
+// through which the portable parts of platform/ (the screen, the clock, the
+// Env in use) and the run's search for SYSPATHS.CFG reach the host.
+//
+// platform/posix/ provides every one of them on POSIX systems; another host
+// half (platform/windows/) provides the same set. Nothing outside platform/
+// includes a host half's own headers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/env.h"
+
+namespace platform {
+
+// --- Files, the environment, the clock --------------------------------------
+
+// The host's own file services (CurrentEnv() unless a test installed another).
+Env& HostEnv();
+
+// The process's PATH as a DOS directory list for the file search: its
+// elements in DOS form joined with ";", "" when PATH is unset or empty. The
+// caller adds ".;" in front and applies the text length rule.
+std::string HostSearchList();
+
+// The local date and time (the time zone applies).
+LocalDate ReadHostDate();
+LocalTime ReadHostTime();
+
+// --- The terminal, for platform/screen.cc -----------------------------------
+
+// What the host says about standard output and standard input at start.
+struct HostTerminal {
+  bool outputIsTerminal = false;
+  bool inputIsTerminal = false;
+  int rows = 0;  // the output terminal's size; 0 when unknown
+  int columns = 0;
+  bool dumb = true;       // TERM unset, empty or "dumb"
+  bool noColour = false;  // NO_COLOR set and not empty
+};
+
+// Readies the process for the screen, once per process however often it is
+// called: the operator's break (Ctrl-C, and SIGTERM and SIGHUP alike) calls
+// RequestBreak() (platform/process.h), and a closed output pipe no longer
+// ends the process, so a purge half done is never cut short by either.
+// Then describes standard output and input.
+HostTerminal StartHostTerminal();
+
+// Writes bytes to standard output, all of them unless the host refuses (a
+// closed pipe, a full disk: the screen reports no errors).
+void WriteHostOutput(std::string_view bytes);
+
+// Puts the terminal on standard input into raw mode: no echo, no line
+// editing, Ctrl-C still the break. False, changing nothing, when that is
+// not possible or not proper (a run in the background).
+bool StartRawKeyboard();
+// Puts the terminal's mode back after StartRawKeyboard. Safe to call more
+// than once.
+void RestoreKeyboardMode();
+// Drops the keys typed but not yet read from the raw-mode terminal.
+void DiscardTypedKeys();
+
+// One byte of standard input, waiting at most timeoutMs (below 0: without
+// limit): the byte, or kEndOfInput, kTimedOut or kInterrupted (keyboard.h).
+int ReadHostInput(int timeoutMs);
+
+// From now on, a fatal signal (a crash, an abort) first puts the keyboard's
+// mode back and, when resetScreen, resets the terminal's scrolling region
+// and colours; the signal then takes its course.
+void ArmTerminalRestore(bool resetScreen);
+// The terminal was handed back the ordinary way.
+void DisarmTerminalRestore();
+
+}  // namespace platform

@@ -1,0 +1,223 @@
+#include "platform/posix/posix_env.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host.h"
+#include "platform/posix/host_error.h"
+#include "platform/posix/host_paths.h"
+
+namespace platform {
+
+// DOS positions reach 4 GiB - 1: the host's offsets must be wider than 32 bits.
+static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets");
+
+namespace {
+
+bool IsReadOnly(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
+// The resolved file's directory exists, so a vanished file is 2.
+int FromErrno() { return DosErrorFromErrno(errno, true); }
+
+int OpenHost(const std::string& hostPath, int flags, FileHandle* handle) {
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FromErrno();
+  *handle = fd;
+  return 0;
+}
+
+// Finds the host file an existing DOS path names and reads its status: 0, or
+// the DOS error of the lookup or of the status call.
+int StatExisting(const std::string& dosPath, std::string* hostPath, struct stat* info) {
+  return StatDosPath(CurrentDriveTable(), dosPath, hostPath, info);
+}
+
+}  // namespace
+
+int PosixEnv::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
+  std::string hostPath;
+  struct stat info = {};
+  if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
+  *isDirectory = S_ISDIR(info.st_mode);
+  return 0;
+}
+
+PosixEnv::OpenFile* PosixEnv::Find(FileHandle handle) {
+  if (handle < 0 || static_cast<size_t>(handle) >= open_.size()) return nullptr;
+  OpenFile& file = open_[static_cast<size_t>(handle)];
+  return file.open ? &file : nullptr;
+}
+
+void PosixEnv::Adopt(FileHandle fd, unsigned mode) {
+  OpenFile file;
+  // Regular files and disks can be positioned; of the character devices,
+  // some can (/dev/full, /dev/zero) and some can't (a terminal): the host's
+  // seek says which. Pipes and sockets can't.
+  if (S_ISCHR(mode)) {
+    file.positioned = lseek(fd, 0, SEEK_CUR) >= 0;
+  } else {
+    file.positioned = S_ISREG(mode) || S_ISBLK(mode);
+  }
+  file.open = true;
+  if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
+  open_[static_cast<size_t>(fd)] = file;
+}
+
+// The exact host path is tried by the open itself, and the status of what
+// it opened decides whether DOS would have refused it: one path lookup in
+// the host instead of two. Only when that open fails is the path looked up
+// component by component and its status read first, which also gives the
+// failure its designed number.
+int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refuseReadOnly,
+                               FileHandle* handle) {
+  std::string hostPath;
+  FileHandle fd = -1;
+  if (ExactHostPathGuess(CurrentDriveTable(), dosPath, &hostPath) &&
+      OpenHost(hostPath, flags, &fd) == 0) {
+    struct stat info = {};
+    int error = fstat(fd, &info) == 0 ? 0 : FromErrno();
+    if (error == 0 && (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info)))) {
+      error = kAccessDenied;
+    }
+    if (error != 0) {
+      close(fd);
+      return error;
+    }
+    Adopt(fd, info.st_mode);
+    *handle = fd;
+    return 0;
+  }
+  struct stat info = {};
+  if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
+  // The host would open a directory for reading; DOS refuses it.
+  if (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info))) return kAccessDenied;
+  if (int error = OpenHost(hostPath, flags, handle)) return error;
+  Adopt(*handle, info.st_mode);
+  return 0;
+}
+
+int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
+  return OpenExistingWith(dosPath, O_RDWR, true, handle);
+}
+
+int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
+  return OpenExistingWith(dosPath, O_RDONLY, false, handle);
+}
+
+int PosixEnv::Create(const std::string& dosPath, FileHandle* handle) {
+  std::string hostPath;
+  if (int error = ToHostPath(CurrentDriveTable(), dosPath, Lookup::kCreate, &hostPath)) {
+    return error;
+  }
+  struct stat info = {};
+  if (stat(hostPath.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
+  } else {
+    info.st_mode = S_IFREG;  // a new file
+  }
+  if (int error = OpenHost(hostPath, O_RDWR | O_CREAT | O_TRUNC, handle)) return error;
+  Adopt(*handle, info.st_mode);
+  return 0;
+}
+
+// No system call: the position is the file's entry here. What the host's
+// seek would have refused (a handle not open, a file that can't be
+// positioned) is refused here, at the seek.
+int PosixEnv::Seek(FileHandle handle, int32_t position) {
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  if (!file->positioned) return DosErrorFromErrno(ESPIPE, true);
+  file->position = static_cast<uint32_t>(position);
+  return 0;
+}
+
+int PosixEnv::Read(FileHandle handle, void* buffer, size_t count, size_t* got) {
+  auto* bytes = static_cast<char*>(buffer);
+  *got = 0;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  while (*got < count) {
+    ssize_t n = file->positioned ? pread(handle, bytes + *got, count - *got,
+                                         static_cast<off_t>(file->position + *got))
+                                 : read(handle, bytes + *got, count - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno();
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  file->position += *got;
+  return 0;
+}
+
+int PosixEnv::Write(FileHandle handle, const void* buffer, size_t count, size_t* written) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  *written = 0;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  int result = 0;
+  while (*written < count) {
+    ssize_t n = file->positioned ? pwrite(handle, bytes + *written, count - *written,
+                                          static_cast<off_t>(file->position + *written))
+                                 : write(handle, bytes + *written, count - *written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = FromErrno();
+      break;
+    }
+    // A write that makes no progress will not complete: the disk is full.
+    if (n == 0) {
+      result = kDiskFull;
+      break;
+    }
+    *written += static_cast<size_t>(n);
+  }
+  // What went out moved the position, as it does on the host.
+  file->position += *written;
+  return result;
+}
+
+int PosixEnv::FileSize(FileHandle handle, int32_t* size) {
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return FromErrno();
+  // DOS sizes are unsigned 32-bit; a larger file can't be described.
+  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX) return kGeneralFailure;
+  *size = static_cast<int32_t>(static_cast<uint32_t>(info.st_size));
+  return 0;
+}
+
+int PosixEnv::Close(FileHandle handle) {
+  if (OpenFile* file = Find(handle)) *file = OpenFile{};
+  // After EINTR the descriptor is gone on Linux: the close has happened.
+  if (close(handle) != 0 && errno != EINTR) return FromErrno();
+  return 0;
+}
+
+int PosixEnv::Delete(const std::string& dosPath) {
+  std::string hostPath;
+  struct stat info = {};
+  if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
+  if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
+  if (unlink(hostPath.c_str()) != 0) return FromErrno();
+  return 0;
+}
+
+char PosixEnv::CurrentDrive() { return CurrentDriveTable().currentDrive; }
+
+bool PosixEnv::CurrentDirectory(char drive, std::string* directory) {
+  return DriveCurrentDirectory(CurrentDriveTable(), drive, directory);
+}
+
+Env& HostEnv() {
+  static PosixEnv host;
+  return host;
+}
+
+}  // namespace platform

@@ -1,5 +1,0 @@
-#include "purge/purge_options.h"
-
-namespace purge {
-PurgeOptions purgeOptions;
-}  // namespace purge
