@@ -52,6 +52,10 @@ HostTerminal StartHostTerminal();
 // closed pipe, a full disk: the screen reports no errors).
 void WriteHostOutput(std::string_view bytes);
 
+// Writes bytes to standard error, as far as the host lets it (errors are
+// dropped, as for standard output).
+void WriteHostErrorOutput(std::string_view bytes);
+
 // Puts the terminal on standard input into raw mode: no echo, no line
 // editing, Ctrl-C still the break. False, changing nothing, when that is
 // not possible or not proper (a run in the background).

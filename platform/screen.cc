@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/hints.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/line_form.h"
@@ -193,6 +194,12 @@ void EnsureStarted() {
 
 // Hands the host's terminal back: its keyboard mode, and no restore left
 // armed for a crash.
+// After the terminal is handed back, so that a hint lands below the screen
+// in the terminal's own colours.
+void WriteHints() {
+  for (const std::string& hint : TakeHints()) WriteHostErrorOutput(hint + "\n");
+}
+
 void ReleaseHostTerminal() {
   if (!screen.toHost) return;
   if (screen.rawKeyboard) RestoreKeyboardMode();
@@ -318,7 +325,9 @@ void ScreenFinish() {
     screen.partialRow = 0;
   }
   Flush();
+  bool toHost = screen.toHost;
   ReleaseHostTerminal();
+  if (toHost) WriteHints();
 }
 
 void ScreenWrite(std::string_view bytes) {

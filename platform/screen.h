@@ -42,7 +42,8 @@ constexpr int kScreenRows = 25;
 void ScreenStart();
 
 // Hands the terminal back in working order (scrolling region, keyboard
-// mode) after writing out what is pending. Safe to call more than once.
+// mode) after writing out what is pending, then writes the run's hints
+// (platform/hints.h) to standard error. Safe to call more than once.
 void ScreenFinish();
 
 // Writes bytes at the cursor in the current colour pair. 7 rings the bell,

@@ -70,10 +70,11 @@ HostTerminal StartHostTerminal() {
   return terminal;
 }
 
-void WriteHostOutput(std::string_view bytes) {
+namespace {
+void WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -83,6 +84,11 @@ void WriteHostOutput(std::string_view bytes) {
     }
   }
 }
+}  // namespace
+
+void WriteHostOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+
+void WriteHostErrorOutput(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
 bool StartRawKeyboard() {
   const int fd = STDIN_FILENO;
