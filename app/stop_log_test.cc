@@ -19,6 +19,7 @@
 #include "testsupport/fault_env.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/test_screen.h"
 
 namespace app {
 namespace {
@@ -122,13 +123,12 @@ class StopLogTest : public testing::TestWithParam<StopCase> {
     // write-out at the stop is the write that fails.
     if (breakLog && !c.failEmailOpen && c.keys.empty()) env.logWritesBeforeBreak = 1;
     Outcome outcome;
-    size_t next = 0;
     {
       testsupport::ScopedEnv scoped(env);
-      platform::ScreenStartForTesting(&outcome.screen, [&] {
-        if (next < c.keys.size()) return static_cast<int>(static_cast<uint8_t>(c.keys[next++]));
-        if (breakLog) env.logBroken = true;
-        return -1;
+      platform::ScreenStartForTesting(&outcome.screen, [&, keys = testsupport::KeysOf(c.keys)] {
+        int key = keys();
+        if (key < 0 && breakLog) env.logBroken = true;
+        return key;
       });
       outcome.code = RunSifter(c.args);
       platform::ScreenFinish();

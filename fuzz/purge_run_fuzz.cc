@@ -37,6 +37,7 @@
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/test_screen.h"
 
 namespace {
 
@@ -455,12 +456,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPreview(env, bbs, args, options, modelled);
   CheckReadOnlyPurge(env, bbs, args);
 
-  size_t next = 0;
   int code;
   {
     testsupport::ScopedEnv scoped(faulty);
-    platform::ScreenStartForTesting(
-        nullptr, [&] { return next < keys.size() ? static_cast<uint8_t>(keys[next++]) : -1; });
+    platform::ScreenStartForTesting(nullptr, testsupport::KeysOf(keys));
     code = app::RunSifter(args);
     platform::ScreenFinish();
   }
