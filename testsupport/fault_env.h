@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/env.h"
@@ -95,6 +96,27 @@ class FaultEnv : public platform::Env {
   int readOnlyOpens_ = 0;
   std::map<char, std::string> directories_;
 };
+
+// --- Reading a trace ------------------------------------------------------------
+
+// The operations of trace of one kind (every kind with kAny) on a path that
+// ends with pathEnd (on every path when it is empty), in their order.
+std::vector<FileOpRecord> OperationsOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                       std::string_view pathEnd = {});
+// Of each operation, its amount; its path.
+std::vector<int64_t> AmountsOf(const std::vector<FileOpRecord>& operations);
+std::vector<std::string> PathsOf(const std::vector<FileOpRecord>& operations);
+
+// A read or a write of a trace and where it was made.
+struct Transfer {
+  int number;        // 1-based among the trace's operations of its kind, as FailOperation counts
+  int64_t position;  // set by the last seek on the same path before it; -1 when none was
+  int64_t bytes;     // moved
+};
+// The reads (kind kRead) or the writes (kWrite) of trace on a path that ends
+// with pathEnd (on every path when it is empty), in their order.
+std::vector<Transfer> TransfersOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                  std::string_view pathEnd = {});
 
 // The product's scoped installation, under the name the tests know.
 using ScopedEnv = platform::ScopedEnv;
