@@ -22,27 +22,16 @@
 namespace e2e {
 
 // A running sifter: standard input /dev/null, standard output and error
-// into a file of a temporary directory of its own (never a terminal).
+// into a file of a temporary directory of its own (never a terminal), the
+// environment as RunProgram gives it.
 struct BackgroundRun {
   pid_t pid = -1;
   TempDir outDir;
   fs::path outPath = outDir.path / "out.txt";
 
   BackgroundRun(const Sandbox& box, const std::vector<std::string>& args) {
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : box.environment) envText.push_back(name + "=" + value);
-    if (const char* tz = getenv("TZ")) envText.push_back(std::string("TZ=") + tz);
-    for (const char* san : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = getenv(san)) envText.push_back(std::string(san) + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& text : envText) envp.push_back(text.data());
-    envp.push_back(nullptr);
     // Made before the fork, so that the child only calls exec.
-    std::vector<std::string> argText = testsupport::LaunchCommand(SIFTER_PROGRAM, args);
-    std::vector<char*> argv;
-    for (std::string& text : argText) argv.push_back(text.data());
-    argv.push_back(nullptr);
+    testsupport::PreparedCommand command(SIFTER_PROGRAM, args, box.environment);
     std::string cwd = box.CurrentDir().string();
     std::string out = outPath.string();
 
@@ -52,7 +41,7 @@ struct BackgroundRun {
       int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(126);
       if (chdir(cwd.c_str()) != 0) _exit(125);
-      execve(argv[0], argv.data(), envp.data());
+      command.Exec();
       _exit(127);
     }
   }
