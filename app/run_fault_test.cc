@@ -22,6 +22,7 @@
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
 
 namespace app {
@@ -446,13 +447,8 @@ class RunFaultTest : public ::testing::Test {
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "the log ends with a line end";
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "the log ends with a line end";
+  return testsupport::CrLfLines(text);
 }
 
 // The log's lines come from a complete run; everything else from the model.

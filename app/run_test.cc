@@ -13,6 +13,7 @@
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/report_text.h"
 #include "testsupport/test_screen.h"
 
 namespace app {
@@ -95,12 +96,7 @@ class RunTest : public ::testing::Test {
   }
 
   std::string Log() { return sandbox.ReadFile("VBBS/DATA/SIFTER.LOG").value_or("<no log>"); }
-  int LogLines() {
-    std::string log = Log();
-    int lines = 0;
-    for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-    return lines;
-  }
+  int LogLines() { return static_cast<int>(testsupport::CrLfLines(Log()).size()); }
 
   std::optional<std::string> savedPath;
   std::string screen;

@@ -53,14 +53,9 @@ class BreakingLogEnv : public testsupport::FaultEnv {
     }
     return FaultEnv::OpenExisting(path, handle);
   }
-  int Create(const std::string& path, platform::FileHandle* handle) override {
-    int result = FaultEnv::Create(path, handle);
-    if (result == 0 && IsLog(path)) log_ = *handle;
-    return result;
-  }
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override {
-    if (handle != log_) return FaultEnv::Write(handle, buffer, count, written);
+    if (!IsLog(PathOf(handle))) return FaultEnv::Write(handle, buffer, count, written);
     if (logBroken) {
       ++failedLogCalls;
       *written = 0;
@@ -71,8 +66,9 @@ class BreakingLogEnv : public testsupport::FaultEnv {
     return result;
   }
   int Close(platform::FileHandle handle) override {
+    bool log = IsLog(PathOf(handle));
     int result = FaultEnv::Close(handle);
-    if (logBroken && handle == log_) {
+    if (logBroken && log) {
       ++failedLogCalls;
       return 162;
     }
@@ -80,7 +76,6 @@ class BreakingLogEnv : public testsupport::FaultEnv {
   }
 
  private:
-  platform::FileHandle log_ = -1;
   int logWrites_ = 0;
 };
 
@@ -216,21 +211,15 @@ INSTANTIATE_TEST_SUITE_P(
 class PartlyWritingLogEnv : public testsupport::FaultEnv {
  public:
   using FaultEnv::FaultEnv;
-  int Create(const std::string& path, platform::FileHandle* handle) override {
-    int result = FaultEnv::Create(path, handle);
-    if (result == 0 && IsLog(path)) log_ = *handle;
-    return result;
-  }
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override {
-    if (handle != log_ || done_) return FaultEnv::Write(handle, buffer, count, written);
+    if (!IsLog(PathOf(handle)) || done_) return FaultEnv::Write(handle, buffer, count, written);
     done_ = true;
     FaultEnv::Write(handle, buffer, std::min<size_t>(count, 10), written);
     return 101;
   }
 
  private:
-  platform::FileHandle log_ = -1;
   bool done_ = false;
 };
 

@@ -54,6 +54,9 @@ class FaultEnv : public platform::Env {
   // How many of the opens were OpenReadOnly calls.
   int ReadOnlyOpenCount() const { return readOnlyOpens_; }
   const std::vector<FileOpRecord>& trace() const { return trace_; }
+  // The DOS path a handle open here was opened or created with, as trace()
+  // names it; "#" and the number for any other handle.
+  std::string PathOf(platform::FileHandle handle) const;
   // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0".
   std::string TraceText() const;
 
@@ -85,7 +88,6 @@ class FaultEnv : public platform::Env {
   // Counts an operation of kind and returns the plan that hits it, if any.
   std::optional<Plan> Begin(FileOp kind);
   int Record(FileOp kind, const std::string& path, int result, int64_t amount);
-  std::string PathOf(platform::FileHandle handle) const;
 
   platform::Env& wrapped_;
   std::vector<Plan> plans_;

@@ -17,6 +17,7 @@
 #include "support/clock_seconds.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
+#include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
 #include "testsupport/screen_svg.h"
 #include "testsupport/temp_dir.h"
@@ -36,13 +37,8 @@ std::string IsoDate(const platform::LocalDate& date) {
 }
 
 std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last line end";
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "text after the last line end";
+  return testsupport::CrLfLines(text);
 }
 
 std::vector<bbsfiles::UserRecord> ReadUsers(const fs::path& path) {

@@ -97,12 +97,8 @@ inline std::set<int32_t> Candidates(const BbsFixture& bbs) {
 
 // The user numbers of the log's user lines.
 inline std::set<int32_t> LoggedUsers(const std::string& log) {
-  std::set<int32_t> users;
-  size_t at = 0;
-  for (size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    if (log.compare(at, 6, "     #") == 0) users.insert(std::stoi(log.substr(at + 6, 6)));
-  }
-  return users;
+  std::vector<int32_t> users = LoggedUserNumbers(log);
+  return std::set<int32_t>(users.begin(), users.end());
 }
 
 // What the BBS files say about each user's purge, measured against the
