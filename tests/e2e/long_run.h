@@ -58,21 +58,30 @@ struct BackgroundRun {
 
   // The wait status; the child is gone afterwards.
   int Wait() {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (pid < 0) return status_;  // Ended has already collected it
+    while (waitpid(pid, &status_, 0) < 0 && errno == EINTR) {
     }
     pid = -1;
-    return status;
+    return status_;
   }
   // True once the child has ended, with its status.
   bool Ended(int* status) {
-    if (pid < 0) return true;
-    if (waitpid(pid, status, WNOHANG) != pid) return false;
+    if (pid >= 0 && waitpid(pid, &status_, WNOHANG) != pid) return false;
     pid = -1;
+    *status = status_;
     return true;
   }
   std::string Out() const { return ReadBytes(outPath); }
+
+ private:
+  int status_ = 0;
 };
+
+// The log as far as the run has written it; empty while there is none.
+inline std::string LogSoFar(const Sandbox& box) {
+  std::error_code error;
+  return fs::exists(box.Host("SIFTER.LOG"), error) ? ReadBytes(box.Host("SIFTER.LOG")) : "";
+}
 
 // A BBS of `users` users in which every `every`-th user is a candidate of
 // the default options (a negative upload count) and has mail in both

@@ -18,11 +18,7 @@ using namespace std::chrono_literals;
 bool WaitForLoggedUsers(BackgroundRun& run, const Sandbox& box, size_t lines) {
   auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code error;
-    if (fs::exists(box.Host("SIFTER.LOG"), error) &&
-        LoggedUsers(ReadBytes(box.Host("SIFTER.LOG"))).size() >= lines) {
-      return true;
-    }
+    if (LoggedUsers(LogSoFar(box)).size() >= lines) return true;
     int status;
     if (run.Ended(&status)) return false;
     std::this_thread::sleep_for(1ms);
@@ -102,13 +98,7 @@ TEST(BreakSignalTest, OnATerminalHandsTheTerminalBack) {
 
   // The signal goes once the list window has scrolled (so a scrolling
   // region is in use).
-  bool signalled = child.WaitFor(
-      [&] {
-        std::error_code error;
-        return fs::exists(box.Host("SIFTER.LOG"), error) &&
-               LoggedUsers(ReadBytes(box.Host("SIFTER.LOG"))).size() >= 30;
-      },
-      30s);
+  bool signalled = child.WaitFor([&] { return LoggedUsers(LogSoFar(box)).size() >= 30; }, 30s);
   if (signalled) kill(child.pid, SIGTERM);
   child.Wait(30s);
   const std::string& raw = child.raw;
