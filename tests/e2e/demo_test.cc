@@ -21,6 +21,7 @@
 #include "testsupport/run_program.h"
 #include "testsupport/screen_svg.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/test_screen.h"
 #include "tools/mkbbs/synthetic_bbs.h"
 
 namespace {
@@ -135,19 +136,19 @@ TEST(Demo, ScreenPictureOfARealRun) {
       });
 
   const std::string answers = "yynyyynyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy";
-  size_t keys = 0;
+  size_t keyReads = 0;
   std::string svg;
-  platform::ScreenStartForTesting(nullptr, [&]() -> int {
-    if (keys == 6) {
+  platform::ScreenStartForTesting(nullptr, [&, next = testsupport::KeysOf(answers)] {
+    if (keyReads++ == 6) {
       // The list window is rows 6 to 25 of the screen, all 80 columns.
       svg = testsupport::ScreenSvg(platform::ScreenWhereX(), 5 + platform::ScreenWhereY());
     }
-    return keys < answers.size() ? answers[keys++] : -1;
+    return next();
   });
   const int code = app::RunSifter(kDemoCriteria);
   platform::SetClockForTesting({}, {});
   ASSERT_EQ(code, 0);
-  ASSERT_GT(keys, 6u);
+  ASSERT_GT(keyReads, 6u);
 
   EXPECT_NE(svg.find(">   Sifter v1.02 - VBBS User Purger"), std::string::npos);
   EXPECT_NE(svg.find("Delete this user? ("), std::string::npos);

@@ -269,12 +269,8 @@ TEST(TerminalTest, DumbTerminalGetsPlainLines) {
 // below a shell prompt already on the terminal's first row.
 void StartSifterAtAPrompt(PtyChild& child, const std::filesystem::path& dir) {
   child.term.Feed("$ sifter\r\n");
-  child.Start([&] {
-    if (chdir(dir.c_str()) != 0) return 90;
-    setenv("PATH", (dir / "nowhere").c_str(), 1);
-    testsupport::ExecProgram(SIFTER_PROGRAM, {});
-    return 91;
-  });
+  child.StartProgram(SIFTER_PROGRAM, {}, dir,
+                     {{"PATH", (dir / "nowhere").string()}, {"TERM", "xterm-256color"}});
 }
 
 TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
@@ -393,12 +389,10 @@ TEST(TerminalTest, SifterPromptOnATerminal) {
                 .exitCode,
             0);
   PtyChild child(25, 80);
-  child.Start([&] {
-    if (chdir((dir / "c" / "VBBS").c_str()) != 0) return 90;
-    setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
-    testsupport::ExecProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"});
-    return 91;
-  });
+  child.StartProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"}, dir / "c" / "VBBS",
+                     {{"PATH", "/usr/bin:/bin"},
+                      {"SIFTER_DRIVE_C", (dir / "c").string()},
+                      {"TERM", "xterm-256color"}});
   const std::string question = "Delete this user? (Yes/No/Enter=Yes):";
   ASSERT_TRUE(child.WaitForText(question)) << child.Dump();
   EXPECT_EQ(child.term.RowText(2), "   Sifter v1.02 - VBBS User Purger");
