@@ -80,11 +80,7 @@ bool PtyChild::Pump(int waitMs) {
   if (n <= 0) return false;
   raw.append(buffer, static_cast<size_t>(n));
   if (onOutput) {
-    std::string reply = onOutput(std::string_view(buffer, static_cast<size_t>(n)));
-    if (!reply.empty()) {
-      ssize_t written = write(master_, reply.data(), reply.size());
-      (void)written;
-    }
+    Type(onOutput(std::string_view(buffer, static_cast<size_t>(n))));
   }
   return true;
 }
@@ -99,6 +95,7 @@ bool PtyChild::WaitFor(const std::function<bool()>& done, std::chrono::milliseco
 }
 
 void PtyChild::Type(const std::string& bytes) {
+  if (bytes.empty()) return;
   if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     throw std::runtime_error("typing to the terminal failed");
   }
@@ -106,6 +103,7 @@ void PtyChild::Type(const std::string& bytes) {
 
 int PtyChild::Wait(std::chrono::milliseconds patience) {
   using namespace std::chrono_literals;
+  if (pid < 0) return -1;  // never started
   auto deadline = std::chrono::steady_clock::now() + patience;
   while (!ended && std::chrono::steady_clock::now() < deadline) {
     bool open = Pump(50);

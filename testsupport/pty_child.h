@@ -4,9 +4,10 @@
 // The child leads a session of its own with the terminal as its
 // controlling terminal and as its standard input, output and error. Every
 // byte it writes is kept in raw and handed to onOutput, whose answer (a
-// terminal emulator's replies, such as a cursor position report) is written
-// back to the child as typed input. A child still running when the PtyChild
-// goes is killed.
+// terminal emulator's replies, such as a cursor position report) is typed
+// back to the child. A child still running when the PtyChild goes is
+// killed. What can't be done as asked (no terminal, no child, bytes that
+// can't all be typed) throws std::runtime_error, which fails the test.
 #pragma once
 
 #include <sys/types.h>
@@ -33,8 +34,7 @@ class PtyChild {
   PtyChild& operator=(const PtyChild&) = delete;
 
   // Runs body in the child, which ends with its result as exit code; TERM is
-  // termName there and NO_COLOR is unset. Throws std::runtime_error when no
-  // terminal or child can be had.
+  // termName there and NO_COLOR is unset.
   void Start(const std::function<int()>& body, const char* termName = "xterm-256color");
   // Starts program with args through LaunchCommand in workingDirectory, with
   // ChildEnvironment(environment) as its environment (so TERM is what
@@ -50,8 +50,7 @@ class PtyChild {
   // Pumps until done() holds (true) or patience runs out or the child's
   // side closed without done() (false).
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience);
-  // Sends bytes to the child as typed; throws std::runtime_error when they
-  // can't all be written.
+  // Sends bytes to the child as typed.
   void Type(const std::string& bytes);
   // Waits for the child's end and its last output: its exit code, 128 + the
   // signal that ended it, or -1 when it is still running after patience.
@@ -62,6 +61,7 @@ class PtyChild {
   // nothing does.
   std::string ModeChanges() const;
 
+  // Read by the tests as they go.
   pid_t pid = -1;
   std::string raw;  // every byte the child wrote
   std::function<std::string(std::string_view)> onOutput;
