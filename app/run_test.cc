@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/report_text.h"
+#include "testsupport/scoped_variable.h"
 #include "testsupport/test_screen.h"
 
 namespace app {
@@ -52,25 +52,16 @@ std::vector<std::string> ScreenRows() {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* path = std::getenv("PATH");
-    if (path != nullptr) savedPath = path;
     for (const char* dir : {"VBBS/DATA", "VBBS/MAIL", "EMPTY"}) sandbox.MakeDirectory(dir);
     sandbox.MapDrive('C', sandbox.root());
     sandbox.Enter(sandbox.Host("VBBS"));
-    ::setenv("PATH", sandbox.Host("EMPTY").c_str(), 1);
+    path.Set(sandbox.Host("EMPTY"));
     WriteSysPaths("VBBS/SYSPATHS.CFG", "C:\\VBBS\\DATA");
     sandbox.WriteFile("VBBS/MAIL/EMAIL.DAT", "");
     sandbox.WriteFile("VBBS/MAIL/ONELINE.DAT", "");
     sandbox.WriteFile("VBBS/VOTE.CFG", "");
     sandbox.WriteFile("VBBS/DATA/USERFILE.IDX", "index");
     WriteUsers({});
-  }
-  void TearDown() override {
-    if (savedPath) {
-      ::setenv("PATH", savedPath->c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
   }
 
   void WriteSysPaths(const std::string& name, const std::string& dataDir) {
@@ -98,7 +89,7 @@ class RunTest : public ::testing::Test {
   std::string Log() { return sandbox.ReadFile("VBBS/DATA/SIFTER.LOG").value_or("<no log>"); }
   int LogLines() { return static_cast<int>(testsupport::CrLfLines(Log()).size()); }
 
-  std::optional<std::string> savedPath;
+  testsupport::ScopedVariable path{"PATH"};  // the test's own PATH comes back
   std::string screen;
   testsupport::DriveSandbox sandbox;
 };
