@@ -19,8 +19,10 @@
 #include "platform/screen_testing.h"
 #include "purge/mail_scan.h"
 #include "purge/purge_pass.h"
+#include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
 
 namespace app {
@@ -79,19 +81,16 @@ Files InitialFiles() {
 
   std::string users;
   for (size_t i = 0; i < kUsers.size(); ++i) {
-    bbsfiles::UserRecord user;
+    testsupport::FixtureUser user;
     std::string bytes = Patterned(1048, static_cast<int>(i) + 1);
-    std::copy(bytes.begin(), bytes.end(), user.bytes.begin());
-    uint8_t* p = user.bytes.data();
-    bbsfiles::PutText(p, 40, "Handle of user " + std::to_string(i + 1));
-    bbsfiles::PutText(p + bbsfiles::user::kFlags, 26, kUsers[i].flags);
-    bbsfiles::PutS16(p + bbsfiles::user::kSecurityLevel, kUsers[i].securityLevel);
-    bbsfiles::PutText(p + bbsfiles::user::kLastOnText, 6, "010295");
-    bbsfiles::PutS32(p + bbsfiles::user::kCallCount, 10);
-    bbsfiles::PutS32(p + bbsfiles::user::kPostCount, 3);
-    bbsfiles::PutS32(p + bbsfiles::user::kUploadK, 50);
-    bbsfiles::PutS32(p + bbsfiles::user::kDownloadK, 200);
-    users.append(user.bytes.begin(), user.bytes.end());
+    std::copy(bytes.begin(), bytes.end(), user.raw.bytes.begin());
+    user.handle = "Handle of user " + std::to_string(i + 1);
+    user.flags = kUsers[i].flags;
+    user.securityLevel = kUsers[i].securityLevel;
+    // Neither the value a purge writes there, so that its writes show.
+    user.clearedOnPurge = 0x01020304;
+    user.markedOnPurge = 2;
+    users += testsupport::UserBytes(user);
   }
   files[kUserFile] = users;
 
@@ -448,13 +447,8 @@ class RunFaultTest : public ::testing::Test {
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "the log ends with a line end";
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "the log ends with a line end";
+  return testsupport::CrLfLines(text);
 }
 
 // The log's lines come from a complete run; everything else from the model.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/screen_testing.h"
+#include "testsupport/test_screen.h"
 
 namespace console {
 namespace {
@@ -61,11 +62,7 @@ class WriterTest : public ::testing::Test {
 
   // Glyphs of row 1 from column 1 up to (not including) the cursor.
   static std::string WrittenGlyphs() {
-    std::string glyphs;
-    for (int column = 1; column < platform::ScreenWhereX(); ++column) {
-      glyphs += static_cast<char>(platform::ScreenCellAt(column, 1).glyph);
-    }
-    return glyphs;
+    return testsupport::ScreenGlyphs(1, 1, platform::ScreenWhereX() - 1);
   }
 };
 

@@ -36,7 +36,9 @@
 #include "purge/purge_pass.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
+#include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/test_screen.h"
 
 namespace {
 
@@ -269,12 +271,7 @@ bool MakeArgs(FuzzedDataProvider& in, std::vector<std::string>& args, Options& o
 }
 
 std::vector<int32_t> LoggedUsers(const std::string& log) {
-  std::vector<int32_t> users;
-  size_t at = 0;
-  for (size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    std::string line = log.substr(at, end - at);
-    if (line.rfind("     #", 0) == 0) users.push_back(std::atoi(line.c_str() + 6));
-  }
+  std::vector<int32_t> users = testsupport::LoggedUserNumbers(log);
   Check(std::is_sorted(users.begin(), users.end()));
   Check(std::adjacent_find(users.begin(), users.end()) == users.end());
   return users;
@@ -455,12 +452,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPreview(env, bbs, args, options, modelled);
   CheckReadOnlyPurge(env, bbs, args);
 
-  size_t next = 0;
   int code;
   {
     testsupport::ScopedEnv scoped(faulty);
-    platform::ScreenStartForTesting(
-        nullptr, [&] { return next < keys.size() ? static_cast<uint8_t>(keys[next++]) : -1; });
+    platform::ScreenStartForTesting(nullptr, testsupport::KeysOf(keys));
     code = app::RunSifter(args);
     platform::ScreenFinish();
   }

@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "platform/screen_testing.h"
 #include "tests/e2e/vterm_screen.h"
+#include "testsupport/test_screen.h"
 
 namespace platform {
 namespace {
@@ -30,12 +31,8 @@ struct ScreenFixture : ::testing::Test {
     term = std::make_unique<VtermScreen>(rows, 80);
     for (int r = 1; r < row; ++r) term->Feed("old " + std::to_string(r) + "\r\n");
     term->Feed(std::string(column - 1, '>'));
-    ScreenStartFullScreenForTesting(&bytes, colours, column, row, rows, [this] {
-      if (keys.empty()) return -1;
-      int key = keys.front();
-      keys.pop_front();
-      return key;
-    });
+    ScreenStartFullScreenForTesting(&bytes, colours, column, row, rows,
+                                    testsupport::KeysFrom(&keys));
   }
 
   // Hands what the screen wrote so far to the terminal.

@@ -7,9 +7,12 @@
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/test_screen.h"
 
 namespace platform {
 namespace {
+
+using testsupport::ScreenRowText;
 
 constexpr ColourPair kGrey{7, 0};
 
@@ -20,29 +23,17 @@ struct ScreenFixture : ::testing::Test {
 
   void SetUp() override {
     ClearBreak();
-    ScreenStartForTesting(&lines, [this] {
-      if (keys.empty()) return -1;
-      int key = keys.front();
-      keys.pop_front();
-      return key;
-    });
+    ScreenStartForTesting(&lines, testsupport::KeysFrom(&keys));
   }
   void TearDown() override { ClearBreak(); }
-
-  static std::string RowText(int row) {
-    std::string text;
-    for (int column = 1; column <= kScreenColumns; ++column)
-      text += static_cast<char>(ScreenCellAt(column, row).glyph);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
 };
 
 using ScreenModelTest = ScreenFixture;
 
 TEST_F(ScreenModelTest, TextWrapsAtTheWindowsLastColumn) {
   ScreenWrite(std::string(85, 'a'));
-  EXPECT_EQ(RowText(1), std::string(80, 'a'));
-  EXPECT_EQ(RowText(2), std::string(5, 'a'));
+  EXPECT_EQ(ScreenRowText(1), std::string(80, 'a'));
+  EXPECT_EQ(ScreenRowText(2), std::string(5, 'a'));
   EXPECT_EQ(ScreenWhereX(), 6);
   EXPECT_EQ(ScreenWhereY(), 2);
 
@@ -65,10 +56,10 @@ TEST_F(ScreenModelTest, LineFeedOnTheLastRowScrollsOnlyTheWindow) {
   // The twentieth line end was written on the last row and scrolled once.
   ScreenSetColour(ColourPair{14, 1});
   ScreenWrite("\n");
-  for (int row = 1; row <= 5; ++row) EXPECT_EQ(RowText(row), "header " + std::to_string(row));
-  EXPECT_EQ(RowText(6), "line 3");
-  EXPECT_EQ(RowText(23), "line 20");
-  EXPECT_EQ(RowText(24), "");
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(ScreenRowText(row), "header " + std::to_string(row));
+  EXPECT_EQ(ScreenRowText(6), "line 3");
+  EXPECT_EQ(ScreenRowText(23), "line 20");
+  EXPECT_EQ(ScreenRowText(24), "");
   EXPECT_EQ(ScreenCellAt(1, 24).colour, kGrey);
   // The new last row is blanked in the colour current at the scroll.
   EXPECT_EQ(ScreenCellAt(1, 25).colour, (ColourPair{14, 1}));
@@ -84,9 +75,9 @@ TEST_F(ScreenModelTest, NarrowWindowScrollsOnlyItsColumns) {
   ScreenSetWindow(5, 1, 10, 3);
   ScreenGotoXY(1, 3);
   ScreenWrite("\n");
-  EXPECT_EQ(RowText(1), "aaaabbbbbbaaaaaaaaaaaaaaaaaaaa");
-  EXPECT_EQ(RowText(2), "bbbbccccccbbbbbbbbbbbbbbbbbbbb");
-  EXPECT_EQ(RowText(3), "cccc      cccccccccccccccccccc");
+  EXPECT_EQ(ScreenRowText(1), "aaaabbbbbbaaaaaaaaaaaaaaaaaaaa");
+  EXPECT_EQ(ScreenRowText(2), "bbbbccccccbbbbbbbbbbbbbbbbbbbb");
+  EXPECT_EQ(ScreenRowText(3), "cccc      cccccccccccccccccccc");
 }
 
 TEST_F(ScreenModelTest, ControlBytes) {
@@ -116,10 +107,10 @@ TEST_F(ScreenModelTest, ClearingBlanksTheWindowInTheCurrentColour) {
   ScreenSetWindow(3, 2, 6, 2);
   ScreenSetColour(ColourPair{15, 4});
   ScreenClearWindow();
-  EXPECT_EQ(RowText(2), "##    " + std::string(74, '#'));
+  EXPECT_EQ(ScreenRowText(2), "##    " + std::string(74, '#'));
   EXPECT_EQ(ScreenCellAt(3, 2).colour, (ColourPair{15, 4}));
   EXPECT_EQ(ScreenCellAt(7, 2).colour, kGrey);
-  EXPECT_EQ(RowText(1), std::string(80, '#'));
+  EXPECT_EQ(ScreenRowText(1), std::string(80, '#'));
   EXPECT_EQ(ScreenWhereX(), 1);
   EXPECT_EQ(ScreenWhereY(), 1);
   std::string row(80, '#');
@@ -277,7 +268,7 @@ TEST_F(KeyTest, EndOfInputActsAsTheBreak) {
   EXPECT_EQ(ScreenReadKey(), 'n');
   EXPECT_EQ(testsupport::ExitCodeOf([] { ScreenReadKey(); }), 255);
   EXPECT_EQ(lines, "Delete this user? ^C\n");
-  EXPECT_EQ(RowText(1), "Delete this user? ^C");
+  EXPECT_EQ(ScreenRowText(1), "Delete this user? ^C");
   EXPECT_EQ(ScreenWhereY(), 2);
   EXPECT_FALSE(BreakRequested());
 }
@@ -288,7 +279,7 @@ TEST_F(KeyTest, BreakIsActedOnAtTheNextWriteOrKeyRead) {
   ScreenGotoXY(1, 3);  // moves and colours are not writes
   ScreenSetColour(ColourPair{14, 0});
   EXPECT_EQ(testsupport::ExitCodeOf([] { ScreenWrite("after"); }), 255);
-  EXPECT_EQ(RowText(3), "^C");
+  EXPECT_EQ(ScreenRowText(3), "^C");
   EXPECT_EQ(lines, "before\n^C\n");
 
   keys = {'y'};

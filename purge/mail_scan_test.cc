@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -180,16 +181,10 @@ TEST_F(MailScanTest, MarksEveryRecordOfTheUserReadingManyRecordsAtATime) {
   ScanResult result = Scan();
   EXPECT_EQ(result.exitCode, -1) << result.screen;
   EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), kRecords));
-  int reads = 0;
-  int writes = 0;
-  for (const FileOpRecord& op : result.trace) {
-    reads += op.op == FileOp::kRead;
-    writes += op.op == FileOp::kWrite;
-  }
   // Three blocks, and each of the user's records read again and written;
   // no other record is written.
-  EXPECT_EQ(reads, 3 + static_cast<int>(kUserRecords.size()));
-  EXPECT_EQ(writes, static_cast<int>(kUserRecords.size()));
+  EXPECT_EQ(testsupport::OperationsOf(result.trace, FileOp::kRead).size(), 3 + kUserRecords.size());
+  EXPECT_EQ(testsupport::OperationsOf(result.trace, FileOp::kWrite).size(), kUserRecords.size());
 }
 
 // The record whose step an operation of the complete scan is, and the
@@ -242,14 +237,10 @@ TEST_F(MailScanTest, BlockThatComesUpShortStopsWith100AtTheFirstRecordNotWhollyR
     int32_t first;  // record
   };
   std::vector<BlockRead> blocks;
-  int reads = 0;
-  int32_t position = 0;
-  for (const FileOpRecord& op : Scan().trace) {
-    if (op.op == FileOp::kSeek) position = static_cast<int32_t>(op.amount);
-    if (op.op != FileOp::kRead) continue;
-    ++reads;
-    if (op.amount > static_cast<int64_t>(kSize)) {
-      blocks.push_back({reads, position / static_cast<int32_t>(kSize)});
+  for (const testsupport::Transfer& read : testsupport::TransfersOf(Scan().trace, FileOp::kRead)) {
+    if (read.bytes > static_cast<int64_t>(kSize)) {
+      blocks.push_back({read.number, static_cast<int32_t>(std::max<int64_t>(read.position, 0) /
+                                                          static_cast<int64_t>(kSize))});
     }
   }
   ASSERT_EQ(blocks.size(), 3u);

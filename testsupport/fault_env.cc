@@ -1,5 +1,7 @@
 #include "testsupport/fault_env.h"
 
+#include <map>
+
 namespace testsupport {
 
 const char* FileOpName(FileOp op) {
@@ -164,6 +166,46 @@ bool FaultEnv::CurrentDirectory(char drive, std::string* directory) {
   if (it == directories_.end()) return wrapped_.CurrentDirectory(drive, directory);
   *directory = it->second;
   return true;
+}
+
+std::vector<FileOpRecord> OperationsOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                       std::string_view pathEnd) {
+  std::vector<FileOpRecord> operations;
+  for (const FileOpRecord& record : trace) {
+    if ((kind == FileOp::kAny || record.op == kind) && record.path.ends_with(pathEnd)) {
+      operations.push_back(record);
+    }
+  }
+  return operations;
+}
+
+std::vector<int64_t> AmountsOf(const std::vector<FileOpRecord>& operations) {
+  std::vector<int64_t> amounts;
+  for (const FileOpRecord& record : operations) amounts.push_back(record.amount);
+  return amounts;
+}
+
+std::vector<std::string> PathsOf(const std::vector<FileOpRecord>& operations) {
+  std::vector<std::string> paths;
+  for (const FileOpRecord& record : operations) paths.push_back(record.path);
+  return paths;
+}
+
+std::vector<Transfer> TransfersOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                  std::string_view pathEnd) {
+  std::vector<Transfer> transfers;
+  std::map<std::string, int64_t> positions;
+  int number = 0;
+  for (const FileOpRecord& record : trace) {
+    if (record.op == FileOp::kSeek) positions[record.path] = record.amount;
+    if (record.op != kind) continue;
+    ++number;
+    if (!record.path.ends_with(pathEnd)) continue;
+    auto position = positions.find(record.path);
+    transfers.push_back(
+        {number, position == positions.end() ? -1 : position->second, record.amount});
+  }
+  return transfers;
 }
 
 }  // namespace testsupport

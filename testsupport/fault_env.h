@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/env.h"
@@ -53,6 +54,9 @@ class FaultEnv : public platform::Env {
   // How many of the opens were OpenReadOnly calls.
   int ReadOnlyOpenCount() const { return readOnlyOpens_; }
   const std::vector<FileOpRecord>& trace() const { return trace_; }
+  // The DOS path a handle open here was opened or created with, as trace()
+  // names it; "#" and the number for any other handle.
+  std::string PathOf(platform::FileHandle handle) const;
   // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0".
   std::string TraceText() const;
 
@@ -84,7 +88,6 @@ class FaultEnv : public platform::Env {
   // Counts an operation of kind and returns the plan that hits it, if any.
   std::optional<Plan> Begin(FileOp kind);
   int Record(FileOp kind, const std::string& path, int result, int64_t amount);
-  std::string PathOf(platform::FileHandle handle) const;
 
   platform::Env& wrapped_;
   std::vector<Plan> plans_;
@@ -95,6 +98,27 @@ class FaultEnv : public platform::Env {
   int readOnlyOpens_ = 0;
   std::map<char, std::string> directories_;
 };
+
+// --- Reading a trace ------------------------------------------------------------
+
+// The operations of trace of one kind (every kind with kAny) on a path that
+// ends with pathEnd (on every path when it is empty), in their order.
+std::vector<FileOpRecord> OperationsOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                       std::string_view pathEnd = {});
+// Of each operation, its amount; its path.
+std::vector<int64_t> AmountsOf(const std::vector<FileOpRecord>& operations);
+std::vector<std::string> PathsOf(const std::vector<FileOpRecord>& operations);
+
+// A read or a write of a trace and where it was made.
+struct Transfer {
+  int number;        // 1-based among the trace's operations of its kind, as FailOperation counts
+  int64_t position;  // set by the last seek on the same path before it; -1 when none was
+  int64_t bytes;     // moved
+};
+// The reads (kind kRead) or the writes (kWrite) of trace on a path that ends
+// with pathEnd (on every path when it is empty), in their order.
+std::vector<Transfer> TransfersOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                  std::string_view pathEnd = {});
 
 // The product's scoped installation, under the name the tests know.
 using ScopedEnv = platform::ScopedEnv;

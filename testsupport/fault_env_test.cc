@@ -167,5 +167,36 @@ TEST_F(FaultEnvTest, ScopedEnvInstallsAndRestores) {
   EXPECT_EQ(&platform::CurrentEnv(), &before);
 }
 
+// The trace readers: which operations a filter keeps, and where each read
+// or write was made (the last seek on its own file).
+TEST(TraceReadersTest, FilterByKindAndPathAndPlaceEachTransfer) {
+  const std::vector<FileOpRecord> trace = {
+      {FileOp::kOpen, "C:\\A.DAT", 0, 0},   {FileOp::kRead, "C:\\A.DAT", 0, 10},
+      {FileOp::kSeek, "C:\\A.DAT", 0, 100}, {FileOp::kOpen, "C:\\B.LOG", 0, 0},
+      {FileOp::kSeek, "C:\\B.LOG", 0, 7},   {FileOp::kRead, "C:\\B.LOG", 0, 3},
+      {FileOp::kRead, "C:\\A.DAT", 0, 20},  {FileOp::kWrite, "C:\\A.DAT", 0, 5},
+      {FileOp::kRead, "C:\\A.DAT", 100, 0}};
+  EXPECT_EQ(PathsOf(OperationsOf(trace, FileOp::kOpen)),
+            (std::vector<std::string>{"C:\\A.DAT", "C:\\B.LOG"}));
+  EXPECT_EQ(AmountsOf(OperationsOf(trace, FileOp::kRead, "A.DAT")),
+            (std::vector<int64_t>{10, 20, 0}));
+  EXPECT_EQ(OperationsOf(trace, FileOp::kAny, ".LOG").size(), 3u);
+
+  std::vector<Transfer> reads = TransfersOf(trace, FileOp::kRead, "A.DAT");
+  ASSERT_EQ(reads.size(), 3u);
+  // Numbered among all reads, as FailOperation counts them.
+  EXPECT_EQ(reads[0].number, 1);
+  EXPECT_EQ(reads[1].number, 3);
+  EXPECT_EQ(reads[2].number, 4);
+  EXPECT_EQ(reads[0].position, -1);   // no seek before it
+  EXPECT_EQ(reads[1].position, 100);  // B.LOG's seek is another file's
+  EXPECT_EQ(reads[2].bytes, 0);
+  std::vector<Transfer> writes = TransfersOf(trace, FileOp::kWrite);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].number, 1);
+  EXPECT_EQ(writes[0].position, 100);
+  EXPECT_EQ(writes[0].bytes, 5);
+}
+
 }  // namespace
 }  // namespace testsupport

@@ -3,113 +3,47 @@
 // terminal handed back in working order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "tests/e2e/vterm_screen.h"
 #include "testsupport/bbs_fixture.h"
+#include "testsupport/pty_child.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
 using sifter_test::VtermScreen;
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 20s;  // generous: CI machines are loaded
-
-// A child process on the slave side of a pseudo terminal; the test holds the
-// master and a terminal emulator showing everything the child wrote.
-struct PtyChild {
-  pid_t pid = -1;
-  int master = -1;
+// testsupport's child on a pseudo terminal, with a terminal emulator that
+// shows everything the child wrote and answers it as a terminal would.
+struct PtyChild : testsupport::PtyChild {
   VtermScreen term;
-  std::string raw;  // every byte the child wrote
-  bool ended = false;
-  int status = 0;
 
-  PtyChild(int rows, int columns) : term(rows, columns) {}
-  ~PtyChild() {
-    if (pid > 0 && !ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    if (master >= 0) close(master);
-  }
-
-  termios initialMode{};  // the terminal's mode before the child ran
-
-  // Starts body in a child whose standard streams are the terminal.
-  void Start(const std::function<int()>& body, const char* termName = "xterm-256color") {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(term.rows);
-    size.ws_col = static_cast<unsigned short>(term.columns);
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(tcgetattr(master, &initialMode), 0);
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(master);
-      if (login_tty(slave) != 0) _exit(92);
-      setenv("TERM", termName, 1);
-      unsetenv("NO_COLOR");
-      _exit(body());
-    }
-    close(slave);
+  PtyChild(int rows, int columns) : testsupport::PtyChild(rows, columns), term(rows, columns) {
+    onOutput = [this](std::string_view bytes) {
+      term.Feed(bytes);
+      return std::exchange(term.replies, std::string());
+    };
   }
 
   // The terminal's mode now is the one it had before the child ran.
-  void ExpectModeRestored() const {
-    termios now{};
-    ASSERT_EQ(tcgetattr(master, &now), 0);
-    EXPECT_EQ(now.c_lflag, initialMode.c_lflag);
-    EXPECT_EQ(now.c_iflag, initialMode.c_iflag);
-    EXPECT_EQ(now.c_oflag, initialMode.c_oflag);
-    EXPECT_EQ(0, memcmp(now.c_cc, initialMode.c_cc, sizeof now.c_cc));
-  }
-
-  // Reads what the child wrote for up to waitMs, answering the terminal's
-  // replies (cursor reports) back to it. False once the child's side closed.
-  bool Pump(int waitMs) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, waitMs) <= 0) return true;
-    char buffer[4096];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    raw.append(buffer, static_cast<size_t>(n));
-    term.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-    if (!term.replies.empty()) {
-      ssize_t written = write(master, term.replies.data(), term.replies.size());
-      (void)written;
-      term.replies.clear();
-    }
-    return true;
-  }
-
-  bool WaitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!Pump(50)) return done();
-    }
-    return true;
-  }
+  void ExpectModeRestored() const { EXPECT_EQ(ModeChanges(), ""); }
 
   bool ScreenHas(const std::string& text) const {
     for (int row = 1; row <= term.rows; ++row)
@@ -119,29 +53,6 @@ struct PtyChild {
 
   bool WaitForText(const std::string& text) {
     return WaitFor([&] { return ScreenHas(text); });
-  }
-
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // The exit code, after reading the child's last output.
-  int Wait() {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-      bool open = Pump(50);
-      pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        // The rest of its output, until its side of the terminal closes.
-        while (Pump(50) && std::chrono::steady_clock::now() < deadline) {
-        }
-        ended = true;
-      } else if (!open) {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    if (!ended) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   std::string Dump() const {
@@ -358,22 +269,15 @@ TEST(TerminalTest, DumbTerminalGetsPlainLines) {
 // below a shell prompt already on the terminal's first row.
 void StartSifterAtAPrompt(PtyChild& child, const std::filesystem::path& dir) {
   child.term.Feed("$ sifter\r\n");
-  child.Start([&] {
-    if (chdir(dir.c_str()) != 0) return 90;
-    setenv("PATH", (dir / "nowhere").c_str(), 1);
-    testsupport::ExecProgram(SIFTER_PROGRAM, {});
-    return 91;
-  });
+  child.StartProgram(SIFTER_PROGRAM, {}, dir,
+                     {{"PATH", (dir / "nowhere").string()}, {"TERM", "xterm-256color"}});
 }
 
 TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("sifter-terminal-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  testsupport::TempDir dir;
   PtyChild child(25, 80);
-  StartSifterAtAPrompt(child, dir);
+  StartSifterAtAPrompt(child, dir.path);
   EXPECT_EQ(child.Wait(), 0);
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(child.term.RowText(1), "$ sifter");
   EXPECT_EQ(child.term.RowText(2), "* Fatal Error: SYSPATHS.CFG not found!");
   EXPECT_EQ(child.term.RowText(3), "");
@@ -385,14 +289,11 @@ TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
 
 TEST(TerminalTest, RuntimeErrorLineGoesOutAsItIs) {
   // A SYSPATHS.CFG shorter than its record stops the run with error 100.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("sifter-terminal-error-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  testsupport::WriteBytes(dir / "SYSPATHS.CFG", std::string(100, ' '));
+  testsupport::TempDir dir;
+  testsupport::WriteBytes(dir.path / "SYSPATHS.CFG", std::string(100, ' '));
   PtyChild child(25, 80);
-  StartSifterAtAPrompt(child, dir);
+  StartSifterAtAPrompt(child, dir.path);
   EXPECT_EQ(child.Wait(), 100);
-  std::filesystem::remove_all(dir);
   std::string line = child.term.RowText(2);
   EXPECT_TRUE(testsupport::IsRuntimeErrorLine(line + "\r\n", 100)) << child.Dump();
   // Its bytes as they are, in the terminal's own colours, at the cursor (the
@@ -438,9 +339,8 @@ TEST(TerminalTest, ClosedPipeDoesNotKillTheRun) {
 // sifter /ULK=0 > list.txt & : a run in the background that never reads a
 // key must neither be stopped by the terminal nor change its mode.
 TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("sifter-terminal-background-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
+  testsupport::TempDir tmp;
+  const std::filesystem::path& dir = tmp.path;
   ASSERT_EQ(testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}, 60})
                 .exitCode,
             0);
@@ -480,23 +380,19 @@ TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
               out.compare(out.size() - closing.size(), closing.size(), closing) == 0)
       << out;
   EXPECT_EQ(child.raw.find("\x1b"), std::string::npos) << "nothing was sent to the terminal";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TerminalTest, SifterPromptOnATerminal) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("sifter-terminal-prompt-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
+  testsupport::TempDir tmp;
+  const std::filesystem::path& dir = tmp.path;
   ASSERT_EQ(testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}, 60})
                 .exitCode,
             0);
   PtyChild child(25, 80);
-  child.Start([&] {
-    if (chdir((dir / "c" / "VBBS").c_str()) != 0) return 90;
-    setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
-    testsupport::ExecProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"});
-    return 91;
-  });
+  child.StartProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"}, dir / "c" / "VBBS",
+                     {{"PATH", "/usr/bin:/bin"},
+                      {"SIFTER_DRIVE_C", (dir / "c").string()},
+                      {"TERM", "xterm-256color"}});
   const std::string question = "Delete this user? (Yes/No/Enter=Yes):";
   ASSERT_TRUE(child.WaitForText(question)) << child.Dump();
   EXPECT_EQ(child.term.RowText(2), "   Sifter v1.02 - VBBS User Purger");
@@ -523,7 +419,6 @@ TEST(TerminalTest, SifterPromptOnATerminal) {
   EXPECT_EQ(child.term.RowText(8), "     " + question + " ^C");
   EXPECT_EQ(child.term.CursorRow(), 9);
   child.ExpectModeRestored();
-  std::filesystem::remove_all(dir);
 }
 #endif
 
