@@ -569,6 +569,17 @@ int WaitingQuestionRow(const PtyChild& child, int below = 0) {
   return 0;
 }
 
+// How often text occurs on the terminal's rows.
+int CountOnScreen(const PtyChild& child, const std::string& text) {
+  int count = 0;
+  for (int row = 1; row <= child.term.rows; ++row) {
+    std::string line = child.term.RowText(row);
+    for (size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1))
+      ++count;
+  }
+  return count;
+}
+
 // The rows whose first cell holds the check mark.
 std::vector<int> MarkedRows(const PtyChild& child) {
   std::vector<int> rows;
@@ -602,19 +613,21 @@ struct TerminalSize {
 // The fixture, answered no and then yes: the check mark lands in
 // front of user 2's line, the one confirmed, whatever its handle made the
 // cursor do, and nowhere else.
+struct ControlCase {
+  const char* name;
+  char control;
+  std::string shownOnItsFirstRow;  // what of user 2's line its first row still shows
+};
+const ControlCase kControlCases[] = {
+    {"bell", 7, "     #2     Bell"},
+    {"backspace", 8, "     #2    "},        // "Bell" is written over by the handle's spaces
+    {"line feed", 10, "     #2     Bell"},  // the rest of the line is four rows lower
+    {"carriage return", 13, "                  222000"},  // the number is written over
+};
+
 TEST(SifterScreenTest, CheckMarkLandsOnTheConfirmedUserWhateverItsHandleHolds) {
-  struct ControlCase {
-    const char* name;
-    char control;
-    std::string shownOnItsFirstRow;  // what of user 2's line its first row still shows
-  } cases[] = {
-      {"bell", 7, "     #2     Bell"},
-      {"backspace", 8, "     #2    "},        // "Bell" is written over by the handle's spaces
-      {"line feed", 10, "     #2     Bell"},  // the rest of the line is four rows lower
-      {"carriage return", 13, "                  222000"},  // the number is written over
-  };
   for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{40, 120}}) {
-    for (const ControlCase& c : cases) {
+    for (const ControlCase& c : kControlCases) {
       SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(size.columns) + " x " +
                    std::to_string(size.rows));
       e2e::Sandbox box;
@@ -624,9 +637,7 @@ TEST(SifterScreenTest, CheckMarkLandsOnTheConfirmedUserWhateverItsHandleHolds) {
       ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 7; })) << child.Dump();
       EXPECT_TRUE(StartsWith(child.term.RowText(6), "     #1     First")) << child.Dump();
       child.Type("n");
-      int secondQuestion = 0;
-      ASSERT_TRUE(child.WaitFor([&] { return (secondQuestion = WaitingQuestionRow(child, 7)); }))
-          << child.Dump();
+      ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child, 7) > 0; })) << child.Dump();
       child.Type("y");
       ASSERT_TRUE(child.WaitFor([&] {
         int row = WaitingQuestionRow(child, 6);
@@ -648,6 +659,30 @@ TEST(SifterScreenTest, CheckMarkLandsOnTheConfirmedUserWhateverItsHandleHolds) {
       // A terminal of 80 columns gets no erasing beyond the screen.
       EXPECT_EQ(child.raw.find("\x1b[K") != std::string::npos, size.columns > 80);
     }
+  }
+}
+
+// The same on a terminal of 80 x 24, too small for the screen: in the line
+// form the confirmed user's line comes again with its mark, and only it.
+TEST(SifterScreenTest, LineFormMarksTheConfirmedUserWhateverItsHandleHolds) {
+  for (const ControlCase& c : kControlCases) {
+    SCOPED_TRACE(c.name);
+    e2e::Sandbox box;
+    WriteControlByteHandleBbs(box, c.control);
+    PtyChild child(24, 80);
+    StartSifterIn(child, box, {"/PROMPT"});
+    for (int question = 1; question <= 3; ++question) {
+      ASSERT_TRUE(child.WaitFor([&] {
+        return CountOnScreen(child, "Delete this user?") == question;
+      })) << child.Dump();
+      child.Type(question == 2 ? "y" : "n");
+    }
+    EXPECT_EQ(child.Wait(), 0) << child.Dump();
+    std::vector<int> marked = MarkedRows(child);
+    ASSERT_EQ(marked.size(), 1u) << child.Dump();
+    EXPECT_TRUE(StartsWith(child.term.RowText(marked[0]), "√" + c.shownOnItsFirstRow.substr(1)))
+        << child.Dump();
+    EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {2}));
   }
 }
 
@@ -713,17 +748,6 @@ TEST(SifterScreenTest, WideTerminalShowsNothingBesideTheScreen) {
   EXPECT_EQ(besideTheScreen(), "") << child.Dump();
   EXPECT_EQ(child.term.Cell(100, 10).background, -1) << "beside the screen: the terminal's colours";
   child.ExpectModeRestored();
-}
-
-// How often text occurs on the terminal's rows.
-int CountOnScreen(const PtyChild& child, const std::string& text) {
-  int count = 0;
-  for (int row = 1; row <= child.term.rows; ++row) {
-    std::string line = child.term.RowText(row);
-    for (size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1))
-      ++count;
-  }
-  return count;
 }
 
 // A terminal narrower than the question's 43 columns gets the line form:
