@@ -141,14 +141,5 @@ TEST_F(WriterTest, TextWrapsAtTheWindowEdgeWithoutCountingCodes) {
   EXPECT_EQ(platform::ScreenWhereY(), 2);
 }
 
-TEST(CodedTextColumnsTest, CountsEveryByteButTheCodes) {
-  EXPECT_EQ(CodedTextColumns(""), 0u);
-  EXPECT_EQ(CodedTextColumns("abc"), 3u);
-  EXPECT_EQ(CodedTextColumns("\0037  "), 2u);
-  EXPECT_EQ(CodedTextColumns("\003\003ab"), 2u);
-  EXPECT_EQ(CodedTextColumns("ab\003"), 2u);
-  EXPECT_EQ(CodedTextColumns("\003U   Sifter v1.02 - VBBS User Purger"), 34u);
-}
-
 }  // namespace
 }  // namespace console

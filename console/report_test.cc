@@ -432,6 +432,56 @@ TEST_F(ReportTest, AWrappedCandidateLineIsMarkedOnItsFirstRow) {
   }
 }
 
+// The rows a candidate line took are the cursor's: a handle's control bytes
+// move the cursor (or not) as they do on the screen, and the window may
+// scroll meanwhile. The mark goes in front of the line's first row, the
+// prompt row stays where the pass left the cursor.
+TEST_F(ReportTest, MarkFollowsTheCursorWhateverTheHandleDid) {
+  struct MarkCase {
+    const char* name;
+    std::string handle;
+    std::string flags;
+    int startRow;          // window row the line starts on
+    int markedRow;         // screen row of the mark
+    int promptRow;         // window row of the emptied prompt row afterwards
+    std::string firstRow;  // columns 2-16 of the marked row
+  } cases[] = {
+      {"bells take no column", "Bell\a\a\a\a", "ABCDEFGHIJKLMNOP", 1, 6, 2, "    #7     Bell"},
+      {"backspaces go back", "Bell\b\b\b\b", "ABCDEFGHIJKLMNOP", 1, 6, 2, "    #7         "},
+      {"line feeds go down", "Bell\n\n\n\n", "ABCDEFGHIJKLMNOP", 1, 6, 6, "    #7     Bell"},
+      {"returns go back to column 1", "Bell\r\r\r\r", "ABCDEFGHIJKLMNOP", 1, 6, 2,
+       "               "},
+      {"a colour code takes no column", "Bell\0035", "ABCDEFGHIJKLMNOPQ", 1, 6, 2,
+       "    #7     Bell"},
+      // From the window's last row: the line wraps and ends with two scrolls,
+      // the question scrolls once more.
+      {"wrapped on the last row", "WIDE", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 20, 22, 19,
+       "    #7     WIDE"},
+      {"line feeds on the last row", "Bell\n\n\n\n", "", 20, 19, 19, "    #7     Bell"},
+  };
+  ShowColumnHeader();
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys_ = {'y'};
+    platform::ScreenClearWindow();
+    for (int row = 1; row < c.startRow; ++row) platform::ScreenWrite("\r\n");
+    FixtureUser f = User7();
+    f.handle = c.handle;
+    f.flags = c.flags;
+    ShowCandidateLine(7, UserRecordOf(f));
+    ASSERT_EQ(PromptAsThePassDoes(), 'Y');
+    int marks = 0;
+    for (int row = kListTop; row <= 25; ++row)
+      marks += platform::ScreenCellAt(1, row).glyph == kCheckMark;
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(platform::ScreenCellAt(1, c.markedRow).glyph, kCheckMark);
+    EXPECT_EQ(ScreenGlyphs(c.markedRow, 2, 16), c.firstRow);
+    EXPECT_EQ(platform::ScreenWhereX(), 1);
+    EXPECT_EQ(platform::ScreenWhereY(), c.promptRow);
+    EXPECT_EQ(ScreenGlyphs(kListTop + c.promptRow - 1), std::string(80, ' '));
+  }
+}
+
 TEST_F(ReportTest, ClosingScreenClearsTheWholeScreen) {
   ShowTitle();
   ShowColumnHeader();

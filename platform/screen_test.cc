@@ -186,8 +186,9 @@ TEST_F(LineFormTest, WhenRowsBecomeLines) {
   EXPECT_EQ(lines, "\ntrailing   \nleft by a move\n" + std::string(80, 'w') + "\n── pending\n");
 }
 
-// Spaces written before a line end are text; spaces further right, or on a
-// row the cursor merely leaves, are padding.
+// A line runs to the furthest column written since the row was last blank:
+// spaces written as text are kept however the row is left; spaces that
+// blank a row are no text.
 TEST_F(LineFormTest, LineEndKeepsTheSpacesWrittenBeforeIt) {
   const std::string header =
       "    UserNum Handle                    LastOn Sec  PCR  UD Ratio Flags     ";
@@ -213,18 +214,25 @@ TEST_F(LineFormTest, LineEndKeepsTheSpacesWrittenBeforeIt) {
          ScreenWrite("X  \r\n");
        },
        "X  def\n"},
-      {"ReturnBeforeNewTextCountsNot", [] { ScreenWrite("abc   \rX\r\n"); }, "Xbc\n"},
-      {"RowLeftByAMoveIsTrimmed",
+      {"SpacesBeforeAReturnStay", [] { ScreenWrite("abc   \rX\r\n"); }, "Xbc   \n"},
+      {"RowLeftByAMoveKeepsItsSpaces",
        [] {
          ScreenWrite("moved   ");
          ScreenGotoXY(1, 2);
        },
-       "moved\n"},
-      {"ReturnThenAMoveIsNoLineEnd",
+       "moved   \n"},
+      {"ReturnThenAMoveThenALineFeed",
        [] {
          ScreenWrite("ab   \r");
          ScreenGotoXY(1, 1);
          ScreenWrite("\n");
+       },
+       "ab   \n"},
+      {"CursorBeyondTheTextAddsNoSpaces",
+       [] {
+         ScreenWrite("ab");
+         ScreenGotoXY(10, 1);
+         ScreenWrite("\r\n");
        },
        "ab\n"},
       {"BlankedPromptRowGivesNoLine",
@@ -243,6 +251,80 @@ TEST_F(LineFormTest, LineEndKeepsTheSpacesWrittenBeforeIt) {
     c.write();
     EXPECT_EQ(lines, c.expected);
   }
+}
+
+// A question goes out before the key read, without its line end; the
+// answer then adds only the rest, so nothing is written twice.
+TEST_F(LineFormTest, WaitingRowGoesOutBeforeTheKeyAndOnlyItsRestAfter) {
+  ScreenWrite("     #1     SYSOP\r\n");
+  ScreenGotoXY(6, ScreenWhereY());
+  ScreenWrite("Delete this user? (Yes/No/Enter=Yes): ");
+  keys = {'x', 'y'};
+  EXPECT_EQ(ScreenReadKey(), 'x');
+  EXPECT_EQ(lines, "     #1     SYSOP\n     Delete this user? (Yes/No/Enter=Yes): ");
+  EXPECT_EQ(ScreenReadKey(), 'y');  // nothing new to show
+  ScreenWrite("Yes\r\n");
+  EXPECT_EQ(lines,
+            "     #1     SYSOP\n"
+            "     Delete this user? (Yes/No/Enter=Yes): Yes\n");
+}
+
+TEST_F(LineFormTest, WaitingRowChangedMeanwhileIsWrittenAgainWhole) {
+  ScreenWrite("abc ");
+  keys = {'y'};
+  ScreenReadKey();
+  ScreenWrite("\rX\r\n");  // what went out is no longer what the row holds
+  EXPECT_EQ(lines, "abc \nXbc \n");
+}
+
+TEST_F(LineFormTest, WaitingRowLeftByAMoveEndsItsLine) {
+  ScreenWrite("Question? ");
+  keys = {'y'};
+  ScreenReadKey();
+  ScreenWrite("y");
+  ScreenGotoXY(1, 5);
+  ScreenWrite("next\r\n");
+  EXPECT_EQ(lines, "Question? y\nnext\n");
+}
+
+// A row written again (a check mark over a line's first column) shows the
+// line it held with the new glyph: its trailing space too, also for a line
+// that filled all 80 columns and so was left by its wrap.
+TEST_F(LineFormTest, RowWrittenAgainKeepsItsWholeLine) {
+  const std::string line = "     #1     SYSOP ";
+  const std::string full = std::string(79, 'f') + " ";
+  ScreenWrite(line + "\r\n");
+  ScreenWrite(full + "\r\n");  // wraps, then a line end on the row below
+  ScreenGotoXY(1, 1);
+  ScreenWrite("\xfb\r\n");
+  ScreenGotoXY(1, 2);
+  ScreenWrite("\xfb\r\n");
+  EXPECT_EQ(lines, line + "\n" + full + "\n\n√" + line.substr(1) + "\n√" + full.substr(1) + "\n");
+}
+
+// Spaces written over a row's whole text make it blank: what it held before
+// no longer counts for its next line.
+TEST_F(LineFormTest, RowBlankedBySpacesStartsAfresh) {
+  ScreenWrite("a long line of text\r\n");
+  ScreenGotoXY(1, 1);
+  ScreenWrite(std::string(79, ' '));
+  ScreenGotoXY(1, 1);
+  ScreenWrite("short\r\n");
+  ScreenWrite(std::string(10, ' ') + "\r\n");  // a row of spaces only: an empty line
+  EXPECT_EQ(lines, "a long line of text\nshort\n\n");
+}
+
+TEST_F(ScreenModelTest, ScrollCountCountsTheWindowsScrolls) {
+  ScreenSetWindow(1, 6, 80, 25);
+  for (int i = 0; i < 19; ++i) ScreenWrite("\r\n");
+  EXPECT_EQ(ScreenScrollCount(), 0);
+  ScreenWrite("\r\n");  // a line feed on the last row
+  EXPECT_EQ(ScreenScrollCount(), 1);
+  ScreenWrite(std::string(160, 'w'));  // two wraps on the last row
+  EXPECT_EQ(ScreenScrollCount(), 3);
+  ScreenGotoXY(1, 1);
+  ScreenWrite("\n");  // not on the last row
+  EXPECT_EQ(ScreenScrollCount(), 3);
 }
 
 TEST_F(LineFormTest, RawLineComesAfterThePendingRow) {

@@ -3,11 +3,13 @@
 // terminal handed back in working order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,9 +17,11 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "tests/e2e/sifter_e2e.h"
 #include "tests/e2e/vterm_screen.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/pty_child.h"
@@ -29,6 +33,7 @@ namespace {
 
 using sifter_test::VtermScreen;
 using namespace std::chrono_literals;
+constexpr auto kPatience = testsupport::PtyChild::kPatience;
 
 // testsupport's child on a pseudo terminal, with a terminal emulator that
 // shows everything the child wrote and answers it as a terminal would.
@@ -421,5 +426,332 @@ TEST(TerminalTest, SifterPromptOnATerminal) {
   child.ExpectModeRestored();
 }
 #endif
+
+// ---- Sifter on fixture BBSes: what the sysop sees ---------------------------
+
+const std::string kQuestion = "     Delete this user? (Yes/No/Enter=Yes):";
+
+// Starts sifter with args on the terminal, from the sandbox's current folder
+// with its drive and PATH.
+void StartSifterIn(PtyChild& child, const e2e::Sandbox& box, const std::vector<std::string>& args) {
+  child.Start([&] {
+    if (chdir(box.CurrentDir().c_str()) != 0) return 90;
+    for (const auto& [name, value] : box.environment)
+      if (name != "TERM") setenv(name.c_str(), value.c_str(), 1);
+    testsupport::ExecProgram(SIFTER_PROGRAM, args);
+    return 91;
+  });
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// The row's text in the screen's 80 columns, trailing blanks removed.
+std::string ScreenRowText(const PtyChild& child, int row) {
+  std::u32string text;
+  for (int column = 1; column <= 80; ++column) {
+    std::u32string cell = child.term.Cell(column, row).text;
+    text += cell.empty() ? U" " : cell;
+  }
+  while (!text.empty() && text.back() == U' ') text.pop_back();
+  return VtermScreen::Utf8(text);
+}
+
+// The first row below row `below` holding the question still waiting for
+// its answer; 0 when there is none.
+int WaitingQuestionRow(const PtyChild& child, int below = 0) {
+  for (int row = below + 1; row <= child.term.rows; ++row)
+    if (ScreenRowText(child, row) == kQuestion) return row;
+  return 0;
+}
+
+// How often text occurs on the terminal's rows.
+int CountOnScreen(const PtyChild& child, const std::string& text) {
+  int count = 0;
+  for (int row = 1; row <= child.term.rows; ++row) {
+    std::string line = child.term.RowText(row);
+    for (size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1))
+      ++count;
+  }
+  return count;
+}
+
+// The rows whose first cell holds the check mark.
+std::vector<int> MarkedRows(const PtyChild& child) {
+  std::vector<int> rows;
+  for (int row = 1; row <= child.term.rows; ++row)
+    if (StartsWith(child.term.RowText(row), "√")) rows.push_back(row);
+  return rows;
+}
+
+// User 2's handle holds four control bytes and it has 16 flag letters, so
+// that counting bytes as columns would take its line for one of 80 columns
+// that wraps. Users 1 and 3 are plain; all three are candidates. Each LastOn
+// text names its user, so a line can be told by it whatever the handle did.
+void WriteControlByteHandleBbs(e2e::Sandbox& box, char control) {
+  box.bbs = testsupport::MakeBbs(3, 77);
+  const char* handles[] = {"First", nullptr, "Third"};
+  for (int i = 0; i < 3; ++i) {
+    testsupport::FixtureUser& user = box.bbs.users[i];
+    e2e::MakeCandidate(user);
+    user.handle = handles[i] ? handles[i] : "Bell" + std::string(4, control);
+    user.flags = i == 1 ? "ABCDEFGHIJKLMNOP" : "";
+    user.lastOnText = std::string(3, static_cast<char>('1' + i)) + "000";
+  }
+  box.Write();
+}
+
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+
+// The issue's fixture, answered no and then yes: the check mark lands in
+// front of user 2's line, the one confirmed, whatever its handle made the
+// cursor do, and nowhere else.
+struct ControlCase {
+  const char* name;
+  char control;
+  std::string shownOnItsFirstRow;  // what of user 2's line its first row still shows
+};
+const ControlCase kControlCases[] = {
+    {"bell", 7, "     #2     Bell"},
+    {"backspace", 8, "     #2    "},        // "Bell" is written over by the handle's spaces
+    {"line feed", 10, "     #2     Bell"},  // the rest of the line is four rows lower
+    {"carriage return", 13, "                  222000"},  // the number is written over
+};
+
+TEST(SifterScreenTest, CheckMarkLandsOnTheConfirmedUserWhateverItsHandleHolds) {
+  for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{40, 120}}) {
+    for (const ControlCase& c : kControlCases) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(size.columns) + " x " +
+                   std::to_string(size.rows));
+      e2e::Sandbox box;
+      WriteControlByteHandleBbs(box, c.control);
+      PtyChild child(size.rows, size.columns);
+      StartSifterIn(child, box, {"/PROMPT"});
+      ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 7; })) << child.Dump();
+      EXPECT_TRUE(StartsWith(child.term.RowText(6), "     #1     First")) << child.Dump();
+      child.Type("n");
+      ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child, 7) > 0; })) << child.Dump();
+      child.Type("y");
+      ASSERT_TRUE(child.WaitFor([&] {
+        int row = WaitingQuestionRow(child, 6);
+        return row > 0 && child.term.RowText(row - 1).find("333000") != std::string::npos;
+      })) << child.Dump();
+
+      EXPECT_EQ(MarkedRows(child), std::vector<int>{7}) << child.Dump();
+      EXPECT_TRUE(StartsWith(child.term.RowText(7), "√" + c.shownOnItsFirstRow.substr(1)))
+          << child.Dump();
+      EXPECT_EQ(child.term.Cell(1, 7).foreground, 14);  // the yellow mark
+      EXPECT_TRUE(StartsWith(child.term.RowText(6), "     #1     First")) << child.Dump();
+      if (c.control == 7) {
+        EXPECT_EQ(child.term.bells, 4);
+      }
+      child.Type("n");
+      EXPECT_EQ(child.Wait(), 0) << child.Dump();
+      EXPECT_TRUE(e2e::SameTree(box.TreeWithoutLog(), box.TreeAfterPass({2})));
+      EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {2}));
+      // A terminal of 80 columns gets no erasing beyond the screen.
+      EXPECT_EQ(child.raw.find("\x1b[K") != std::string::npos, size.columns > 80);
+    }
+  }
+}
+
+// The same on a terminal of 80 x 24, too small for the screen: in the line
+// form the confirmed user's line comes again with its mark, and only it.
+TEST(SifterScreenTest, LineFormMarksTheConfirmedUserWhateverItsHandleHolds) {
+  for (const ControlCase& c : kControlCases) {
+    SCOPED_TRACE(c.name);
+    e2e::Sandbox box;
+    WriteControlByteHandleBbs(box, c.control);
+    PtyChild child(24, 80);
+    StartSifterIn(child, box, {"/PROMPT"});
+    for (int question = 1; question <= 3; ++question) {
+      ASSERT_TRUE(child.WaitFor([&] {
+        return CountOnScreen(child, "Delete this user?") == question;
+      })) << child.Dump();
+      child.Type(question == 2 ? "y" : "n");
+    }
+    EXPECT_EQ(child.Wait(), 0) << child.Dump();
+    std::vector<int> marked = MarkedRows(child);
+    ASSERT_EQ(marked.size(), 1u) << child.Dump();
+    EXPECT_TRUE(StartsWith(child.term.RowText(marked[0]), "√" + c.shownOnItsFirstRow.substr(1)))
+        << child.Dump();
+    EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {2}));
+  }
+}
+
+// xterm's modified function keys reach the prompt as the PC's extended keys:
+// Shift+F6 is 0 and 89 ("Y"), Alt+F7 is 0 and 110 ("n").
+TEST(SifterScreenTest, ModifiedFunctionKeysAnswerByTheirPcScanCodes) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(2, 78);
+  for (testsupport::FixtureUser& user : box.bbs.users) e2e::MakeCandidate(user);
+  box.Write();
+  PtyChild child(25, 80);
+  StartSifterIn(child, box, {"/PROMPT"});
+  ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 7; })) << child.Dump();
+  child.Type("\x1b[17;2~");  // Shift+F6
+  ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 8; })) << child.Dump();
+  EXPECT_EQ(MarkedRows(child), std::vector<int>{6});
+  child.Type("\x1b[18;3~");  // Alt+F7
+  EXPECT_EQ(child.Wait(), 0) << child.Dump();
+  EXPECT_TRUE(e2e::SameTree(box.TreeWithoutLog(), box.TreeAfterPass({1})));
+  EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {1}));
+}
+
+// A terminal 120 x 40 full of earlier output: every row the 80 x 25 screen
+// covers shows only the program's text across the whole width, while the
+// list window scrolls and after the closing screen.
+TEST(SifterScreenTest, WideTerminalShowsNothingBesideTheScreen) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(24, 79);
+  for (testsupport::FixtureUser& user : box.bbs.users) e2e::MakeCandidate(user);
+  box.Write();
+  PtyChild child(40, 120);
+  for (int line = 0; line < 45; ++line)
+    child.term.Feed(std::string(119, 'o') + std::to_string(line % 10) + "\r\n");
+  child.term.Feed("$ sifter /PROMPT\r\n");
+  // Each of the screen's rows that shows something from column 81 on.
+  auto besideTheScreen = [&] {
+    std::string rows;
+    for (int row = 1; row <= 25; ++row) {
+      std::string text = child.term.RowText(row);
+      if (ScreenRowText(child, row) != text) rows += std::to_string(row) + ": " + text + "\n";
+    }
+    return rows;
+  };
+  StartSifterIn(child, box, {"/PROMPT"});
+  ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 7; })) << child.Dump();
+  EXPECT_EQ(besideTheScreen(), "") << child.Dump();
+
+  // Twenty-two answers on, the list window has scrolled under the header.
+  child.Type(std::string(22, 'y'));
+  ASSERT_TRUE(child.WaitFor([&] {
+    int row = WaitingQuestionRow(child, 5);
+    return row > 0 && child.term.RowText(row - 1).find("#23 ") != std::string::npos;
+  })) << child.Dump();
+  EXPECT_TRUE(StartsWith(child.term.RowText(6), "√    #"));
+  EXPECT_EQ(child.term.RowText(6).find("#1 "), std::string::npos) << "scrolled away";
+  EXPECT_EQ(besideTheScreen(), "") << child.Dump();
+
+  child.Type("yy");
+  EXPECT_EQ(child.Wait(), 0) << child.Dump();
+  EXPECT_EQ(child.term.RowText(1), "Sifter is maintained by the Sifter developers.");
+  EXPECT_EQ(child.term.RowText(2), "      Thank you for using Sifter.");
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(child.term.RowText(row), "") << row;
+  EXPECT_EQ(besideTheScreen(), "") << child.Dump();
+  EXPECT_EQ(child.term.Cell(100, 10).background, -1) << "beside the screen: the terminal's colours";
+  child.ExpectModeRestored();
+}
+
+// A terminal narrower than the question's 43 columns gets the line form:
+// the question is shown before the key is read and once only, its answer
+// after it.
+TEST(SifterScreenTest, NarrowTerminalShowsEachQuestionOnce) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(2, 80);
+  for (testsupport::FixtureUser& user : box.bbs.users) e2e::MakeCandidate(user);
+  box.Write();
+  for (int columns : {40, 30}) {
+    SCOPED_TRACE(columns);
+    PtyChild child(25, columns);
+    StartSifterIn(child, box, {"/PROMPT"});
+    ASSERT_TRUE(child.WaitFor([&] { return CountOnScreen(child, "Delete this user?") == 1; }))
+        << child.Dump();
+    child.Type("n");
+    ASSERT_TRUE(child.WaitFor([&] { return CountOnScreen(child, "Delete this user?") >= 2; }))
+        << child.Dump();
+    child.Type("n");
+    EXPECT_EQ(child.Wait(), 0) << child.Dump();
+    EXPECT_EQ(CountOnScreen(child, "Delete this user?"), 2) << child.Dump();
+    EXPECT_EQ(CountOnScreen(child, "): No"), 2) << child.Dump();
+  }
+}
+
+// sifter /PROMPT | tee list.txt: the question reaches the pipe before the
+// program waits for its answer, and once only.
+TEST(SifterScreenTest, QuestionReachesAPipeBeforeTheKeyIsRead) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(3, 81);
+  e2e::MakeCandidate(box.bbs.users[1]);
+  box.Write();
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    if (chdir(box.CurrentDir().c_str()) != 0) _exit(90);
+    for (const auto& [name, value] : box.environment) setenv(name.c_str(), value.c_str(), 1);
+    testsupport::ExecProgram(SIFTER_PROGRAM, {"/PROMPT"});
+    _exit(91);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  std::string out;
+  auto readFor = [&](std::chrono::milliseconds patience, const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fromChild[0], POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+      if (n <= 0) return false;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return done();
+  };
+  const std::string before = testsupport::TitleScreen() + testsupport::HeaderScreen() +
+                             testsupport::CandidateScreen(box.bbs, 2) + kQuestion + " ";
+  bool asked = readFor(kPatience, [&] { return out.size() >= before.size(); });
+  EXPECT_TRUE(asked) << out;
+  EXPECT_EQ(out, before) << "no key was sent yet";
+  ASSERT_EQ(write(toChild[1], "y", 1), 1);
+  close(toChild[1]);
+  readFor(kPatience, [] { return false; });  // to the end of the output
+  close(fromChild[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string line = testsupport::CandidateScreen(box.bbs, 2);
+  EXPECT_EQ(out, before + "Yes\n" + "√" + line.substr(1) + testsupport::ClosingScreen());
+}
+
+// Every line of the line form is the row's text up to the furthest column
+// written: a line of exactly 80 columns whose last is a space keeps it, and
+// its re-written line with the check mark is the same line.
+TEST(SifterScreenTest, EightyColumnLineKeepsItsSpaceInTheLineForm) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(1, 82);
+  testsupport::FixtureUser& user = box.bbs.users[0];
+  user.securityLevel = -32768;  // six columns
+  user.postCount = INT_MAX;     // 2147483647.00 posts a call
+  user.callCount = 1;
+  user.uploadK = INT_MIN;  // -2147483648.00, with nothing downloaded
+  user.downloadK = 0;
+  user.flags = "";
+  box.Write();
+  std::string line = testsupport::UserLineText(1, user);
+  ASSERT_EQ(line.size(), 80u);
+  ASSERT_EQ(line.back(), ' ');
+
+  testsupport::RunResult run = box.Run({"/MINSEC=-32768", "/PROMPT"}, "y");
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  // The line wraps; its line end then leaves an empty row, and the check
+  // mark goes on its first row.
+  EXPECT_EQ(run.out, testsupport::TitleScreen() + testsupport::HeaderScreen() + line + "\n" + "\n" +
+                         kQuestion + " Yes\n" + "√" + line.substr(1) + "\n" +
+                         testsupport::ClosingScreen());
+  EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {1}));
+}
 
 }  // namespace
