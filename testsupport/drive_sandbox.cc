@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/posix/host_paths_testing.h"
+#include "platform/host_testing.h"
 
 namespace testsupport {
 

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs a Windows program under Wine: the launcher of the Windows cross build
+# (cmake/x86_64-w64-mingw32.cmake) and of its tests' children.
+#
+# The Wine prefix is SIFTER_WINEPREFIX, else build/windows/wineprefix beside
+# this script's source tree; it is made on first use (no X server needed:
+# no window is ever opened, and the Mono and Gecko installers are left out).
+# Wine's own messages are off (WINEDEBUG=-all).
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=${SIFTER_WINEPREFIX:-$here/../build/windows/wineprefix}
+wine=${SIFTER_WINE:-/usr/lib/wine/wine64}
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$prefix/.made" ]; then
+  mkdir -p "$prefix"
+  # One prefix set-up at a time, however many tests start at once; it is
+  # ready once Wine has written it out (wineserver -w).
+  (
+    flock 9
+    if [ ! -f "$prefix/.made" ]; then
+      "$wine" wineboot --init >/dev/null 2>&1 </dev/null
+      "${SIFTER_WINESERVER:-$(dirname "$wine")/wineserver}" -w
+      touch "$prefix/.made"
+    fi
+  ) 9>"$prefix.lock"
+fi
+exec "$wine" "$@"

@@ -1,0 +1,11 @@
+// Test entry to the host half (either one): its memory of the host's
+// current directory.
+#pragma once
+
+namespace platform {
+
+// The host's current directory is read once, as Sifter never changes it; a
+// test that changes it calls this so that the next lookup reads it again.
+void ForgetHostCurrentDirectoryForTesting();
+
+}  // namespace platform

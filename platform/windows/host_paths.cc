@@ -1,0 +1,208 @@
+#include "platform/windows/host_paths.h"
+
+#include <windows.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/dos_errors.h"
+#include "platform/host_testing.h"
+#include "platform/windows/wide_text.h"
+
+namespace platform {
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The full form of a host path (GetFullPathNameW: "." and ".." applied,
+// relative to the current directory), without a trailing separator unless
+// it is a drive's root.
+std::wstring FullPath(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (got == 0 || got >= size) return {};
+  full.resize(got);
+  while (full.size() > 3 && IsSeparator(full.back())) full.pop_back();
+  return full;
+}
+
+struct CurrentDirectoryCache {
+  bool read = false;
+  std::wstring directory;  // empty when it can't be read
+};
+CurrentDirectoryCache currentDirectoryCache;
+
+const std::wstring& HostCurrentDirectory() {
+  CurrentDirectoryCache& cache = currentDirectoryCache;
+  if (!cache.read) {
+    DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring cwd(size, L'\0');
+    DWORD got = size == 0 ? 0 : GetCurrentDirectoryW(size, cwd.data());
+    cwd.resize(got < size ? got : 0);
+    cache = {true, cwd.empty() ? cwd : FullPath(cwd)};
+  }
+  return cache.directory;
+}
+
+std::vector<std::wstring> SplitHost(const std::wstring& path) {
+  std::vector<std::wstring> parts;
+  std::wstring part;
+  for (wchar_t c : path) {
+    if (IsSeparator(c)) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether root holds path (both full paths); *depth is the number of the
+// components of root below its drive or share.
+bool RootHolds(const std::wstring& root, const std::wstring& path) {
+  if (root.size() > path.size()) return false;
+  if (!SameIgnoringCase(root, std::wstring_view(path).substr(0, root.size()))) return false;
+  return path.size() == root.size() || IsSeparator(root.back()) || IsSeparator(path[root.size()]);
+}
+
+// The values of SIFTER_DRIVE_A to SIFTER_DRIVE_Z as the environment holds
+// them now; nullopt: unset.
+using DriveValues = std::array<std::optional<std::wstring>, 26>;
+DriveValues ReadDriveValues() {
+  DriveValues values;
+  wchar_t name[] = L"SIFTER_DRIVE_A";
+  for (int i = 0; i < 26; ++i) {
+    name[13] = static_cast<wchar_t>(L'A' + i);
+    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) continue;  // unset (or empty, which maps nothing either)
+    std::wstring value(size, L'\0');
+    DWORD got = GetEnvironmentVariableW(name, value.data(), size);
+    value.resize(got < size ? got : 0);
+    values[static_cast<size_t>(i)] = value;
+  }
+  return values;
+}
+
+// The drive table and, beside it, each drive's root as a host path.
+struct HostDrives {
+  DriveTable table;
+  std::array<std::wstring, 26> roots;
+};
+
+bool DriveExists(DWORD drives, int i) { return (drives >> i) & 1; }
+
+// Components of path below root, in DOS form; false when one has no DOS form.
+bool DosComponents(const std::wstring& root, const std::wstring& path,
+                   std::vector<std::string>* components) {
+  components->clear();
+  for (const std::wstring& part : SplitHost(path.substr(root.size()))) {
+    std::string bytes;
+    if (!WideToCp437(part, &bytes)) return false;
+    components->push_back(bytes);
+  }
+  return true;
+}
+
+HostDrives BuildDrives(const DriveValues& values) {
+  HostDrives drives;
+  const std::wstring& cwd = HostCurrentDirectory();
+  DWORD present = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    std::wstring root;
+    const std::optional<std::wstring>& value = values[static_cast<size_t>(i)];
+    if (value && !value->empty()) {
+      root = FullPath(*value);
+    } else if (DriveExists(present, i)) {
+      root = std::wstring(1, static_cast<wchar_t>(L'A' + i)) + L":\\";
+    }
+    drives.roots[static_cast<size_t>(i)] = root;
+    drives.table.roots[static_cast<size_t>(i)] = WideToUtf8(root);
+  }
+  DriveTable& table = drives.table;
+  table.currentDrive = 'C';
+  table.currentDirectoryKnown = false;
+  if (cwd.empty()) return drives;
+  // The deepest mapped folder that holds the current directory.
+  int best = -1;
+  size_t bestDepth = 0;
+  for (int i = 0; i < 26; ++i) {
+    const std::optional<std::wstring>& value = values[static_cast<size_t>(i)];
+    const std::wstring& root = drives.roots[static_cast<size_t>(i)];
+    if (!value || value->empty() || root.empty() || !RootHolds(root, cwd)) continue;
+    size_t depth = SplitHost(root).size();
+    if (best < 0 || depth > bestDepth) {
+      best = i;
+      bestDepth = depth;
+    }
+  }
+  // Else the host's own drive, when the current directory is on one that
+  // no variable maps elsewhere.
+  if (best < 0 && cwd.size() >= 2 && cwd[1] == L':') {
+    wchar_t letter = cwd[0] >= L'a' && cwd[0] <= L'z' ? cwd[0] - 32 : cwd[0];
+    if (letter >= L'A' && letter <= L'Z') {
+      int i = letter - L'A';
+      table.currentDrive = static_cast<char>('A' + i);
+      const std::optional<std::wstring>& value = values[static_cast<size_t>(i)];
+      if (value && !value->empty()) return drives;  // the letter is a folder elsewhere
+      best = i;
+    }
+  }
+  if (best < 0) return drives;
+  table.currentDrive = static_cast<char>('A' + best);
+  table.currentDirectoryKnown =
+      DosComponents(drives.roots[static_cast<size_t>(best)], cwd, &table.currentDirectory);
+  if (!table.currentDirectoryKnown) table.currentDirectory.clear();
+  return drives;
+}
+
+struct KeptDrives {
+  bool kept = false;
+  DriveValues values;
+  HostDrives drives;
+};
+KeptDrives kept;
+
+}  // namespace
+
+void ForgetHostCurrentDirectoryForTesting() {
+  currentDirectoryCache = {};
+  kept = {};
+}
+
+const DriveTable& CurrentDriveTable() {
+  DriveValues values = ReadDriveValues();
+  if (!kept.kept || kept.values != values) {
+    kept.drives = BuildDrives(values);
+    kept.values = values;
+    kept.kept = true;
+  }
+  return kept.drives.table;
+}
+
+int ToHostPath(const std::string& dosPath, std::wstring* hostPath) {
+  const DriveTable& drives = CurrentDriveTable();
+  DosLocation location;
+  if (int error = ParseDosPath(drives, dosPath, &location)) return error;
+  const std::wstring& root = kept.drives.roots[static_cast<size_t>(location.drive - 'A')];
+  if (root.empty()) return kPathNotFound;
+  std::wstring path = root;
+  for (const std::string& component : location.components) {
+    if (!IsSeparator(path.back())) path += L'\\';
+    path += Cp437ToWide(component);
+  }
+  *hostPath = path;
+  return 0;
+}
+
+}  // namespace platform
