@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/posix_env.h"
+#include "platform/host.h"
+#include "platform/read_only_env.h"
 
 namespace platform {
 namespace {
 
 TEST(CurrentEnvTest, IsTheHostsUnlessATestInstalledAnother) {
   Env& host = CurrentEnv();
-  EXPECT_NE(dynamic_cast<PosixEnv*>(&host), nullptr);
-  PosixEnv other;
+  EXPECT_EQ(&host, &HostEnv());
+  ReadOnlyEnv other(host);
   SetEnv(&other);
   EXPECT_EQ(&CurrentEnv(), &other);
   SetEnv(nullptr);

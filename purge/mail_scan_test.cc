@@ -1,10 +1,10 @@
 #include "purge/mail_scan.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -167,11 +167,12 @@ class MailScanTest : public ::testing::Test {
 
   // Writes bytes into the file at offset, as another process would.
   void WriteAsOther(size_t offset, const std::string& bytes) {
-    int fd = ::open(sandbox.Host(kFile).c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
-              static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
+    std::fstream file(sandbox.Host(kFile), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.is_open());
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    ASSERT_TRUE(file.good());
   }
 
   testsupport::DriveSandbox sandbox;
@@ -275,7 +276,9 @@ TEST_F(MailScanTest, FileCutShortAfterTheCountStopsWith100AtTheFirstRecordNoLong
     ScanResult result = Scan(nullptr, [&](int32_t, int32_t) {
       if (cut) return;
       cut = true;
-      ASSERT_EQ(::truncate(sandbox.Host(kFile).c_str(), static_cast<off_t>(c.length)), 0);
+      std::error_code error;
+      std::filesystem::resize_file(sandbox.Host(kFile), c.length, error);
+      ASSERT_FALSE(error) << error.message();
     });
     EXPECT_EQ(result.exitCode, 100);
     EXPECT_EQ(result.screen,

@@ -2,21 +2,47 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// Below SIFTER_TEST_TMP (the Wine launcher sets it to Z:\tmp, so that paths
+// are as short as on POSIX), else the host's folder for temporary files.
+TempDir::TempDir() {
+  const char* tmp = std::getenv("SIFTER_TEST_TMP");
+  fs::path base = tmp != nullptr && *tmp != '\0' ? fs::path(tmp) : fs::temp_directory_path();
+  static std::mt19937 random(static_cast<uint32_t>(GetCurrentProcessId() ^ GetTickCount()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "sfx-%06x", static_cast<unsigned>(random() & 0xffffff));
+    std::error_code error;
+    if (fs::create_directory(base / name, error)) {
+      path = fs::canonical(base / name);
+      return;
+    }
+  }
+  throw std::runtime_error("can't make a temporary folder in " + base.string());
+}
+#else
 TempDir::TempDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/sfx-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
   path = fs::canonical(pattern);
 }
+#endif
 
 TempDir::~TempDir() { RemoveTree(path); }
 

@@ -2,13 +2,18 @@
 // sifter then purges with the same options, it leaves every file of the BBS
 // as it was (bytes and times), and it stops as sifter stops.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <random>
 #include <sstream>
 
 #include "support/clock_seconds.h"
 #include "tests/e2e/sifter_e2e.h"
+#include "testsupport/child_process.h"
 
 namespace e2e {
 namespace {
@@ -54,6 +59,35 @@ std::string PreviewScreen(const BbsFixture& bbs, const std::vector<int32_t>& lis
 
 // What a run can change about an entry of the tree, files and directories
 // alike: a new or removed entry changes its directory's times.
+#ifdef _WIN32
+struct Stamp {
+  std::string bytes;
+  DWORD attributes;
+  uint64_t size;
+  uint64_t written, created;  // FILETIME's 100 ns steps
+  bool operator==(const Stamp&) const = default;
+};
+
+uint64_t Ticks(const FILETIME& time) {
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+std::map<std::string, Stamp> Stamps(const fs::path& root) {
+  std::map<std::string, Stamp> stamps;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    WIN32_FILE_ATTRIBUTE_DATA info = {};
+    EXPECT_TRUE(GetFileAttributesExW(entry.path().wstring().c_str(), GetFileExInfoStandard, &info));
+    Stamp stamp{"",
+                info.dwFileAttributes,
+                (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                Ticks(info.ftLastWriteTime),
+                Ticks(info.ftCreationTime)};
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) stamp.bytes = ReadBytes(entry.path());
+    stamps[TreeKey(root, entry.path())] = stamp;
+  }
+  return stamps;
+}
+#else
 struct Stamp {
   std::string bytes;
   mode_t mode;
@@ -79,6 +113,8 @@ std::map<std::string, Stamp> Stamps(const fs::path& root) {
   }
   return stamps;
 }
+
+#endif
 
 testing::AssertionResult SameStamps(const std::map<std::string, Stamp>& after,
                                     const std::map<std::string, Stamp>& before) {
@@ -296,7 +332,7 @@ TEST_P(PreviewChangesNothingTest, EveryFileKeepsItsBytesAndTimes) {
   if (c.readOnly) {
     for (const auto& entry : fs::recursive_directory_iterator(box.root())) {
       if (entry.is_regular_file()) {
-        ASSERT_EQ(chmod(entry.path().c_str(), 0444), 0);
+        ASSERT_EQ(chmod(entry.path().string().c_str(), 0444), 0);
       }
     }
   }
@@ -347,6 +383,9 @@ TEST(PreviewSummaryTest, CountsTheSelectedAndTheRecords) {
   }
 }
 
+#ifndef _WIN32
+// POSIX only: the command is shown in a POSIX shell's words (the Windows
+// console's cmd.exe has other quoting).
 // The command the summary shows, pasted into a shell, runs sifter with the
 // preview's words: it purges exactly the listed users, and no word of it is
 // taken by the shell as anything but an argument.
@@ -418,6 +457,8 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
   EXPECT_FALSE(fs::exists(box.CurrentDir() / "PWNED"));
 }
 
+#endif
+
 // With standard output redirected to a file the list is plain text, one
 // line per screen line, without a single escape sequence.
 TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
@@ -430,12 +471,21 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
   box.Write();
   fs::path list = box.root() / "list.txt";
 
+#ifdef _WIN32
+  // Standard output (and error) into the file, as cmd's "> list.txt" does.
+  ChildProcess child(SIFTER_PREVIEW_PROGRAM, {"/NOTCALLED=365"}, box.CurrentDir(),
+                     box.environment, list);
+  ChildEnd end = child.Wait();
+  RunResult run;
+  run.exitCode = end.exitCode;
+#else
   std::vector<std::string> shellArgs = {"-c", "exec \"$@\" /NOTCALLED=365 > \"$0\"", list.string()};
   for (const std::string& word : testsupport::LaunchCommand(SIFTER_PREVIEW_PROGRAM, {})) {
     shellArgs.push_back(word);
   }
   RunResult run = RunProgram({"/bin/sh", shellArgs, box.CurrentDir(), box.environment, {}, 20});
 
+#endif
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   std::string text = ReadBytes(list);

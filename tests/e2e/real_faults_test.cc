@@ -23,7 +23,9 @@
 namespace e2e {
 namespace {
 
-void MakeReadOnly(const fs::path& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0) << path; }
+void MakeReadOnly(const fs::path& path) {
+  ASSERT_EQ(chmod(path.string().c_str(), 0444), 0) << path;
+}
 
 void ReplaceByDirectory(const fs::path& path) {
   fs::remove(path);
