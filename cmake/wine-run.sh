@@ -14,6 +14,12 @@ wine=${SIFTER_WINE:-/usr/lib/wine/wine64}
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The tests' temporary folders where a POSIX build's are (Wine's Z: is the
+# host root), so that their paths are as short.
+if [ -z "${SIFTER_TEST_TMP:-}" ]; then
+  SIFTER_TEST_TMP="Z:$(printf '%s' "${TMPDIR:-/tmp}" | tr / '\\')"
+  export SIFTER_TEST_TMP
+fi
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$prefix/.made" ]; then
   mkdir -p "$prefix"

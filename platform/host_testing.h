@@ -8,4 +8,9 @@ namespace platform {
 // test that changes it calls this so that the next lookup reads it again.
 void ForgetHostCurrentDirectoryForTesting();
 
+// Closes every file the host's Env still has open. A stop closes no file
+// (as designed), which in a test's own process leaves them open; Windows
+// will not remove a folder that holds an open file.
+void CloseHostFilesForTesting();
+
 }  // namespace platform

@@ -28,6 +28,7 @@ DriveSandbox::DriveSandbox() : root_(dir_.path.string()) {
 }
 
 DriveSandbox::~DriveSandbox() {
+  platform::CloseHostFilesForTesting();
   std::error_code ignored;
   std::filesystem::current_path(savedCwd_, ignored);
   platform::ForgetHostCurrentDirectoryForTesting();

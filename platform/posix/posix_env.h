@@ -44,6 +44,9 @@ class PosixEnv : public Env {
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 
+  // Closes every file still open here.
+  void CloseAll();
+
  private:
   struct OpenFile {
     bool open = false;

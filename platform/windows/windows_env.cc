@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/host.h"
+#include "platform/host_testing.h"
 #include "platform/windows/host_error.h"
 #include "platform/windows/host_paths.h"
 
@@ -17,6 +18,19 @@ constexpr FileHandle kFirstHandle = 5;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 int LastError() { return DosErrorFromWin32(GetLastError()); }
+
+// What DOS refuses before the host is asked: a directory in place of a
+// file, and writing to or deleting a file with the read-only attribute.
+// The host would refuse the same, but not everywhere: Wine opens a
+// read-only file for writing when the process runs as root. A missing
+// entry is an error only where it must exist.
+int Refusal(const std::wstring& hostPath, bool writing, bool mustExist) {
+  DWORD attributes = GetFileAttributesW(hostPath.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return mustExist ? LastError() : 0;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kAccessDenied;
+  if (writing && (attributes & FILE_ATTRIBUTE_READONLY)) return kAccessDenied;
+  return 0;
+}
 
 }  // namespace
 
@@ -40,8 +54,9 @@ int WindowsEnv::OpenWith(const std::string& dosPath, uint32_t access, uint32_t d
                          FileHandle* handle) {
   std::wstring hostPath;
   if (int error = ToHostPath(dosPath, &hostPath)) return error;
-  // Without FILE_FLAG_BACKUP_SEMANTICS a directory can't be opened: 5, as
-  // DOS has it.
+  if (int error = Refusal(hostPath, (access & GENERIC_WRITE) != 0, disposition == OPEN_EXISTING)) {
+    return error;
+  }
   HANDLE file = CreateFileW(hostPath.c_str(), access, kShareAll, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
@@ -156,13 +171,14 @@ int WindowsEnv::Close(FileHandle handle) {
   return 0;
 }
 
-// DeleteFileW refuses a read-only file and a directory with 5 itself. A file
+// A file
 // another process holds open with delete sharing is removed once the last
 // handle closes; its name is gone from the folder at once on current
 // Windows, and at that close on older ones.
 int WindowsEnv::Delete(const std::string& dosPath) {
   std::wstring hostPath;
   if (int error = ToHostPath(dosPath, &hostPath)) return error;
+  if (int error = Refusal(hostPath, true, true)) return error;
   if (!DeleteFileW(hostPath.c_str())) return LastError();
   return 0;
 }
@@ -173,9 +189,22 @@ bool WindowsEnv::CurrentDirectory(char drive, std::string* directory) {
   return DriveCurrentDirectory(CurrentDriveTable(), drive, directory);
 }
 
-Env& HostEnv() {
+void WindowsEnv::CloseAll() {
+  for (OpenFile& file : open_) {
+    if (file.handle != nullptr) CloseHandle(file.handle);
+    file = OpenFile{};
+  }
+}
+
+namespace {
+WindowsEnv& Host() {
   static WindowsEnv host;
   return host;
 }
+}  // namespace
+
+Env& HostEnv() { return Host(); }
+
+void CloseHostFilesForTesting() { Host().CloseAll(); }
 
 }  // namespace platform

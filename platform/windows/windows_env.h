@@ -41,6 +41,9 @@ class WindowsEnv : public Env {
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 
+  // Closes every file still open here.
+  void CloseAll();
+
  private:
   struct OpenFile {
     void* handle = nullptr;  // the host's HANDLE; nullptr: the slot is free
