@@ -13,7 +13,17 @@
 #include <filesystem>
 #include <thread>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes as they are, as on POSIX.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   if (argc >= 3 && std::strcmp(argv[1], "echo") == 0) {
     const char* foo = std::getenv("FOO");
     std::printf("%s\n%s %s\n", std::filesystem::current_path().string().c_str(),
