@@ -50,8 +50,10 @@ TEST(ShellWordTest, QuotesWhatAShellWouldActOn) {
   }
 }
 
+#ifndef _WIN32
 // Whatever bytes a word holds (never 0 to 32: sifter splits words there), a
-// POSIX shell reads its shown form back as exactly that word.
+// POSIX shell reads its shown form back as exactly that word. (POSIX only:
+// Windows has no POSIX shell to read it.)
 TEST(ShellWordTest, AShellReadsEveryWordBackUnchanged) {
   std::mt19937 random(5);
   std::vector<std::string> words = {"it's", "$(echo x)", "`x`", "!x", "a&b", "#c", "'", "''"};
@@ -75,6 +77,7 @@ TEST(ShellWordTest, AShellReadsEveryWordBackUnchanged) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, expected);
 }
+#endif
 
 struct CommandCase {
   const char* name;

@@ -67,7 +67,7 @@ TEST(BbsFixtureTest, InstallWritesMapsDriveCAndEntersTheCurrentDirectory) {
 }
 
 TEST(BbsFixtureTest, ZDrivePathsAreHostPaths) {
-  EXPECT_EQ(HostDirectory("/r", "Z:\\tmp\\a\\DATA"), fs::path("/tmp/a/DATA"));
+  EXPECT_EQ(HostDirectory("/r", "Z:\\tmp\\a\\DATA"), HostRootOfZ() / "tmp/a/DATA");
   EXPECT_EQ(HostDirectory("/r", "C:\\VBBS\\DATA\\"), fs::path("/r/c/VBBS/DATA"));
   EXPECT_EQ(HostDirectory("/r", "d:/x"), fs::path("/r/d/x"));
 }

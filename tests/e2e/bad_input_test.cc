@@ -16,11 +16,7 @@ namespace {
 
 const std::string kNul(1, '\0');
 
-std::string ZForm(const fs::path& host) {
-  std::string dos = "Z:" + host.string();
-  for (char& c : dos) c = c == '/' ? '\\' : c;
-  return dos;
-}
+std::string ZForm(const fs::path& host) { return DosPathOf(host); }
 
 // The expectations of a run that ends normally after purging `purged`.
 void ExpectNormalRun(const Sandbox& box, const RunResult& run, const std::set<int32_t>& purged) {
@@ -135,9 +131,10 @@ TEST_P(DirectoryTextTest, EndsWithTheDesignedResult) {
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {2, 5}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest,
-                         testing::Values(
+const DirCase kDirCases[] = {
+#ifndef _WIN32
                              // Control bytes are part of the name like any other byte.
+                             // (POSIX only: a Windows folder's name can't hold them.)
                              DirCase{"ControlBytesInTheName",
                                      [](BbsFixture& b) {
                                        b.dataDir =
@@ -148,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest,
                                      nullptr,
                                      0,
                                      {}},
+#endif
                              DirCase{"FortyCharactersWithoutABlank",
                                      [](BbsFixture& b) {
                                        b.dataDir = "C:\\VBBS\\DATA\\" + std::string(27, 'D');
@@ -179,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest,
                                      nullptr,
                                      [](BbsFixture& b) { b.mailDir += "\\EMAIL.DAT" + kNul; },
                                      0,
-                                     {"ONELINE.DAT"}}),
+                                     {"ONELINE.DAT"}}};
+
+INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest, testing::ValuesIn(kDirCases),
                          [](const testing::TestParamInfo<DirCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -202,7 +202,13 @@ TEST(BadInputTest, APathBeyondTheSearchListsLengthIsCut) {
     // ".;" + "Z:\p" + filler + ";" + element, 255 characters in all.
     size_t filler = 255 - 2 - 4 - 1 - element.size() + static_cast<size_t>(beyond);
     ASSERT_LT(element.size(), 200u);
-    box.environment["PATH"] = "/p" + std::string(filler, 'q') + ":" + cfg.string();
+    // "/p" is "Z:\p" in DOS form on POSIX; Windows takes the element as it is.
+#ifdef _WIN32
+    const std::string first = "Z:\\p";
+#else
+    const std::string first = "/p";
+#endif
+    box.environment["PATH"] = first + std::string(filler, 'q') + kPathListSeparator + cfg.string();
 
     RunResult run = box.Run({});
 

@@ -101,9 +101,12 @@ TEST_P(RealFaultTest, StopsWithTheDesignedHalfDoneState) {
 const std::set<int32_t> kFirst = {2};
 const std::set<int32_t> kBoth = {2, 4};
 
-INSTANTIATE_TEST_SUITE_P(
-    Host, RealFaultTest,
-    testing::Values(
+// The full device is POSIX's /dev/full. On Windows (under Wine) a file
+// that is the device can't be made from the Windows side; a full disk is
+// tested there through the file layer (RunFaultTest) and the host's error
+// mapping (platform/windows/host_error_test.cc).
+const FaultCase kFaultCases[] = {
+#ifndef _WIN32
         // Every text of the log fails to reach the device: the first write
         // of its buffer stops the run before any record could change.
         FaultCase{"LogOnAFullDevice",
@@ -115,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   LogAfter::kOldLog,
                   {}},
+#endif
         FaultCase{"ReadOnlyLog",
                   [](Sandbox& box) { MakeReadOnly(box.Host("SIFTER.LOG")); },
                   5,
@@ -162,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                   LogAfter::kPass,
                   {2}},
         // The disk fills up at a record write: the run stops at that write.
+#ifndef _WIN32
         FaultCase{"SecondVoteFileOnAFullDevice",
                   [](Sandbox& box) {
                     fs::remove(box.Host("VOTE2.DAT"));
@@ -174,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"VOTE1.DAT", kFirst}},
                   LogAfter::kPass,
                   {2}},
+#endif
         FaultCase{"FirstVoteFileIsADirectory",
                   [](Sandbox& box) { ReplaceByDirectory(box.Host("VOTE1.DAT")); },
                   5,
@@ -231,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
                   LogAfter::kPass,
-                  {2}}),
+                  {2}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, RealFaultTest, testing::ValuesIn(kFaultCases),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // --- A file that vanishes between its search and its open -------------------

@@ -15,6 +15,7 @@
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
+#include "testsupport/scoped_variable.h"
 #include "testsupport/temp_dir.h"
 
 namespace e2e {
