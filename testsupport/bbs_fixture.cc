@@ -280,7 +280,9 @@ fs::path HostRootOfZ() {
 
 std::string DosPathOf(const fs::path& host) {
 #ifdef _WIN32
-  return host.string();
+  std::string dos = host.string();
+  for (char& c : dos) c = c == '/' ? '\\' : c;
+  return dos;
 #else
   std::string dos = "Z:";
   for (char c : host.string()) dos += c == '/' ? '\\' : c;
