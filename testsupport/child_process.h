@@ -36,7 +36,8 @@ class ChildProcess {
   // TerminateProcess).
   void Kill();
   // The operator's break: SIGINT on POSIX; on Windows Ctrl-Break, the
-  // console control event, sent to the child's process group.
+  // console control event, sent to the child's process group (which needs
+  // a console that the test and the child share).
   void Break();
   // POSIX only: sends the signal.
   void Signal(int signal);
