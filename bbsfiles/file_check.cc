@@ -67,32 +67,34 @@ void HintAboutFailure(const std::string& path, platform::FileAccess access, int 
 }
 
 void HintAboutSearch(const std::string& name, const std::string& directoryList) {
-  constexpr size_t kCandidatesOneByOne = 3;
-  std::vector<std::string> candidates = SearchCandidates(name, directoryList);
+  constexpr size_t kPlacesOneByOne = 2;
   platform::Env& env = platform::CurrentEnv();
-  if (candidates.size() <= kCandidatesOneByOne) {
-    for (const std::string& candidate : candidates) {
-      std::string cut = CutFileName(candidate);
-      platform::PathProbe probe = env.Probe(cut, platform::FileAccess::kOpenReadWrite);
-      platform::AddHint(FailureText(cut, probe, probe.error == 0 ? 2 : probe.error));
-    }
-    return;
-  }
-  std::vector<std::string> folders;
-  for (const std::string& candidate : candidates) {
+  // Each place searched once (the bare name and "." are both the current
+  // folder), with why the first candidate there was no hit.
+  struct Place {
+    std::string folder;
+    std::string failure;
+  };
+  std::vector<Place> places;
+  for (const std::string& candidate : SearchCandidates(name, directoryList)) {
     std::string cut = CutFileName(candidate);
-    std::string host = env.Probe(cut, platform::FileAccess::kOpenReadWrite).hostPath;
+    platform::PathProbe probe = env.Probe(cut, platform::FileAccess::kOpenReadWrite);
     // The folder is the host path without its last component, the name.
+    const std::string& host = probe.hostPath;
     size_t slash = host.find_last_of("/\\");
     std::string folder = host.empty() || slash == std::string::npos ? cut
                          : slash == 0                              ? host.substr(0, 1)
                                                                    : host.substr(0, slash);
     bool seen = false;
-    for (const std::string& known : folders) seen = seen || known == folder;
-    if (!seen) folders.push_back(folder);
+    for (const Place& place : places) seen = seen || place.folder == folder;
+    if (!seen) places.push_back({folder, FailureText(cut, probe, probe.error == 0 ? 2 : probe.error)});
+  }
+  if (places.size() <= kPlacesOneByOne) {
+    for (const Place& place : places) platform::AddHint(place.failure);
+    return;
   }
   std::string line = name + " is in none of the folders searched:";
-  for (size_t i = 0; i < folders.size(); ++i) line += (i == 0 ? " " : ", ") + folders[i];
+  for (size_t i = 0; i < places.size(); ++i) line += (i == 0 ? " " : ", ") + places[i].folder;
   platform::AddHint(line);
 }
 

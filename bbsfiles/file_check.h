@@ -45,9 +45,10 @@ std::string FailureText(const std::string& dosPath, const platform::PathProbe& p
 void HintAboutFailure(const std::string& path, platform::FileAccess access, int error);
 
 // After FindFile found name nowhere along directoryList: adds hints that say
-// where it looked. With three candidates or fewer, one FailureText line
-// each (why the host has no such file there); with more, one line naming
-// the host folders searched, in order.
+// where it looked. Each host folder counts once; with two folders or fewer,
+// one FailureText line each (why the host has no such file there, an
+// unmapped drive or a missing folder included); with more, one line naming
+// the folders searched, in order.
 void HintAboutSearch(const std::string& name, const std::string& directoryList);
 
 }  // namespace bbsfiles

@@ -421,7 +421,7 @@ int FolderFailure(const std::string& path, const std::string& what, std::string*
     return DosErrorFromErrno(hostError, false);
   }
   if (S_ISDIR(info.st_mode)) return 0;
-  *reason = what + " is not a folder";
+  *reason = path + " is not a folder";
   return kPathNotFound;
 }
 
