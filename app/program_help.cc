@@ -52,7 +52,7 @@ const ProgramHelp& SifterHelp() {
       "  /ULK=kilobytes   users who uploaded at most kilobytes\n"
       "  /DLK=kilobytes   users who downloaded at least kilobytes\n"
       "  /PCR=ratio       users with calls and at most ratio posts per call\n"
-      "  /UDR=ratio       users with downloads whose upload/download ratio is at most ratio\n"
+      "  /UDR=ratio       users whose upload/download ratio is at most ratio\n"
       "  /FLAG=letters    users with any one of these flag letters\n"
       "A user in the security range is selected when any one criterion matches.\n"
       "Any other word is ignored. Without /PROMPT every selected user is purged\n"
