@@ -51,8 +51,8 @@ TEST(ProbablyMeantTest, TheCloseOptionAsItWouldBeTyped) {
 // Every word is either an option sifter acts on or an ignored word, in the
 // order typed, split as sifter splits them.
 TEST(IgnoredWordsTest, SplitsTheWordsSifterActsOnFromTheOthers) {
-  std::vector<std::string> args = {"/ULK=1 /promtp", "x", "/PROMPT", "/PROMPT=YES", "/Flag=",
-                                   "--help"};
+  std::vector<std::string> args = {"/ULK=1 /promtp", "x",      "/PROMPT",
+                                   "/PROMPT=YES",    "/Flag=", "--help"};
   std::vector<IgnoredWord> ignored = IgnoredWords(args);
   ASSERT_EQ(ignored.size(), 4u);
   EXPECT_EQ(ignored[0].word, "/promtp");
@@ -77,8 +77,7 @@ TEST(IgnoredWordsTest, OptionNamesAreTheOnesSifterActsOn) {
                  set.uploadKLimit == defaults.uploadKLimit &&
                  set.downloadKLimit == defaults.downloadKLimit &&
                  set.postCallRatio == defaults.postCallRatio &&
-                 set.upDownRatio == defaults.upDownRatio &&
-                 set.flagLetters == defaults.flagLetters)
+                 set.upDownRatio == defaults.upDownRatio && set.flagLetters == defaults.flagLetters)
         << word;
     EXPECT_FALSE(IsOptionWord("X" + word)) << word;
   }

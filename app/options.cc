@@ -78,7 +78,8 @@ std::vector<std::string> CommandLineWords(const std::vector<std::string>& argume
 
 const std::vector<std::string>& OptionNames() {
   static const std::vector<std::string> names = {
-      "/PROMPT", "/MAXSEC=", "/MINSEC=", "/NOTCALLED=", "/ULK=", "/DLK=", "/PCR=", "/UDR=", "/FLAG="};
+      "/PROMPT", "/MAXSEC=", "/MINSEC=", "/NOTCALLED=", "/ULK=",
+      "/DLK=",   "/PCR=",    "/UDR=",    "/FLAG="};
   return names;
 }
 

@@ -111,7 +111,8 @@ void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
     WriteWrapped(bbsfiles::FailureText(stop.dosPath, stop.probe, stop.probe.error), 4);
   }
   if (stops.size() > kStopsShown) {
-    platform::ScreenWrite("    ... and " + support::IntText(static_cast<int32_t>(stops.size() - kStopsShown)) +
+    platform::ScreenWrite("    ... and " +
+                          support::IntText(static_cast<int32_t>(stops.size() - kStopsShown)) +
                           " more files that would stop it.\r\n");
   }
   platform::ScreenWrite("sifter would end with exit code " +
@@ -162,8 +163,8 @@ int RunPreviewSteps(const std::vector<std::string>& args, std::vector<ForeseenSt
   std::vector<ForeseenStop> stops = *startStops;
   std::string userFile = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
   if (!userFile.empty()) {
-    Append(stops, bbsfiles::ForeseeOpen(bbsfiles::ExpandPath(userFile),
-                                        bbsfiles::FileRole::kUserFile));
+    Append(stops,
+           bbsfiles::ForeseeOpen(bbsfiles::ExpandPath(userFile), bbsfiles::FileRole::kUserFile));
   }
   for (const ForeseenStop& stop : purge::ForeseePurgeStops(paths, counting.selected() > 0)) {
     stops.push_back(stop);

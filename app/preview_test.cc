@@ -117,10 +117,12 @@ TEST(PurgeCommandLinesTest, WordsAsSifterReadsThemInRowsThatFitTheScreen) {
 // setting as an assignment before "sifter", the values quoted as a shell
 // needs, and the rows cut as before.
 TEST(PurgeCommandLinesTest, TheFolderAndTheDriveSettingsComeFirst) {
-  CommandPlace place{"/srv/bbs's/c/VBBS", {{"SIFTER_DRIVE_C", "/srv/bbs's/c"}, {"SIFTER_DRIVE_D", ".."}}};
+  CommandPlace place{"/srv/bbs's/c/VBBS",
+                     {{"SIFTER_DRIVE_C", "/srv/bbs's/c"}, {"SIFTER_DRIVE_D", ".."}}};
   EXPECT_EQ(PurgeCommandLines({"/ULK=0", "junk"}, place),
-            (std::vector<std::string>{"cd '/srv/bbs'\\''s/c/VBBS' &&",
-                                      "SIFTER_DRIVE_C='/srv/bbs'\\''s/c' SIFTER_DRIVE_D=.. sifter /ULK=0"}));
+            (std::vector<std::string>{
+                "cd '/srv/bbs'\\''s/c/VBBS' &&",
+                "SIFTER_DRIVE_C='/srv/bbs'\\''s/c' SIFTER_DRIVE_D=.. sifter /ULK=0"}));
   const std::string w60 = "/FLAG=" + std::string(54, 'f');
   EXPECT_EQ(PurgeCommandLines({w60}, {"", {{"SIFTER_DRIVE_C", "/x"}}}),
             (std::vector<std::string>{"SIFTER_DRIVE_C=/x sifter \\", "  " + w60}));
@@ -162,9 +164,8 @@ TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
   std::string expected = testsupport::TitleScreen() + testsupport::HeaderScreen() +
                          testsupport::CandidateScreen(bbs, 2) +
                          testsupport::CandidateScreen(bbs, 5) +
-                         "\n2 of 6 users selected.\nTo purge them:\ncd " +
-                         sandbox.Host("c/VBBS") + " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") +
-                         " sifter /PROMPT\n";
+                         "\n2 of 6 users selected.\nTo purge them:\ncd " + sandbox.Host("c/VBBS") +
+                         " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") + " sifter /PROMPT\n";
   EXPECT_EQ(screen, expected);
   // SYSPATHS.CFG, USERFILE.DAT, and VOTE.CFG for its count of topics.
   EXPECT_EQ(env->Count(FileOp::kOpen), 3) << env->TraceText();

@@ -83,11 +83,12 @@ void HintAboutSearch(const std::string& name, const std::string& directoryList) 
     const std::string& host = probe.hostPath;
     size_t slash = host.find_last_of("/\\");
     std::string folder = host.empty() || slash == std::string::npos ? cut
-                         : slash == 0                              ? host.substr(0, 1)
-                                                                   : host.substr(0, slash);
+                         : slash == 0                               ? host.substr(0, 1)
+                                                                    : host.substr(0, slash);
     bool seen = false;
     for (const Place& place : places) seen = seen || place.folder == folder;
-    if (!seen) places.push_back({folder, FailureText(cut, probe, probe.error == 0 ? 2 : probe.error)});
+    if (!seen)
+      places.push_back({folder, FailureText(cut, probe, probe.error == 0 ? 2 : probe.error)});
   }
   if (places.size() <= kPlacesOneByOne) {
     for (const Place& place : places) platform::AddHint(place.failure);

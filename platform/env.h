@@ -32,10 +32,10 @@ enum class FileAccess {
 
 // What an operation on a DOS path would give, found out without doing it.
 struct PathProbe {
-  int error = 0;          // the DOS error number it would give; 0: it would succeed
-  std::string hostPath;   // the host path the DOS path stands for, as far as it
-                          // resolves; "" when it names no host place at all
-  std::string reason;     // why it would fail, in the host's terms; "" when error is 0
+  int error = 0;         // the DOS error number it would give; 0: it would succeed
+  std::string hostPath;  // the host path the DOS path stands for, as far as it
+                         // resolves; "" when it names no host place at all
+  std::string reason;    // why it would fail, in the host's terms; "" when error is 0
 };
 
 class Env {

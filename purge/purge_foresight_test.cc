@@ -57,7 +57,7 @@ TEST_F(PurgeForesightTest, NamesWhatAPurgeAndTheEndOfThePassTouchInTheirOrder) {
   for (const bbsfiles::ForeseenStop& stop : stops) {
     EXPECT_EQ(stop.probe.error, 5) << stop.dosPath;
     EXPECT_EQ(stop.step, stop.role == bbsfiles::FileRole::kUserIndex ? bbsfiles::FileStep::kDelete
-                                                                      : bbsfiles::FileStep::kOpen);
+                                                                     : bbsfiles::FileStep::kOpen);
   }
 
   // The purge of user 2 and the end of the pass on the files made writable

@@ -438,8 +438,8 @@ int ExplainDosPath(const DriveTable& drives, const std::string& dosPath, Lookup 
   }
   size_t first = 0;
   std::string path = LookupBase(drives, location, &first);
-  std::string start = first == 0 ? "the folder of drive " + std::string(1, location.drive) +
-                                       ":, " + path + " (" + DriveVariable(location.drive) + "),"
+  std::string start = first == 0 ? "the folder of drive " + std::string(1, location.drive) + ":, " +
+                                       path + " (" + DriveVariable(location.drive) + "),"
                                  : "the current folder, " + path + ",";
   if (int error = FolderFailure(path, start, reason)) {
     *hostPath = WithRest(path, location, first);

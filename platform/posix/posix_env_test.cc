@@ -340,10 +340,18 @@ TEST_F(PosixEnvTest, ProbeForeseesWhatTheOperationDoes) {
   box.WriteFile("c/Vbbs/Data/victim.dat", "x");
   box.MapDrive('D', box.Host("no-such-drive-folder"));
   const std::vector<std::string> paths = {
-      "C:\\VBBS\\DATA\\USERFILE.DAT", "c:\\vbbs\\data\\userfile.dat", "DATA\\UserFile.dat",
-      "C:\\VBBS\\DATA\\LOCKED.DAT",   "C:\\VBBS\\DATA\\SUB.DAT",      "C:\\VBBS\\DATA\\NONE.DAT",
-      "C:\\VBBS\\NODIR\\NONE.DAT",    "C:\\VBBS\\DATA\\USERFILE.DAT\\X", "C:\\VBBS\\DATA",
-      "E:\\VBBS\\X.DAT",              "D:\\X.DAT",                    "Z:\\",
+      "C:\\VBBS\\DATA\\USERFILE.DAT",
+      "c:\\vbbs\\data\\userfile.dat",
+      "DATA\\UserFile.dat",
+      "C:\\VBBS\\DATA\\LOCKED.DAT",
+      "C:\\VBBS\\DATA\\SUB.DAT",
+      "C:\\VBBS\\DATA\\NONE.DAT",
+      "C:\\VBBS\\NODIR\\NONE.DAT",
+      "C:\\VBBS\\DATA\\USERFILE.DAT\\X",
+      "C:\\VBBS\\DATA",
+      "E:\\VBBS\\X.DAT",
+      "D:\\X.DAT",
+      "Z:\\",
   };
   for (FileAccess access : {FileAccess::kOpenReadWrite, FileAccess::kCreate, FileAccess::kDelete}) {
     for (const std::string& path : paths) {

@@ -7,8 +7,8 @@
 // stop, the hint that explains it.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 #include "tests/e2e/sifter_e2e.h"

@@ -4,8 +4,8 @@
 // being looked at (no log replaced, no USERFILE.IDX deleted, no user
 // purged, no file even read). Anywhere else on the command line they are
 // words sifter ignores, and a run goes ahead.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "tests/e2e/sifter_e2e.h"
@@ -25,10 +25,9 @@ std::map<std::string, Times> TimesOf(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     struct stat info = {};
     EXPECT_EQ(lstat(entry.path().c_str(), &info), 0);
-    times[TreeKey(root, entry.path())] = {
-        info.st_atim.tv_sec * 1000000000 + info.st_atim.tv_nsec,
-        info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec,
-        info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec};
+    times[TreeKey(root, entry.path())] = {info.st_atim.tv_sec * 1000000000 + info.st_atim.tv_nsec,
+                                          info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec,
+                                          info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec};
   }
   return times;
 }
@@ -96,18 +95,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Spaces around the word change nothing: sifter splits words there.
         HelpCase{"SifterHelpInSpaces", SIFTER_PROGRAM, {" --help "}, "Usage: sifter [OPTION]..."},
         HelpCase{"SifterVersion", SIFTER_PROGRAM, {"--version"}, "sifter" + kVersion},
-        HelpCase{"PreviewHelp", SIFTER_PREVIEW_PROGRAM, {"--help"},
-                 "Usage: sifter-preview [OPTION]..."},
-        HelpCase{"PreviewDosHelp", SIFTER_PREVIEW_PROGRAM, {"/?"},
-                 "Usage: sifter-preview [OPTION]..."},
-        HelpCase{"PreviewVersion", SIFTER_PREVIEW_PROGRAM, {"--version"},
-                 "sifter-preview" + kVersion},
-        HelpCase{"MkbbsHelp", SIFTER_MKBBS_PROGRAM, {"-h"},
+        HelpCase{
+            "PreviewHelp", SIFTER_PREVIEW_PROGRAM, {"--help"}, "Usage: sifter-preview [OPTION]..."},
+        HelpCase{
+            "PreviewDosHelp", SIFTER_PREVIEW_PROGRAM, {"/?"}, "Usage: sifter-preview [OPTION]..."},
+        HelpCase{
+            "PreviewVersion", SIFTER_PREVIEW_PROGRAM, {"--version"}, "sifter-preview" + kVersion},
+        HelpCase{"MkbbsHelp",
+                 SIFTER_MKBBS_PROGRAM,
+                 {"-h"},
                  "usage: sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]"},
-        HelpCase{"MkbbsDosHelp", SIFTER_MKBBS_PROGRAM, {"/?"},
+        HelpCase{"MkbbsDosHelp",
+                 SIFTER_MKBBS_PROGRAM,
+                 {"/?"},
                  "usage: sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]"},
-        HelpCase{"MkbbsVersion", SIFTER_MKBBS_PROGRAM, {"--version"},
-                 "sifter-mkbbs" + kVersion}),
+        HelpCase{"MkbbsVersion", SIFTER_MKBBS_PROGRAM, {"--version"}, "sifter-mkbbs" + kVersion}),
     [](const testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
 
 // The detector works: a run that reads the BBS moves its access times.

@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Started in the BBS's folder without the drive variable: SYSPATHS.CFG
         // is found in the current folder (on Z:), its C: paths lead nowhere.
         HintCase{"DriveVariableMissing",
-                 [](Sandbox& box) { box.environment.erase("SIFTER_DRIVE_C"); },
-                 3, "Runtime error 003 at 1100:0020.",
+                 [](Sandbox& box) { box.environment.erase("SIFTER_DRIVE_C"); }, 3,
+                 "Runtime error 003 at 1100:0020.",
                  [](const Sandbox&) {
                    return "sifter: C:\\VBBS\\DATA\\SIFTER.LOG: " + kUnmappedC + "\n";
                  }},
@@ -76,9 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                    return "sifter: C:\\VBBS\\DTA\\SIFTER.LOG, on the host " + vbbs +
                           "/DTA/SIFTER.LOG: the folder " + vbbs + "/DTA does not exist\n";
                  }},
-        HintCase{"UserFileNowhere",
-                 [](Sandbox& box) { fs::remove(box.Host("USERFILE.DAT")); },
-                 0, "*** Error: USERFILE Not Found!",
+        HintCase{"UserFileNowhere", [](Sandbox& box) { fs::remove(box.Host("USERFILE.DAT")); }, 0,
+                 "*** Error: USERFILE Not Found!",
                  [](const Sandbox& box) {
                    std::string cwd = box.CurrentDir().string();
                    std::string data = box.Host("USERFILE.DAT").parent_path().string();

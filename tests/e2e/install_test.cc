@@ -69,8 +69,8 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
   // Each manual page is its source, compressed.
   const std::string gzip = FindOnPath("gzip");
   for (const char* page : {"sifter.1", "sifter-mkbbs.1", "sifter-preview.1"}) {
-    const auto unpacked =
-        RunTool(gzip, {"-dc", (prefix.path / "share/man/man1" / (std::string(page) + ".gz")).string()});
+    const auto unpacked = RunTool(
+        gzip, {"-dc", (prefix.path / "share/man/man1" / (std::string(page) + ".gz")).string()});
     EXPECT_EQ(unpacked.exitCode, 0) << page;
     std::ifstream source(std::string(SIFTER_SOURCE_DIR) + "/docs/" + page, std::ios::binary);
     EXPECT_EQ(unpacked.out, std::string(std::istreambuf_iterator<char>(source), {})) << page;

@@ -209,13 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"UpDownRatio", {"/UDR=0.5"}, {2, 7}, {"/UDR=0.5"}},
         OptionCase{"FlagsCaseSensitive", {"/FLAG=BX"}, {5, 7}, {"/FLAG=BX"}},
         OptionCase{"FlagUpperCased", {"/flag=b"}, {5, 7}, {"/flag=b"}},
-        OptionCase{"EmptyRange", {"/MINSEC=300", "/MAXSEC=200"}, {}, {"/MINSEC=300", "/MAXSEC=200"}},
+        OptionCase{
+            "EmptyRange", {"/MINSEC=300", "/MAXSEC=200"}, {}, {"/MINSEC=300", "/MAXSEC=200"}},
         OptionCase{"WordsOfOneArgumentAndAnIgnoredOne",
                    {"/ULK=100 /FLAG=A", "junk"},
                    {2, 7},
                    {"/ULK=100", "/FLAG=A"},
                    {"sifter ignores junk."}},
-        OptionCase{"MaxSecLow16Bits", {"/MAXSEC=70000", "/FLAG=B"}, {5, 7, 9}, {"/MAXSEC=70000", "/FLAG=B"}},
+        OptionCase{"MaxSecLow16Bits",
+                   {"/MAXSEC=70000", "/FLAG=B"},
+                   {5, 7, 9},
+                   {"/MAXSEC=70000", "/FLAG=B"}},
         OptionCase{"LaterOptionWins",
                    {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"},
                    {1},
@@ -466,15 +470,13 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
               i + 1 < lines.size())
         << lines[i];
   }
-  EXPECT_EQ(lines[1].substr(0, 56),
-            "SIFTER_DRIVE_C=.. SIFTER_DRIVE_D='/no such/folder'\\''s' ");
+  EXPECT_EQ(lines[1].substr(0, 56), "SIFTER_DRIVE_C=.. SIFTER_DRIVE_D='/no such/folder'\\''s' ");
   EXPECT_EQ(shown.find("&&touch${IFS}PWNED \\"), std::string::npos) << shown;
 
   TempDir elsewhere;
-  std::map<std::string, std::string> environment = {
-      {"PATH", bin.path.string() + ":/usr/bin:/bin"}, {"TERM", "xterm"}};
-  RunResult pasted =
-      RunProgram({"/bin/sh", {"-c", shown}, elsewhere.path, environment, {}, 20});
+  std::map<std::string, std::string> environment = {{"PATH", bin.path.string() + ":/usr/bin:/bin"},
+                                                    {"TERM", "xterm"}};
+  RunResult pasted = RunProgram({"/bin/sh", {"-c", shown}, elsewhere.path, environment, {}, 20});
 
   EXPECT_EQ(pasted.exitCode, 0) << pasted.out << pasted.err;
   EXPECT_EQ(pasted.out, PassScreen(box.bbs, {2, 5}));

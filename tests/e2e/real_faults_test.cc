@@ -149,7 +149,8 @@ TEST_P(RealFaultTest, ThePreviewForeseesTheStop) {
   WriteBrokenBbs(box, c);
   auto before = box.TreeWithoutLog();
 
-  RunResult preview = RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+  RunResult preview =
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
   EXPECT_EQ(box.TreeWithoutLog(), before);
   if (fs::is_regular_file(fs::symlink_status(box.Host("SIFTER.LOG")))) {
     EXPECT_EQ(box.Log(), *box.bbs.oldLog);
@@ -312,28 +313,26 @@ INSTANTIATE_TEST_SUITE_P(
                   LogAfter::kOldLog,
                   {},
                   ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\SIFTER.LOG", "VOTE.CFG", "/SIFTER.LOG")},
-        FaultCase{"MailDirThroughAFile",
-                  [](Sandbox& box) {
-                    RewriteSysPaths(box,
-                                    [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
-                  },
-                  3,
-                  {{"USERFILE.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2},
-                  ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\MAIL\\EMAIL.DAT", "VOTE.CFG",
-                                   "/MAIL/EMAIL.DAT")},
-        FaultCase{"SystemDirThroughAFile",
-                  [](Sandbox& box) {
-                    RewriteSysPaths(box,
-                                    [](BbsFixture& b) { b.systemDir = "C:\\VBBS\\SYSPATHS.CFG"; });
-                  },
-                  3,
-                  {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2},
-                  ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG",
-                                   "/VOTE.CFG")}),
+        FaultCase{
+            "MailDirThroughAFile",
+            [](Sandbox& box) {
+              RewriteSysPaths(box, [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
+            },
+            3,
+            {{"USERFILE.DAT", kFirst}},
+            LogAfter::kPass,
+            {2},
+            ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\MAIL\\EMAIL.DAT", "VOTE.CFG", "/MAIL/EMAIL.DAT")},
+        FaultCase{
+            "SystemDirThroughAFile",
+            [](Sandbox& box) {
+              RewriteSysPaths(box, [](BbsFixture& b) { b.systemDir = "C:\\VBBS\\SYSPATHS.CFG"; });
+            },
+            3,
+            {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
+            LogAfter::kPass,
+            {2},
+            ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG", "/VOTE.CFG")}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // --- A file that vanishes between its search and its open -------------------
