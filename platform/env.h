@@ -23,6 +23,21 @@ namespace platform {
 
 using FileHandle = int;
 
+// The operations a probe can be asked about (Env::Probe).
+enum class FileAccess {
+  kOpenReadWrite,  // OpenExisting: an open for reading and writing
+  kCreate,         // Create
+  kDelete,         // Delete
+};
+
+// What an operation on a DOS path would give, found out without doing it.
+struct PathProbe {
+  int error = 0;         // the DOS error number it would give; 0: it would succeed
+  std::string hostPath;  // the host path the DOS path stands for, as far as it
+                         // resolves; "" when it names no host place at all
+  std::string reason;    // why it would fail, in the host's terms; "" when error is 0
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -68,6 +83,19 @@ class Env {
   // Deletes a file: 2 when it does not exist, 5 when it is read-only or a
   // directory.
   virtual int Delete(const std::string& dosPath) = 0;
+
+  // What the operation access on dosPath would give now, found out from the
+  // file's and its folder's status and permissions, without opening,
+  // creating or deleting anything. It answers as the operation would: an open
+  // gives 2, 3 or 5 where it would, a create 3 or 5, a delete 2, 3 or 5. A
+  // failure the host shows only when it is tried (a full disk, a device
+  // error) is not foreseen. The default, for test Envs that can't tell,
+  // foresees success and names no host path.
+  virtual PathProbe Probe(const std::string& dosPath, FileAccess access) {
+    (void)dosPath;
+    (void)access;
+    return {};
+  }
 
   // The current drive letter, 'A' to 'Z'.
   virtual char CurrentDrive() = 0;

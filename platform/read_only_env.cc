@@ -39,6 +39,10 @@ int ReadOnlyEnv::Close(FileHandle handle) { return wrapped_.Close(handle); }
 
 int ReadOnlyEnv::Delete(const std::string&) { return kAccessDenied; }
 
+PathProbe ReadOnlyEnv::Probe(const std::string& dosPath, FileAccess access) {
+  return wrapped_.Probe(dosPath, access);
+}
+
 char ReadOnlyEnv::CurrentDrive() { return wrapped_.CurrentDrive(); }
 
 bool ReadOnlyEnv::CurrentDirectory(char drive, std::string* directory) {

@@ -6,7 +6,10 @@
 // reading) and never reaches the wrapped Env. An open for reading and
 // writing becomes an open for reading only, so a read-only file can be
 // read, and every handle it gives can only read. Queries, reads, sizes,
-// closes and the current drive and directories are forwarded unchanged.
+// closes, probes and the current drive and directories are forwarded
+// unchanged: a probe tells what the wrapped Env would do and does nothing, so
+// a run that changes nothing can still foresee what a run that changes
+// things would meet.
 #pragma once
 
 #include "platform/env.h"
@@ -27,6 +30,7 @@ class ReadOnlyEnv : public Env {
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  PathProbe Probe(const std::string& dosPath, FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 

@@ -26,6 +26,8 @@ const char* FileOpName(FileOp op) {
       return "close";
     case FileOp::kDelete:
       return "delete";
+    case FileOp::kProbe:
+      return "probe";
   }
   return "?";
 }
@@ -157,6 +159,18 @@ int FaultEnv::Delete(const std::string& dosPath) {
   auto plan = Begin(FileOp::kDelete);
   if (plan && !plan->shorten) return Record(FileOp::kDelete, dosPath, plan->error, 0);
   return Record(FileOp::kDelete, dosPath, wrapped_.Delete(dosPath), 0);
+}
+
+platform::PathProbe FaultEnv::Probe(const std::string& dosPath, platform::FileAccess access) {
+  int k = ++counts_[FileOp::kProbe];
+  platform::PathProbe probe = wrapped_.Probe(dosPath, access);
+  for (const Plan& plan : plans_) {
+    if (plan.kind == FileOp::kProbe && plan.k == k && !plan.shorten) {
+      probe.error = plan.error;
+      probe.reason = "a fault injected by the test";
+    }
+  }
+  return probe;
 }
 
 char FaultEnv::CurrentDrive() { return drive_ ? *drive_ : wrapped_.CurrentDrive(); }

@@ -10,6 +10,10 @@
 // returns 0 with the smaller count, as a host that delivered less would
 // (other kinds are not shortened).
 // CurrentDrive and CurrentDirectory are forwarded uncounted unless overridden.
+// A probe touches nothing: it is counted only as FileOp::kProbe (not in
+// kAny) and is not traced, so a run's trace is the same whether or not it
+// looked ahead; FailOperation(kProbe, k, error) makes the k-th probe answer
+// error, with the wrapped Env's host path and a reason naming the fault.
 // Every counted call is appended to trace(): its kind, its DOS path (for
 // handle calls, the path the handle was opened or created with), its result,
 // and for reads and writes the bytes moved, for seeks the position.
@@ -27,7 +31,19 @@
 
 namespace testsupport {
 
-enum class FileOp { kAny, kQuery, kOpen, kCreate, kSeek, kRead, kWrite, kSize, kClose, kDelete };
+enum class FileOp {
+  kAny,
+  kQuery,
+  kOpen,
+  kCreate,
+  kSeek,
+  kRead,
+  kWrite,
+  kSize,
+  kClose,
+  kDelete,
+  kProbe
+};
 
 // "query", "open", ... as used in TraceText().
 const char* FileOpName(FileOp op);
@@ -73,6 +89,7 @@ class FaultEnv : public platform::Env {
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  platform::PathProbe Probe(const std::string& dosPath, platform::FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/host.h"
 #include "platform/posix/host_error.h"
@@ -207,6 +208,70 @@ int PosixEnv::Delete(const std::string& dosPath) {
   if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
   if (unlink(hostPath.c_str()) != 0) return FromErrno();
   return 0;
+}
+
+namespace {
+
+// The probe's answer when the host's permission check on path with mode
+// fails; 0 when it passes.
+int HostAccessFailure(const std::string& path, int mode, const std::string& what,
+                      PathProbe* probe) {
+  if (faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return 0;
+  int hostError = errno;
+  probe->reason = what + ": " + std::strerror(hostError);
+  return DosErrorFromErrno(hostError, true);
+}
+
+std::string FolderOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Whether DOS would refuse to write the existing entry: a folder, or a file
+// with the read-only attribute.
+int DosRefusal(const struct stat& info, PathProbe* probe) {
+  if (S_ISDIR(info.st_mode)) {
+    probe->reason = "it is a folder, not a file";
+    return kAccessDenied;
+  }
+  if (IsReadOnly(info)) {
+    probe->reason = "the file has no write permission bit, which is the DOS read-only attribute";
+    return kAccessDenied;
+  }
+  return 0;
+}
+
+}  // namespace
+
+PathProbe PosixEnv::Probe(const std::string& dosPath, FileAccess access) {
+  PathProbe probe;
+  Lookup lookup = access == FileAccess::kCreate ? Lookup::kCreate : Lookup::kExisting;
+  probe.error =
+      ExplainDosPath(CurrentDriveTable(), dosPath, lookup, &probe.hostPath, &probe.reason);
+  if (probe.error != 0) return probe;
+  struct stat info = {};
+  if (stat(probe.hostPath.c_str(), &info) != 0) {
+    int hostError = errno;
+    if (access == FileAccess::kCreate && hostError == ENOENT) {
+      // A new file: its folder must take it.
+      probe.error = HostAccessFailure(FolderOf(probe.hostPath), W_OK | X_OK,
+                                      "the folder " + FolderOf(probe.hostPath), &probe);
+      return probe;
+    }
+    probe.reason = std::strerror(hostError);
+    probe.error = DosErrorFromErrno(hostError, true);
+    return probe;
+  }
+  if ((probe.error = DosRefusal(info, &probe)) != 0) return probe;
+  if (access == FileAccess::kDelete) {
+    probe.error = HostAccessFailure(FolderOf(probe.hostPath), W_OK | X_OK,
+                                    "the folder " + FolderOf(probe.hostPath), &probe);
+  } else {
+    int mode = access == FileAccess::kCreate ? W_OK : R_OK | W_OK;
+    probe.error = HostAccessFailure(probe.hostPath, mode, "the file", &probe);
+  }
+  return probe;
 }
 
 char PosixEnv::CurrentDrive() { return CurrentDriveTable().currentDrive; }

@@ -41,6 +41,11 @@ class PosixEnv : public Env {
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  // The lookup as the operation makes it, then the entry's status and the
+  // read-only attribute, then the host's own permission check with the
+  // effective ids (faccessat with AT_EACCESS): read and write on the file for
+  // an open, write and search on the folder for a new file or a delete.
+  PathProbe Probe(const std::string& dosPath, FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 

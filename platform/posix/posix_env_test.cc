@@ -327,3 +327,82 @@ TEST_F(PosixEnvTest, CurrentDriveAndDirectoryFollowTheHost) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A probe foresees what the operation itself then does, path for path: the
+// same DOS error number (0 for success), for an open, a create and a delete,
+// on files, folders, read-only files, missing files and folders, paths
+// through a file, letter case that differs, an unmapped drive and a drive
+// whose folder is missing. The probe is made first, and changes nothing.
+TEST_F(PosixEnvTest, ProbeForeseesWhatTheOperationDoes) {
+  box.WriteFile("c/Vbbs/Data/victim.dat", "x");
+  box.MapDrive('D', box.Host("no-such-drive-folder"));
+  const std::vector<std::string> paths = {
+      "C:\\VBBS\\DATA\\USERFILE.DAT",
+      "c:\\vbbs\\data\\userfile.dat",
+      "DATA\\UserFile.dat",
+      "C:\\VBBS\\DATA\\LOCKED.DAT",
+      "C:\\VBBS\\DATA\\SUB.DAT",
+      "C:\\VBBS\\DATA\\NONE.DAT",
+      "C:\\VBBS\\NODIR\\NONE.DAT",
+      "C:\\VBBS\\DATA\\USERFILE.DAT\\X",
+      "C:\\VBBS\\DATA",
+      "E:\\VBBS\\X.DAT",
+      "D:\\X.DAT",
+      "Z:\\",
+  };
+  for (FileAccess access : {FileAccess::kOpenReadWrite, FileAccess::kCreate, FileAccess::kDelete}) {
+    for (const std::string& path : paths) {
+      // Each operation on a fresh copy, as the one before may have changed it.
+      box.WriteFile("c/Vbbs/Data/UserFile.dat", "0123456789");
+      SCOPED_TRACE(path + " access " + std::to_string(static_cast<int>(access)));
+      PathProbe probe = env.Probe(path, access);
+      EXPECT_EQ(probe.error == 0, probe.reason.empty()) << probe.reason;
+      int result = 0;
+      FileHandle handle = -1;
+      if (access == FileAccess::kOpenReadWrite) result = env.OpenExisting(path, &handle);
+      if (access == FileAccess::kCreate) result = env.Create(path, &handle);
+      if (access == FileAccess::kDelete) result = env.Delete(path);
+      if (handle >= 0) env.Close(handle);
+      EXPECT_EQ(probe.error, result) << probe.reason;
+    }
+  }
+}
+
+// What the probe tells the sysop: the host path as far as the DOS path
+// resolves, and why it fails in the host's terms.
+TEST_F(PosixEnvTest, ProbeNamesTheHostPathAndTheReason) {
+  box.MapDrive('D', box.Host("gone"));
+  struct Case {
+    std::string path;
+    std::string hostPath;  // below the sandbox's root
+    std::string reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"C:\\VBBS\\DATA\\NONE.DAT", "c/Vbbs/Data/NONE.DAT",
+            "there is no such file in " + box.Host("c/Vbbs/Data")},
+           {"C:\\VBBS\\DTA\\NONE.DAT", "c/Vbbs/DTA/NONE.DAT",
+            "the folder " + box.Host("c/Vbbs/DTA") + " does not exist"},
+           {"C:\\VBBS\\DATA\\USERFILE.DAT\\X", "c/Vbbs/Data/UserFile.dat/X",
+            box.Host("c/Vbbs/Data/UserFile.dat") + " is not a folder"},
+           {"C:\\VBBS\\DATA\\LOCKED.DAT", "c/Vbbs/Data/locked.dat",
+            "the file has no write permission bit, which is the DOS read-only attribute"},
+           {"D:\\VBBS\\X.DAT", "gone/VBBS/X.DAT",
+            "the folder of drive D:, " + box.Host("gone") + " (SIFTER_DRIVE_D), does not exist"},
+       }) {
+    PathProbe probe = env.Probe(c.path, FileAccess::kOpenReadWrite);
+    EXPECT_EQ(probe.hostPath, box.Host(c.hostPath)) << c.path;
+    EXPECT_EQ(probe.reason, c.reason) << c.path;
+  }
+  PathProbe unmapped = env.Probe("E:\\VBBS\\X.DAT", FileAccess::kCreate);
+  EXPECT_EQ(unmapped.error, 3);
+  EXPECT_EQ(unmapped.hostPath, "");
+  EXPECT_EQ(unmapped.reason,
+            "drive E: is not mapped to a host folder; set SIFTER_DRIVE_E to the folder that is "
+            "drive E:, e.g. SIFTER_DRIVE_E=/srv/dosbox/e");
+}
+
+}  // namespace
+}  // namespace platform
