@@ -29,7 +29,7 @@ using testsupport::ScopedEnv;
 
 constexpr size_t kSize = 582;
 constexpr int32_t kUser = 7;
-constexpr int32_t kBlock = kMailBlockRecords;
+constexpr int32_t kBlock = kMailScanRecords;
 constexpr int32_t kRecords = 2 * kBlock + 76;  // three blocks, the last one short
 // The user's records: at both ends of the file and of the first two blocks,
 // and one already marked (the second block's first).
@@ -68,8 +68,11 @@ std::string MarkedBefore(std::string bytes, int32_t before) {
 
 // The host's file layer with the handles it opened kept track of, so that a
 // stop's open files can be closed afterwards, and a hook that runs as
-// another process would, right after each read of a block of records, with
-// the first record the block covered and how many came.
+// another process would, right after each read of the owner fields of a
+// block of records, with the first record the block covered and how many
+// came. failAt >= 0 makes the field read that covers that record give the
+// records before it and then fail with failError, as a host whose page at
+// that record can't be read.
 class OtherWriterEnv : public platform::Env {
  public:
   explicit OtherWriterEnv(platform::Env& host) : host_(host) {}
@@ -78,6 +81,8 @@ class OtherWriterEnv : public platform::Env {
   }
 
   std::function<void(int32_t first, int32_t got)> afterBlock;
+  int32_t failAt = -1;
+  int failError = 0;
 
   int QueryAttributes(const std::string& path, bool* isDirectory) override {
     return host_.QueryAttributes(path, isDirectory);
@@ -97,10 +102,16 @@ class OtherWriterEnv : public platform::Env {
     return host_.Seek(handle, position);
   }
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override {
-    int result = host_.Read(handle, buffer, count, got);
-    if (result == 0 && count > kSize && afterBlock) {
-      afterBlock(static_cast<int32_t>(position_ / kSize), static_cast<int32_t>(*got / kSize));
-    }
+    return host_.Read(handle, buffer, count, got);
+  }
+  int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
+                       size_t count, uint8_t* fields, size_t* records) override {
+    auto first = static_cast<int32_t>(position_ / static_cast<int32_t>(kSize));
+    bool fails = failAt >= first && failAt < first + static_cast<int32_t>(count);
+    if (fails) count = static_cast<size_t>(failAt - first);
+    int result = host_.ReadRecordFields(handle, field, count, fields, records);
+    if (fails && result == 0) result = failError;
+    if (result == 0 && afterBlock) afterBlock(first, static_cast<int32_t>(*records));
     return result;
   }
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
@@ -142,12 +153,14 @@ class MailScanTest : public ::testing::Test {
 
   // Scans a fresh InitialFile() for kUser; plan sets up the faults.
   ScanResult Scan(const std::function<void(FaultEnv&)>& plan = nullptr,
-                  const std::function<void(int32_t, int32_t)>& afterBlock = nullptr) {
+                  const std::function<void(int32_t, int32_t)>& afterBlock = nullptr,
+                  const std::function<void(OtherWriterEnv&)>& hostPlan = nullptr) {
     sandbox.WriteFile(kFile, InitialFile());
     ScanResult result{-1, "", "", {}};
     {
       OtherWriterEnv files(platform::CurrentEnv());
       files.afterBlock = afterBlock;
+      if (hostPlan) hostPlan(files);
       FaultEnv env(files);
       if (plan) plan(env);
       ScopedEnv scoped(env);
@@ -176,25 +189,28 @@ class MailScanTest : public ::testing::Test {
   testsupport::DriveSandbox sandbox;
 };
 
-TEST_F(MailScanTest, MarksEveryRecordOfTheUserReadingManyRecordsAtATime) {
+TEST_F(MailScanTest, MarksEveryRecordOfTheUserReadingTheOwnersOfManyRecordsAtATime) {
   ScanResult result = Scan();
   EXPECT_EQ(result.exitCode, -1) << result.screen;
   EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), kRecords));
+  int fieldReads = 0;
   int reads = 0;
   int writes = 0;
   for (const FileOpRecord& op : result.trace) {
+    fieldReads += op.op == FileOp::kFields;
     reads += op.op == FileOp::kRead;
     writes += op.op == FileOp::kWrite;
   }
-  // Three blocks, and each of the user's records read again and written;
-  // no other record is written.
-  EXPECT_EQ(reads, 3 + static_cast<int>(kUserRecords.size()));
+  // The owners of three blocks, and each of the user's records read again
+  // whole and written; no other record is read whole or written.
+  EXPECT_EQ(fieldReads, 3);
+  EXPECT_EQ(reads, static_cast<int>(kUserRecords.size()));
   EXPECT_EQ(writes, static_cast<int>(kUserRecords.size()));
 }
 
 // The record whose step an operation of the complete scan is, and the
-// location at which that operation's failure stops: a block read counts as
-// the read of its first record.
+// location at which that operation's failure stops: a block's field read
+// counts as the read of its first record.
 struct StepOf {
   int32_t record;
   FileStep step;
@@ -214,6 +230,7 @@ StepOf StepAt(const std::vector<FileOpRecord>& trace, size_t at) {
       return {record, trace[at + 1].op == FileOp::kWrite ? FileStep::kSeekForWrite
                                                          : FileStep::kSeekForRead};
     case FileOp::kRead:
+    case FileOp::kFields:
       return {record, FileStep::kRead};
     case FileOp::kWrite:
       return {record, FileStep::kWrite};
@@ -238,32 +255,45 @@ TEST_F(MailScanTest, EveryFailingOperationLeavesTheUsersRecordsBeforeItsRecordMa
 
 TEST_F(MailScanTest, BlockThatComesUpShortStopsWith100AtTheFirstRecordNotWhollyRead) {
   struct BlockRead {
-    int number;     // among the reads
+    int number;     // among the field reads
     int32_t first;  // record
   };
   std::vector<BlockRead> blocks;
-  int reads = 0;
   int32_t position = 0;
   for (const FileOpRecord& op : Scan().trace) {
     if (op.op == FileOp::kSeek) position = static_cast<int32_t>(op.amount);
-    if (op.op != FileOp::kRead) continue;
-    ++reads;
-    if (op.amount > static_cast<int64_t>(kSize)) {
-      blocks.push_back({reads, position / static_cast<int32_t>(kSize)});
-    }
+    if (op.op != FileOp::kFields) continue;
+    blocks.push_back({static_cast<int>(blocks.size()) + 1, position / static_cast<int32_t>(kSize)});
   }
   ASSERT_EQ(blocks.size(), 3u);
   for (const BlockRead& block : blocks) {
     for (size_t cut : {size_t{0}, size_t{100}, 2 * kSize, 2 * kSize + 581, 75 * kSize + 300}) {
-      SCOPED_TRACE("read " + std::to_string(block.number) + " cut to " + std::to_string(cut));
+      SCOPED_TRACE("field read " + std::to_string(block.number) + " cut to " + std::to_string(cut));
       ScanResult result =
-          Scan([&](FaultEnv& env) { env.ShortenOperation(FileOp::kRead, block.number, cut); });
+          Scan([&](FaultEnv& env) { env.ShortenOperation(FileOp::kFields, block.number, cut); });
       EXPECT_EQ(result.exitCode, 100);
       EXPECT_EQ(result.screen,
                 bbsfiles::RuntimeErrorLine(100, FileRole::kEmail, FileStep::kRead) + "\r\n");
       int32_t firstMissing = block.first + static_cast<int32_t>(cut / kSize);
       EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), firstMissing));
     }
+  }
+}
+
+// A read that fails partway, as one whose page can't be read: the user's
+// records before the failing one are marked, and the scan stops with the
+// read's error where reading that record alone would have.
+TEST_F(MailScanTest, FieldReadFailingPartwayStopsWithItsErrorAtTheRecordThatFailed) {
+  for (int32_t failAt : {0, 1, 2, kBlock - 1, kBlock, kBlock + 88, kRecords - 1}) {
+    SCOPED_TRACE("failing at record " + std::to_string(failAt));
+    ScanResult result = Scan(nullptr, nullptr, [&](OtherWriterEnv& files) {
+      files.failAt = failAt;
+      files.failError = 154;
+    });
+    EXPECT_EQ(result.exitCode, 154);
+    EXPECT_EQ(result.screen,
+              bbsfiles::RuntimeErrorLine(154, FileRole::kEmail, FileStep::kRead) + "\r\n");
+    EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), failAt));
   }
 }
 

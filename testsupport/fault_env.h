@@ -7,12 +7,14 @@
 // forwarded, except Close, which still closes the wrapped handle so no
 // descriptor leaks, then reports the error. ShortenOperation(kind, k, bytes)
 // forwards the k-th read or write with its count cut to at most bytes and
-// returns 0 with the smaller count, as a host that delivered less would
-// (other kinds are not shortened).
+// returns 0 with the smaller count, as a host that delivered less would; a
+// field read is forwarded for the records wholly within bytes (other kinds
+// are not shortened).
 // CurrentDrive and CurrentDirectory are forwarded uncounted unless overridden.
 // Every counted call is appended to trace(): its kind, its DOS path (for
 // handle calls, the path the handle was opened or created with), its result,
-// and for reads and writes the bytes moved, for seeks the position.
+// and for reads and writes the bytes moved, for seeks the position, for
+// field reads the records given.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +28,19 @@
 
 namespace testsupport {
 
-enum class FileOp { kAny, kQuery, kOpen, kCreate, kSeek, kRead, kWrite, kSize, kClose, kDelete };
+enum class FileOp {
+  kAny,
+  kQuery,
+  kOpen,
+  kCreate,
+  kSeek,
+  kRead,
+  kWrite,
+  kSize,
+  kClose,
+  kDelete,
+  kFields,  // ReadRecordFields
+};
 
 // "query", "open", ... as used in TraceText().
 const char* FileOpName(FileOp op);
@@ -35,7 +49,7 @@ struct FileOpRecord {
   FileOp op;
   std::string path;
   int result;
-  int64_t amount;  // bytes read or written, the seek position, else 0
+  int64_t amount;  // bytes read or written, the seek position, records given, else 0
 };
 
 class FaultEnv : public platform::Env {
@@ -53,7 +67,8 @@ class FaultEnv : public platform::Env {
   // How many of the opens were OpenReadOnly calls.
   int ReadOnlyOpenCount() const { return readOnlyOpens_; }
   const std::vector<FileOpRecord>& trace() const { return trace_; }
-  // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0".
+  // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0",
+  // "fields C:\X.DAT 3 -> 0".
   std::string TraceText() const;
 
   int QueryAttributes(const std::string& dosPath, bool* isDirectory) override;
@@ -66,6 +81,8 @@ class FaultEnv : public platform::Env {
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override;
+  int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
+                       size_t count, uint8_t* fields, size_t* records) override;
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;

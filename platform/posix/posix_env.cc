@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/host.h"
+#include "platform/posix/guarded_copy.h"
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_paths.h"
 
@@ -56,8 +57,10 @@ PosixEnv::OpenFile* PosixEnv::Find(FileHandle handle) {
   return file.open ? &file : nullptr;
 }
 
-void PosixEnv::Adopt(FileHandle fd, unsigned mode) {
+void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info,
+                     bool identityKnown) {
   OpenFile file;
+  unsigned mode = info.st_mode;
   // Regular files and disks can be positioned; of the character devices,
   // some can (/dev/full, /dev/zero) and some can't (a terminal): the host's
   // seek says which. Pipes and sockets can't.
@@ -65,6 +68,12 @@ void PosixEnv::Adopt(FileHandle fd, unsigned mode) {
     file.positioned = lseek(fd, 0, SEEK_CUR) >= 0;
   } else {
     file.positioned = S_ISREG(mode) || S_ISBLK(mode);
+  }
+  file.regular = S_ISREG(mode);
+  if (file.regular) {
+    file.hostPath = hostPath;
+    file.identityKnown = identityKnown;
+    file.identity = {info.st_dev, info.st_ino};
   }
   file.open = true;
   if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
@@ -91,7 +100,7 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
       close(fd);
       return error;
     }
-    Adopt(fd, info.st_mode);
+    Adopt(fd, hostPath, info, true);
     *handle = fd;
     return 0;
   }
@@ -100,7 +109,8 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
   // The host would open a directory for reading; DOS refuses it.
   if (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info))) return kAccessDenied;
   if (int error = OpenHost(hostPath, flags, handle)) return error;
-  Adopt(*handle, info.st_mode);
+  // The status was read before the open: the path may name another file now.
+  Adopt(*handle, hostPath, info, false);
   return 0;
 }
 
@@ -124,7 +134,7 @@ int PosixEnv::Create(const std::string& dosPath, FileHandle* handle) {
     info.st_mode = S_IFREG;  // a new file
   }
   if (int error = OpenHost(hostPath, O_RDWR | O_CREAT | O_TRUNC, handle)) return error;
-  Adopt(*handle, info.st_mode);
+  Adopt(*handle, hostPath, info, false);
   return 0;
 }
 
@@ -182,6 +192,40 @@ int PosixEnv::Write(FileHandle handle, const void* buffer, size_t count, size_t*
   // What went out moved the position, as it does on the host.
   file->position += *written;
   return result;
+}
+
+const uint8_t* PosixEnv::MappingOf(FileHandle handle, OpenFile& file, uint64_t end) {
+  if (!file.regular) return nullptr;
+  if (!file.identityKnown) {
+    struct stat info = {};
+    if (fstat(handle, &info) != 0) return nullptr;
+    file.identity = {info.st_dev, info.st_ino};
+    file.identityKnown = true;
+  }
+  return mappings_.Covering(file.hostPath, file.identity, handle, end);
+}
+
+int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
+                               uint8_t* fields, size_t* records) {
+  *records = 0;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  if (count == 0) return 0;
+  uint64_t end = file->position + static_cast<uint64_t>(count) * field.recordSize;
+  const uint8_t* mapping = MappingOf(handle, *file, end);
+  if (mapping == nullptr) return Env::ReadRecordFields(handle, field, count, fields, records);
+  size_t copied = CopyRecordFieldsGuarded(mapping + file->position, field, count, fields);
+  file->position += static_cast<uint64_t>(copied) * field.recordSize;
+  *records = copied;
+  if (copied == count) return 0;
+  // A page could not be touched: the file ends before it, or the host could
+  // not read it. The records from there on are read whole, and what those
+  // reads find (the end, or the error) is the outcome.
+  size_t more = 0;
+  int error =
+      Env::ReadRecordFields(handle, field, count - copied, fields + copied * field.size, &more);
+  *records += more;
+  return error;
 }
 
 int PosixEnv::FileSize(FileHandle handle, int32_t* size) {

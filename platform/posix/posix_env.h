@@ -12,12 +12,24 @@
 // system call, and reads and writes are positioned ones (pread, pwrite). A
 // file the host can't position (a pipe, a terminal) is read and written in
 // sequence, and Seek on it fails as the host's seek would, with 162.
+//
+// ReadRecordFields reads a regular file's fields from a read-only mapping of
+// the file (platform/posix/file_mappings.h), held for the Env's lifetime, so
+// a scan touches four bytes of a record instead of copying all of it. Where
+// no mapping can be made it reads the records whole, as the portable one
+// does; a page that can't be touched (the file shortened under the scan, an
+// I/O error) ends the mapped part, and the records from there on are read
+// whole, so the outcome is what those reads say.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/posix/file_mappings.h"
 
 namespace platform {
 
@@ -38,17 +50,26 @@ class PosixEnv : public Env {
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
   // The size's bits as DOS gives them (unsigned 32-bit); a file of 4 GiB or
   // more can't be described and gives 162.
+  int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
+                       size_t* records) override;
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 
+  // The mappings held, for the figures and the tests.
+  const FileMappings& mappings() const { return mappings_; }
+
  private:
   struct OpenFile {
     bool open = false;
     uint64_t position = 0;
     bool positioned = true;  // the host can position it: pread and pwrite
+    bool regular = false;    // a regular file, which can be mapped
+    std::string hostPath;    // what it was opened as
+    bool identityKnown = false;
+    FileIdentity identity;  // of the file opened, once known
   };
   // Opens an existing file with flags (O_RDWR or O_RDONLY); refuseReadOnly:
   // a file with the read-only attribute gives 5.
@@ -56,13 +77,17 @@ class PosixEnv : public Env {
                        FileHandle* handle);
   // The file behind handle, or nullptr when it is not open here.
   OpenFile* Find(FileHandle handle);
-  // Takes the new descriptor fd into the table; mode is its file's type
-  // (st_mode), as the status read before the open gave it.
-  void Adopt(FileHandle fd, unsigned mode);
+  // Takes the new descriptor fd into the table; info is its file's status,
+  // as read before or after the open; identityKnown: of the file fd opened.
+  void Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info,
+             bool identityKnown);
+  // The mapping of file that covers end bytes, or nullptr.
+  const uint8_t* MappingOf(FileHandle handle, OpenFile& file, uint64_t end);
 
   // By descriptor: the host gives out the lowest free ones, so the table
   // stays as small as the number of files open at once.
   std::vector<OpenFile> open_;
+  FileMappings mappings_;
 };
 
 }  // namespace platform
