@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error_testing.h"
+#include "platform/posix/guarded_copy_testing.h"
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
@@ -361,6 +368,145 @@ TEST_F(MailScanTest, RecordChangedByAnotherProcessAfterItsBlockWasReadIsWrittenF
         << "record " << index;
   }
   EXPECT_TRUE(result.file == expected);
+}
+
+// --- The file cut short by another process at random moments of a scan -----
+
+// A long scan (ONELINE.DAT of 20,000 records, the user's every 500th) with
+// the host's own file layer, and another thread that truncates the file to a
+// random length at a random moment of it, again and again. Whatever the
+// moment, the scan marks every record of the user that lies wholly before
+// the cut and, when it had counted records that are gone, stops as a
+// record-by-record scan would at the first of them: 100 at the read. It never
+// dies of a signal, although the cut often comes while the scan is touching
+// the mapped pages beyond the new end.
+class MailFileCutDuringScanTest : public ::testing::Test {
+ protected:
+  static constexpr int32_t kStressRecords = 20000;
+  static constexpr int kCuts = 200;  // scans that the cut stopped, at least
+  const std::string kStressPath = "C:\\MAIL\\ONELINE.DAT";
+  const std::string kStressFile = "MAIL/ONELINE.DAT";
+
+  static bool IsUsers(int32_t index) { return index % 500 == 17; }
+  static std::string Record(int32_t index, bool marked) {
+    std::string record(kSize, static_cast<char>('a' + index % 26));
+    auto* p = reinterpret_cast<uint8_t*>(record.data());
+    bbsfiles::PutS32(p + bbsfiles::mail::kUserNumber, IsUsers(index) ? kUser : 1000 + index);
+    bbsfiles::PutU16(p + bbsfiles::mail::kDeletedMark, marked ? 1 : 0);
+    return record;
+  }
+
+  void SetUp() override {
+    sandbox.MakeDirectory("MAIL");
+    sandbox.MapDrive('C', sandbox.root());
+    for (int32_t i = 0; i < kStressRecords; ++i) initial += Record(i, false);
+    sandbox.WriteFile(kStressFile, initial);
+    fd = ::open(sandbox.Host(kStressFile).c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+  }
+  void TearDown() override { ::close(fd); }
+
+  // Puts the initial bytes back in place (the same file, so the scan's
+  // mapping of it stays), whatever length the last cut left.
+  void Restore() {
+    ASSERT_EQ(::pwrite(fd, initial.data(), initial.size(), 0),
+              static_cast<ssize_t>(initial.size()));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(initial.size())), 0);
+  }
+
+  // Scans for kUser; the exit code of the stop (-1: none) and its line.
+  int Scan(std::string* screen) {
+    int exitCode = -1;
+    platform::ScreenStartForTesting(screen, [] { return -1; });
+    try {
+      MarkMailFile(kStressPath, FileRole::kOneLine, kUser);
+    } catch (const platform::RunEnded& ended) {
+      exitCode = ended.exitCode;
+    }
+    platform::ScreenFinish();
+    return exitCode;
+  }
+
+  // The file after a scan cut to cut bytes: the user's records wholly before
+  // the cut are marked; and when a record of the user was read before the cut
+  // and written back after it (as a record-by-record scan may, too), that
+  // write made the file longer again, with the hole between read as zeros.
+  std::string Expected(size_t cut, const std::string& after) {
+    std::string expected = initial.substr(0, cut);
+    for (int32_t i = 0; static_cast<size_t>(i + 1) * kSize <= cut; ++i) {
+      if (IsUsers(i)) expected.replace(i * kSize, kSize, Record(i, true));
+    }
+    if (after.size() > cut && after.size() % kSize == 0) {
+      auto written = static_cast<int32_t>(after.size() / kSize) - 1;
+      if (IsUsers(written)) {
+        expected.resize(after.size(), '\0');
+        expected.replace(written * kSize, kSize, Record(written, true));
+      }
+    }
+    return expected;
+  }
+
+  testsupport::DriveSandbox sandbox;
+  std::string initial;
+  int fd = -1;
+};
+
+TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBeforeItMarked) {
+  using Clock = std::chrono::steady_clock;
+  // How long a scan of the restored file takes, here and now (a sanitizer or
+  // an emulator makes it slower): the cuts come within that time.
+  std::vector<Clock::duration> scans;
+  for (int i = 0; i < 3; ++i) {
+    Restore();
+    std::string screen;
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(Scan(&screen), -1) << screen;
+    scans.push_back(Clock::now() - start);
+  }
+  std::sort(scans.begin(), scans.end());
+  const auto scanTime = std::chrono::duration_cast<std::chrono::nanoseconds>(scans[1]).count();
+
+  std::mt19937_64 random(16);
+  const std::string stopLine =
+      bbsfiles::RuntimeErrorLine(100, FileRole::kOneLine, FileStep::kRead) + "\r\n";
+  size_t faultsBefore = platform::GuardedCopyFaultsForTesting();
+  int stopped = 0;
+  int iterations = 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  while (stopped < kCuts && iterations < 20 * kCuts && Clock::now() < deadline) {
+    ++iterations;
+    Restore();
+    auto delay = std::chrono::nanoseconds(random() % static_cast<uint64_t>(scanTime + 1));
+    auto cut = static_cast<off_t>(random() % initial.size());
+    std::atomic<bool> go{false};
+    std::thread cutter([&] {
+      while (!go.load()) {
+      }
+      Clock::time_point at = Clock::now() + delay;
+      while (Clock::now() < at) {
+      }
+      EXPECT_EQ(::ftruncate(fd, cut), 0);
+    });
+    std::string screen;
+    go.store(true);
+    int exitCode = Scan(&screen);
+    cutter.join();
+    SCOPED_TRACE("cut to " + std::to_string(cut) + " after " + std::to_string(delay.count()) +
+                 " ns, scan " + std::to_string(iterations));
+    if (exitCode == 100) {
+      ++stopped;
+      ASSERT_EQ(screen, stopLine);
+    } else {
+      ASSERT_EQ(exitCode, -1) << screen;  // the cut came when the scan had read all it counted
+    }
+    std::string after = sandbox.ReadFile(kStressFile).value_or("<none>");
+    ASSERT_TRUE(after == Expected(static_cast<size_t>(cut), after))
+        << "the file is " << after.size() << " bytes long";
+  }
+  size_t faults = platform::GuardedCopyFaultsForTesting() - faultsBefore;
+  std::cout << "[ cuts     ] " << iterations << " scans cut, " << stopped << " stopped with 100; "
+            << faults << " SIGBUS caught in the mapped read; a scan " << scanTime / 1000 << " us\n";
+  EXPECT_GE(stopped, kCuts);
 }
 
 }  // namespace

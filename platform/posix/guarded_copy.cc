@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/posix/crash_restore.h"
+#include "platform/posix/guarded_copy_testing.h"
 
 namespace platform {
 
@@ -19,6 +20,7 @@ struct Guard {
   // Records copied so far: kept in memory, not in a register, so that it
   // holds its value across the jump out of the handler.
   volatile size_t copied = 0;
+  volatile size_t faults = 0;  // caught since the start
 };
 Guard guard;
 
@@ -77,11 +79,14 @@ void ResumeGuardedCopy(int signal, const siginfo_t* info) {
   // compared, since an emulator (qemu-user) may report it in its own terms.
   if (signal != SIGBUS || !guard.active || info == nullptr || info->si_code <= 0) return;
   guard.active = 0;
+  guard.faults = guard.faults + 1;
   sigset_t bus;
   sigemptyset(&bus);
   sigaddset(&bus, SIGBUS);
   sigprocmask(SIG_UNBLOCK, &bus, nullptr);
   siglongjmp(guard.resume, 1);
 }
+
+size_t GuardedCopyFaultsForTesting() { return guard.faults; }
 
 }  // namespace platform
