@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/host.h"
@@ -58,7 +59,7 @@ PosixEnv::OpenFile* PosixEnv::Find(FileHandle handle) {
 }
 
 void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info,
-                     bool identityKnown) {
+                     bool statusKnown) {
   OpenFile file;
   unsigned mode = info.st_mode;
   // Regular files and disks can be positioned; of the character devices,
@@ -72,8 +73,9 @@ void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct st
   file.regular = S_ISREG(mode);
   if (file.regular) {
     file.hostPath = hostPath;
-    file.identityKnown = identityKnown;
+    file.statusKnown = statusKnown;
     file.identity = {info.st_dev, info.st_ino};
+    file.size = static_cast<uint64_t>(info.st_size);
   }
   file.open = true;
   if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
@@ -194,15 +196,14 @@ int PosixEnv::Write(FileHandle handle, const void* buffer, size_t count, size_t*
   return result;
 }
 
-const uint8_t* PosixEnv::MappingOf(FileHandle handle, OpenFile& file, uint64_t end) {
-  if (!file.regular) return nullptr;
-  if (!file.identityKnown) {
-    struct stat info = {};
-    if (fstat(handle, &info) != 0) return nullptr;
-    file.identity = {info.st_dev, info.st_ino};
-    file.identityKnown = true;
-  }
-  return mappings_.Covering(file.hostPath, file.identity, handle, end);
+bool PosixEnv::KnowStatus(FileHandle handle, OpenFile& file) {
+  if (file.statusKnown) return true;
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return false;
+  file.identity = {info.st_dev, info.st_ino};
+  file.size = static_cast<uint64_t>(info.st_size);
+  file.statusKnown = true;
+  return true;
 }
 
 int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
@@ -211,26 +212,42 @@ int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size
   OpenFile* file = Find(handle);
   if (file == nullptr) return DosErrorFromErrno(EBADF, true);
   if (count == 0) return 0;
-  uint64_t end = file->position + static_cast<uint64_t>(count) * field.recordSize;
-  const uint8_t* mapping = MappingOf(handle, *file, end);
-  if (mapping == nullptr) return Env::ReadRecordFields(handle, field, count, fields, records);
-  size_t copied = CopyRecordFieldsGuarded(mapping + file->position, field, count, fields);
-  file->position += static_cast<uint64_t>(copied) * field.recordSize;
-  *records = copied;
-  if (copied == count) return 0;
-  // A page could not be touched: the file ends before it, or the host could
-  // not read it. The records from there on are read whole, and what those
-  // reads find (the end, or the error) is the outcome.
+  size_t copied = 0;
+  if (file->regular && KnowStatus(handle, *file)) {
+    // The mapping gives the records that the file held when its size was
+    // last taken (at the open, or by FileSize): past the end, a mapping has
+    // no "fewer". Records after them, of a file grown since, are read whole.
+    uint64_t whole =
+        file->position < file->size ? (file->size - file->position) / field.recordSize : 0;
+    size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, whole));
+    const uint8_t* mapping = inFile == 0
+                                 ? nullptr
+                                 : mappings_.Covering(file->hostPath, file->identity, handle,
+                                                      file->position + inFile * field.recordSize);
+    if (mapping != nullptr) {
+      copied = CopyRecordFieldsGuarded(mapping + file->position, field, inFile, fields);
+      file->position += static_cast<uint64_t>(copied) * field.recordSize;
+    }
+  }
+  // The rest, read whole: records the mapping did not cover, and those from
+  // a page that could not be touched (the file ends before it, or the host
+  // could not read it), where these reads find the end or the error.
   size_t more = 0;
-  int error =
-      Env::ReadRecordFields(handle, field, count - copied, fields + copied * field.size, &more);
-  *records += more;
+  int error = copied == count ? 0
+                              : Env::ReadRecordFields(handle, field, count - copied,
+                                                      fields + copied * field.size, &more);
+  *records = copied + more;
   return error;
 }
 
 int PosixEnv::FileSize(FileHandle handle, int32_t* size) {
   struct stat info = {};
   if (fstat(handle, &info) != 0) return FromErrno();
+  if (OpenFile* file = Find(handle); file != nullptr && file->regular) {
+    file->identity = {info.st_dev, info.st_ino};
+    file->size = static_cast<uint64_t>(info.st_size);
+    file->statusKnown = true;
+  }
   // DOS sizes are unsigned 32-bit; a larger file can't be described.
   if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX) return kGeneralFailure;
   *size = static_cast<int32_t>(static_cast<uint32_t>(info.st_size));

@@ -68,8 +68,11 @@ class PosixEnv : public Env {
     bool positioned = true;  // the host can position it: pread and pwrite
     bool regular = false;    // a regular file, which can be mapped
     std::string hostPath;    // what it was opened as
-    bool identityKnown = false;
-    FileIdentity identity;  // of the file opened, once known
+    // The status of the file opened, as last taken: at the open (when the
+    // open's own status was read) or by FileSize, else at the first field read.
+    bool statusKnown = false;
+    FileIdentity identity;
+    uint64_t size = 0;
   };
   // Opens an existing file with flags (O_RDWR or O_RDONLY); refuseReadOnly:
   // a file with the read-only attribute gives 5.
@@ -78,11 +81,10 @@ class PosixEnv : public Env {
   // The file behind handle, or nullptr when it is not open here.
   OpenFile* Find(FileHandle handle);
   // Takes the new descriptor fd into the table; info is its file's status,
-  // as read before or after the open; identityKnown: of the file fd opened.
-  void Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info,
-             bool identityKnown);
-  // The mapping of file that covers end bytes, or nullptr.
-  const uint8_t* MappingOf(FileHandle handle, OpenFile& file, uint64_t end);
+  // as read before or after the open; statusKnown: read of fd itself.
+  void Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info, bool statusKnown);
+  // Reads the status of file when it is not known yet: false when it can't.
+  bool KnowStatus(FileHandle handle, OpenFile& file);
 
   // By descriptor: the host gives out the lowest free ones, so the table
   // stays as small as the number of files open at once.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -350,11 +351,14 @@ class PosixFieldReadTest : public ::testing::Test {
     }
     return bytes;
   }
-  // Opens C:\MAIL.DAT, reads the fields of count records from record first,
-  // and closes it; the result, with *owners the fields given.
-  int ReadOwners(uint32_t first, size_t count, std::vector<uint32_t>* owners) {
+  // Opens C:\MAIL.DAT, runs afterOpen, reads the fields of count records
+  // from record first, and closes it; the result, with *owners the fields
+  // given.
+  int ReadOwners(uint32_t first, size_t count, std::vector<uint32_t>* owners,
+                 const std::function<void()>& afterOpen = nullptr) {
     FileHandle handle = -1;
     EXPECT_EQ(env.OpenExisting("C:\\MAIL.DAT", &handle), 0);
+    if (afterOpen) afterOpen();
     EXPECT_EQ(env.Seek(handle, static_cast<int32_t>(first * kSize)), 0);
     std::vector<uint8_t> fields(4 * count);
     size_t records = 99;
@@ -395,7 +399,15 @@ TEST_F(PosixFieldReadTest, FieldsComeFromOneMappingKeptFromOneOpenToTheNext) {
 }
 
 TEST_F(PosixFieldReadTest, GrownFileIsMappedFurtherAndAFileRenamedOverAnew) {
-  EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  // Records added after the open (after the size was taken) are read whole.
+  auto addTwo = [&] {
+    int fd = open(box.Host("c/MAIL.DAT").c_str(), O_WRONLY | O_APPEND);
+    std::string more = Records(64, 2);
+    EXPECT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+    close(fd);
+  };
+  EXPECT_EQ(ReadOwners(0, 70, &owners, addTwo), 0);
+  EXPECT_EQ(owners, Owners(1, 66));
   std::string grown = Records(0, 3000);  // 1.5 MiB: past the first mapping
   box.WriteFile("c/MAIL.DAT", grown);
   EXPECT_EQ(ReadOwners(0, 3000, &owners), 0);
@@ -409,25 +421,30 @@ TEST_F(PosixFieldReadTest, GrownFileIsMappedFurtherAndAFileRenamedOverAnew) {
   EXPECT_EQ(env.mappings().MappingCount(), 1u);
 }
 
-// The file shortened after it was mapped (between scans or during one, which
-// the guarded copy cannot tell apart): the fields end where reading the
-// records whole would end, with no signal.
-TEST_F(PosixFieldReadTest, ShortenedFileEndsTheFieldsWhereTheRecordsEnd) {
+// The file shortened after it was mapped and opened, under the read: the
+// fields end where reading the records whole would end, with no signal.
+TEST_F(PosixFieldReadTest, FileShortenedUnderTheReadEndsTheFieldsWhereTheRecordsEnd) {
   EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
   size_t faults = GuardedCopyFaultsForTesting();
-  Truncate(16 * kSize);  // at a page's end
-  EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  EXPECT_EQ(ReadOwners(0, 64, &owners, [&] { Truncate(16 * kSize); }), 0);  // at a page's end
   EXPECT_EQ(owners, Owners(1, 16));
-  EXPECT_EQ(ReadOwners(20, 4, &owners), 0);
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(ReadOwners(20, 4, &owners, [&] { Truncate(16 * kSize); }), 0);
   EXPECT_TRUE(owners.empty());
-  Truncate(0);
-  EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(ReadOwners(0, 64, &owners, [&] { Truncate(0); }), 0);
   EXPECT_TRUE(owners.empty());
   EXPECT_EQ(GuardedCopyFaultsForTesting(), faults + 3);
-  // Within a page, the records past the end may come, with bytes of zero.
+  // Shortened before the open: the size taken there bounds the mapped part.
   box.WriteFile("c/MAIL.DAT", Records(0, 64));
   Truncate(16 * kSize + 100);
   EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  EXPECT_EQ(owners, Owners(1, 16));
+  EXPECT_EQ(GuardedCopyFaultsForTesting(), faults + 3);
+  // Under the read, within a page: the records past the end may come, with
+  // bytes of zero.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(ReadOwners(0, 64, &owners, [&] { Truncate(16 * kSize + 100); }), 0);
   ASSERT_GE(owners.size(), 17u);
   ASSERT_LT(owners.size(), 64u);
   EXPECT_EQ(std::vector<uint32_t>(owners.begin(), owners.begin() + 17), Owners(1, 17));
