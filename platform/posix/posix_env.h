@@ -15,11 +15,13 @@
 //
 // ReadRecordFields reads a regular file's fields from a read-only mapping of
 // the file (platform/posix/file_mappings.h), held for the Env's lifetime, so
-// a scan touches four bytes of a record instead of copying all of it. Where
-// no mapping can be made it reads the records whole, as the portable one
-// does; a page that can't be touched (the file shortened under the scan, an
-// I/O error) ends the mapped part, and the records from there on are read
-// whole, so the outcome is what those reads say.
+// a scan touches four bytes of a record instead of copying all of it, and
+// makes no system call. The mapping gives the records that the file held
+// when its size was last taken (at the open or by FileSize). Every other
+// record is read whole, as the portable body does: records added since, all
+// of a file that can't be mapped, and those from a page that can't be
+// touched (the file shortened under the read, an I/O error), where the reads
+// then find the end or the error.
 #pragma once
 
 #include <sys/stat.h>
@@ -48,10 +50,10 @@ class PosixEnv : public Env {
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
   // Writes until all count bytes went out; one that can't is 101.
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
-  // The size's bits as DOS gives them (unsigned 32-bit); a file of 4 GiB or
-  // more can't be described and gives 162.
   int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
                        size_t* records) override;
+  // The size's bits as DOS gives them (unsigned 32-bit); a file of 4 GiB or
+  // more can't be described and gives 162.
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
