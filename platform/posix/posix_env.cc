@@ -220,10 +220,10 @@ int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size
     uint64_t whole =
         file->position < file->size ? (file->size - file->position) / field.recordSize : 0;
     size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, whole));
-    const uint8_t* mapping = inFile == 0
-                                 ? nullptr
-                                 : mappings_.Covering(file->hostPath, file->identity, handle,
-                                                      file->position + inFile * field.recordSize);
+    // The whole file, not only these records: a scan reads it in many calls.
+    const uint8_t* mapping =
+        inFile == 0 ? nullptr
+                    : mappings_.Covering(file->hostPath, file->identity, handle, file->size);
     if (mapping != nullptr) {
       copied = CopyRecordFieldsGuarded(mapping + file->position, field, inFile, fields);
       file->position += static_cast<uint64_t>(copied) * field.recordSize;
