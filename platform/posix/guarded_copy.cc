@@ -43,6 +43,13 @@ void CopyAnySize(const uint8_t* from, size_t stride, size_t size, size_t count, 
   }
 }
 
+void UnblockSigbus() {
+  sigset_t bus;
+  sigemptyset(&bus);
+  sigaddset(&bus, SIGBUS);
+  sigprocmask(SIG_UNBLOCK, &bus, nullptr);
+}
+
 // Out of line, so that nothing the jump skips lives in the frame that
 // sigsetjmp saved.
 [[gnu::noinline]] void CopyFields(const uint8_t* records, const RecordField& field, size_t count,
@@ -56,11 +63,22 @@ void CopyAnySize(const uint8_t* from, size_t stride, size_t size, size_t count, 
   }
 }
 
+// The handler installed, and SIGBUS let through: a process may inherit a
+// signal mask that blocks it, and a fault's signal that is blocked is not
+// delivered (the host kills the process; an emulator may spin forever).
+void ReadyOnce() {
+  static bool ready = false;
+  if (ready) return;
+  ready = true;
+  CatchFatalSignals();
+  UnblockSigbus();
+}
+
 }  // namespace
 
 size_t CopyRecordFieldsGuarded(const uint8_t* records, const RecordField& field, size_t count,
                                uint8_t* fields) {
-  CatchFatalSignals();
+  ReadyOnce();
   guard.copied = 0;
   // The signal mask is not saved here (that would cost a system call per
   // copy); the handler unblocks SIGBUS itself before it jumps.
@@ -80,10 +98,7 @@ void ResumeGuardedCopy(int signal, const siginfo_t* info) {
   if (signal != SIGBUS || !guard.active || info == nullptr || info->si_code <= 0) return;
   guard.active = 0;
   guard.faults = guard.faults + 1;
-  sigset_t bus;
-  sigemptyset(&bus);
-  sigaddset(&bus, SIGBUS);
-  sigprocmask(SIG_UNBLOCK, &bus, nullptr);
+  UnblockSigbus();  // the handler runs with it blocked, and the jump keeps that
   siglongjmp(guard.resume, 1);
 }
 

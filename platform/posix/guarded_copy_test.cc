@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/posix/crash_restore.h"
 #include "platform/posix/guarded_copy_testing.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
 namespace platform {
@@ -79,24 +81,45 @@ TEST_F(MappedPastTheEndTest, PageBeyondTheEndEndsTheCopyThere) {
 // The process has one handler of fatal signals: whether the terminal's
 // restore was armed before or after a copy first needed it, a copy's SIGBUS
 // resumes the copy, and one outside a copy is still a crash that hands the
-// terminal back first (here: the reset sequence on standard output).
-TEST_F(MappedPastTheEndTest, SigbusOutsideACopyIsStillACrashThatHandsTheTerminalBack) {
-  auto diedOfIt = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
-  EXPECT_EXIT(
-      {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        std::vector<uint8_t> fields;
-        std::printf("resumed %zu\n", CopyTwelveRecords(&fields));
-        ArmCrashRestore(-1, termios{}, true);
-        std::printf("resumed %zu\n", CopyTwelveRecords(&fields));
-        std::fflush(stdout);
-        volatile uint8_t touched = mapping[2 * page];
-        (void)touched;
-        std::printf("not a crash\n");
-        std::fflush(stdout);
-        _exit(0);
-      },
-      diedOfIt, "resumed 8\nresumed 8\n\x1b\\[r\x1b\\[0m");
+// terminal back first (here: the reset sequence on standard output). SIGBUS
+// is blocked before the first copy, as a parent may leave it to a process:
+// a blocked fault signal is not delivered (the host kills the process
+// instead), so the copy lets it through.
+// Run by the test below as a process of its own (this test program started
+// again), so that its crash ends only that process.
+TEST_F(MappedPastTheEndTest, DISABLED_CrashesOnASigbusOutsideACopy) {
+  std::fflush(nullptr);
+  sigset_t bus;
+  sigemptyset(&bus);
+  sigaddset(&bus, SIGBUS);
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, &bus, nullptr), 0);
+  std::vector<uint8_t> fields;
+  std::string report = "resumed " + std::to_string(CopyTwelveRecords(&fields)) + "\n";
+  ArmCrashRestore(-1, termios{}, true);
+  report += "resumed " + std::to_string(CopyTwelveRecords(&fields)) + "\n";
+  ASSERT_EQ(write(STDOUT_FILENO, report.data(), report.size()),
+            static_cast<ssize_t>(report.size()));
+  volatile uint8_t touched = mapping[2 * page];
+  (void)touched;
+  std::printf("not a crash\n");
+}
+
+TEST(GuardedCopyCrashTest, SigbusOutsideACopyIsStillACrashThatHandsTheTerminalBack) {
+  testsupport::TempDir dir;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  testsupport::RunResult child = testsupport::RunProgram(
+      {self,
+       {"--gtest_filter=MappedPastTheEndTest.DISABLED_CrashesOnASigbusOutsideACopy",
+        "--gtest_also_run_disabled_tests"},
+       dir.path,
+       {},
+       std::nullopt,
+       60});
+  // Killed by SIGBUS, or, under a sanitizer, ended by its report of it.
+  EXPECT_TRUE(child.signal != 0 || child.exitCode > 0) << child.out << child.err;
+  EXPECT_NE(child.out.find("resumed 8\nresumed 8\n\x1b[r\x1b[0m\r\n"), std::string::npos)
+      << child.out;
+  EXPECT_EQ(child.out.find("not a crash"), std::string::npos);
 }
 
 }  // namespace
