@@ -70,11 +70,13 @@ TEST_F(FileMappingsTest, LongerOrOtherFileIsMappedAnew) {
 }
 
 TEST_F(FileMappingsTest, FileThatCannotBeMappedGivesNone) {
-  int fd = open("/proc/self/stat", O_RDONLY);  // a file system without mappings
+  // A file system without mappings (and a file that qemu-user does not
+  // stand in for with one of its own).
+  int fd = open("/proc/version", O_RDONLY);
   ASSERT_GE(fd, 0);
   FileIdentity identity{1, 2};
-  EXPECT_EQ(mappings.Covering("/proc/self/stat", identity, fd, 10), nullptr);
-  EXPECT_EQ(mappings.Covering("/proc/self/stat", identity, fd, 10), nullptr);
+  EXPECT_EQ(mappings.Covering("/proc/version", identity, fd, 10), nullptr);
+  EXPECT_EQ(mappings.Covering("/proc/version", identity, fd, 10), nullptr);
   close(fd);
   EXPECT_EQ(mappings.MappingsMade(), 0);
   EXPECT_EQ(mappings.MappedBytes(), 0u);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -453,17 +454,19 @@ TEST_F(PosixFieldReadTest, FileShortenedUnderTheReadEndsTheFieldsWhereTheRecords
 }
 
 TEST_F(PosixFieldReadTest, FileWithoutMappingsIsReadWhole) {
-  box.MapDrive('P', "/proc/self");  // procfs has no mappings
+  // procfs has no mappings (/proc/version is one that qemu-user does not
+  // stand in for with a file of its own).
+  box.MapDrive('P', "/proc");
   FileHandle handle = -1;
-  ASSERT_EQ(env.OpenReadOnly("P:\\STAT", &handle), 0);
-  uint8_t fields[6] = {};
+  ASSERT_EQ(env.OpenReadOnly("P:\\VERSION", &handle), 0);
+  uint8_t fields[3] = {};
   size_t records = 0;
   EXPECT_EQ(env.ReadRecordFields(handle, {2, 1, 1}, 3, fields, &records), 0);
   EXPECT_EQ(env.Close(handle), 0);
   EXPECT_EQ(records, 3u);
-  std::string pid = std::to_string(getpid()) + " (";  // the file begins "<pid> (<name>)"
-  EXPECT_EQ(std::string(fields, fields + 3),
-            (pid.substr(1, 1) + pid.substr(3, 1) + pid.substr(5, 1)));
+  std::string version(6, '\0');  // "Linux "
+  std::ifstream("/proc/version").read(version.data(), 6);
+  EXPECT_EQ(std::string(fields, fields + 3), (std::string{version[1], version[3], version[5]}));
   EXPECT_EQ(env.mappings().MappingsMade(), 0);
 }
 
