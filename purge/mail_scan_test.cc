@@ -2,14 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -399,7 +401,10 @@ class MailFileCutDuringScanTest : public ::testing::Test {
   void SetUp() override {
     sandbox.MakeDirectory("MAIL");
     sandbox.MapDrive('C', sandbox.root());
-    for (int32_t i = 0; i < kStressRecords; ++i) initial += Record(i, false);
+    for (int32_t i = 0; i < kStressRecords; ++i) {
+      initial += Record(i, false);
+      marked += Record(i, IsUsers(i));
+    }
     sandbox.WriteFile(kStressFile, initial);
     fd = ::open(sandbox.Host(kStressFile).c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
@@ -412,6 +417,15 @@ class MailFileCutDuringScanTest : public ::testing::Test {
     ASSERT_EQ(::pwrite(fd, initial.data(), initial.size(), 0),
               static_cast<ssize_t>(initial.size()));
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(initial.size())), 0);
+  }
+
+  // The file's bytes now, read through the descriptor.
+  std::string Now() {
+    struct stat info = {};
+    EXPECT_EQ(::fstat(fd, &info), 0);
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), info.st_size);
+    return bytes;
   }
 
   // Scans for kUser; the exit code of the stop (-1: none) and its line.
@@ -427,28 +441,93 @@ class MailFileCutDuringScanTest : public ::testing::Test {
     return exitCode;
   }
 
-  // The file after a scan cut to cut bytes: the user's records wholly before
-  // the cut are marked; and when a record of the user was read before the cut
-  // and written back after it (as a record-by-record scan may, too), that
-  // write made the file longer again, with the hole between read as zeros.
-  std::string Expected(size_t cut, const std::string& after) {
-    std::string expected = initial.substr(0, cut);
-    for (int32_t i = 0; static_cast<size_t>(i + 1) * kSize <= cut; ++i) {
-      if (IsUsers(i)) expected.replace(i * kSize, kSize, Record(i, true));
+  // Whether after is the file as a scan cut to cut bytes may leave it: the
+  // user's records wholly before the cut are marked. A record of the user
+  // that the cut goes through is marked when the scan wrote it before the
+  // cut, and unmarked when the scan came to it after. A record of the user
+  // read before the cut and written back after it (as a record-by-record
+  // scan may, too) made the file longer again, with the hole between read as
+  // zeros. Nothing else changed.
+  bool IsAsACutScanLeavesIt(size_t cut, const std::string& after) const {
+    size_t whole = cut / kSize * kSize;
+    size_t part = cut - whole;
+    if (after.size() < cut || after.compare(0, whole, marked, 0, whole) != 0) return false;
+    if (after.compare(whole, part, initial, whole, part) != 0 &&
+        after.compare(whole, part, marked, whole, part) != 0) {
+      return false;
     }
-    if (after.size() > cut && after.size() % kSize == 0) {
-      auto written = static_cast<int32_t>(after.size() / kSize) - 1;
-      if (IsUsers(written)) {
-        expected.resize(after.size(), '\0');
-        expected.replace(written * kSize, kSize, Record(written, true));
-      }
+    if (after.size() == cut) return true;
+    if (after.size() % kSize != 0) return false;
+    size_t last = after.size() - kSize;
+    if (!IsUsers(static_cast<int32_t>(last / kSize)) ||
+        after.compare(last, kSize, marked, last, kSize) != 0) {
+      return false;
     }
-    return expected;
+    for (size_t i = cut; i < last; ++i) {
+      if (after[i] != '\0') return false;
+    }
+    return true;
   }
 
   testsupport::DriveSandbox sandbox;
   std::string initial;
+  std::string marked;  // initial with every record of the user marked
   int fd = -1;
+};
+
+// Another thread that cuts the file to a length at a moment it is told,
+// once per scan; made once, so that a scan does not wait for a new thread.
+class Cutter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit Cutter(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~Cutter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void CutAt(Clock::time_point at, off_t length) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      at_ = at;
+      length_ = length;
+      armed_ = true;
+    }
+    wake_.notify_one();
+  }
+  // Waits until the cut was made.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return !armed_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return armed_ || quit_; });
+      if (quit_) return;
+      Clock::time_point at = at_;
+      lock.unlock();
+      std::this_thread::sleep_until(at);
+      EXPECT_EQ(::ftruncate(fd_, length_), 0);
+      lock.lock();
+      armed_ = false;
+      wake_.notify_all();
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool armed_ = false;
+  bool quit_ = false;
+  Clock::time_point at_;
+  off_t length_ = 0;
+  std::thread thread_;
 };
 
 TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBeforeItMarked) {
@@ -473,24 +552,16 @@ TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBef
   int stopped = 0;
   int iterations = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  Cutter cutter(fd);
   while (stopped < kCuts && iterations < 20 * kCuts && Clock::now() < deadline) {
     ++iterations;
     Restore();
     auto delay = std::chrono::nanoseconds(random() % static_cast<uint64_t>(scanTime + 1));
     auto cut = static_cast<off_t>(random() % initial.size());
-    std::atomic<bool> go{false};
-    std::thread cutter([&] {
-      while (!go.load()) {
-      }
-      Clock::time_point at = Clock::now() + delay;
-      while (Clock::now() < at) {
-      }
-      EXPECT_EQ(::ftruncate(fd, cut), 0);
-    });
+    cutter.CutAt(Clock::now() + delay, cut);
     std::string screen;
-    go.store(true);
     int exitCode = Scan(&screen);
-    cutter.join();
+    cutter.Wait();
     SCOPED_TRACE("cut to " + std::to_string(cut) + " after " + std::to_string(delay.count()) +
                  " ns, scan " + std::to_string(iterations));
     if (exitCode == 100) {
@@ -499,8 +570,8 @@ TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBef
     } else {
       ASSERT_EQ(exitCode, -1) << screen;  // the cut came when the scan had read all it counted
     }
-    std::string after = sandbox.ReadFile(kStressFile).value_or("<none>");
-    ASSERT_TRUE(after == Expected(static_cast<size_t>(cut), after))
+    std::string after = Now();
+    ASSERT_TRUE(IsAsACutScanLeavesIt(static_cast<size_t>(cut), after))
         << "the file is " << after.size() << " bytes long";
   }
   size_t faults = platform::GuardedCopyFaultsForTesting() - faultsBefore;
