@@ -38,6 +38,13 @@ struct PathProbe {
   std::string reason;    // why it would fail, in the host's terms; "" when error is 0
 };
 
+// Where one field lies in every record of a file of fixed-size records.
+struct RecordField {
+  size_t recordSize;
+  size_t offset;  // from the record's first byte; offset + size <= recordSize
+  size_t size;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -74,6 +81,20 @@ class Env {
   // Writes count bytes at the position; *written tells how many went out.
   // A full disk gives 101.
   virtual int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) = 0;
+
+  // Reads one field of each of count consecutive records, the first at the
+  // position: record i's field goes to fields + i * field.size. *records
+  // tells how many records were given: all count; fewer, with 0, when the
+  // file ends before them (a record only partly there is not given); or,
+  // with an error, those before the record that could not be read. The
+  // position afterwards is unspecified: seek before the next read or write.
+  // While another process shortens the file, records past its new end may
+  // still be given, with bytes of zero; a caller that acts on a record reads
+  // it again by itself first.
+  // This default reads the records whole with Read, 256 KiB at a time; the
+  // host's Env on POSIX reads only the fields, from a mapping of the file.
+  virtual int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
+                               uint8_t* fields, size_t* records);
 
   // The file's size in bytes; the position is left where it was.
   virtual int FileSize(FileHandle handle, int32_t* size) = 0;

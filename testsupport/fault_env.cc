@@ -26,6 +26,8 @@ const char* FileOpName(FileOp op) {
       return "close";
     case FileOp::kDelete:
       return "delete";
+    case FileOp::kFields:
+      return "fields";
     case FileOp::kProbe:
       return "probe";
   }
@@ -55,7 +57,8 @@ std::string FaultEnv::TraceText() const {
     text += FileOpName(record.op);
     text += ' ';
     text += record.path;
-    if (record.op == FileOp::kRead || record.op == FileOp::kWrite || record.op == FileOp::kSeek) {
+    if (record.op == FileOp::kRead || record.op == FileOp::kWrite || record.op == FileOp::kSeek ||
+        record.op == FileOp::kFields) {
       text += ' ' + std::to_string(record.amount);
     }
     text += " -> " + std::to_string(record.result) + "\n";
@@ -138,6 +141,16 @@ int FaultEnv::Write(platform::FileHandle handle, const void* buffer, size_t coun
   if (plan && plan->bytes < count) count = plan->bytes;
   int result = wrapped_.Write(handle, buffer, count, written);
   return Record(FileOp::kWrite, PathOf(handle), result, static_cast<int64_t>(*written));
+}
+
+int FaultEnv::ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
+                               size_t count, uint8_t* fields, size_t* records) {
+  auto plan = Begin(FileOp::kFields);
+  *records = 0;
+  if (plan && !plan->shorten) return Record(FileOp::kFields, PathOf(handle), plan->error, 0);
+  if (plan && plan->bytes / field.recordSize < count) count = plan->bytes / field.recordSize;
+  int result = wrapped_.ReadRecordFields(handle, field, count, fields, records);
+  return Record(FileOp::kFields, PathOf(handle), result, static_cast<int64_t>(*records));
 }
 
 int FaultEnv::FileSize(platform::FileHandle handle, int32_t* size) {
