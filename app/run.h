@@ -20,7 +20,12 @@ int RunSifter(const std::vector<std::string>& args);
 void ResetRunState();
 
 // The first record of SYSPATHS.CFG, found through the current directory and
-// PATH; ends the run with the four-line message when there is none.
-bbsfiles::SystemPaths LoadSystemPaths();
+// every element of PATH; ends the run with the four-line message when there
+// is none (and hints that name the folders searched). *expandedPath, when
+// given, is set to the full name the file was opened by.
+bbsfiles::SystemPaths LoadSystemPaths(std::string* expandedPath = nullptr);
+
+// Where the run creates its log: dataDir's SIFTER.LOG.
+std::string LogPath(const bbsfiles::SystemPaths& paths);
 
 }  // namespace app

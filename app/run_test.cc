@@ -168,13 +168,13 @@ TEST_F(RunTest, SystemPathsFoundThroughPath) {
   EXPECT_EQ(LogLines(), 5);
 }
 
-// The search list ".;" + PATH keeps 255 characters: a directory whose name
-// ends beyond them is not searched.
-TEST_F(RunTest, LongPathIsCut) {
+// Every element of PATH is searched, however long PATH is: a folder whose
+// element ends beyond the 255 characters of a DOS text is still found.
+TEST_F(RunTest, LongPathIsSearchedWhole) {
   std::filesystem::rename(sandbox.Host("VBBS/SYSPATHS.CFG"), sandbox.Host("EMPTY/SYSPATHS.CFG"));
   sandbox.Enter(sandbox.Host(""));
   std::string dosEmpty = testsupport::DosPathOf(sandbox.Host("EMPTY"));
-  for (int spare : {0, 1}) {
+  for (int spare : {0, 1, 1000}) {
     // Filler elements of relative names, so that ".;" + filler + ";" +
     // dosEmpty is 255 + spare characters long.
     size_t fillerLength = 255 + spare - 2 - 1 - dosEmpty.size();
@@ -186,8 +186,7 @@ TEST_F(RunTest, LongPathIsCut) {
     ASSERT_EQ(filler.size(), fillerLength);
     testsupport::SetVariable("PATH", filler + testsupport::kPathListSeparator + sandbox.Host("EMPTY"));
     EXPECT_EQ(Run({}), 0) << spare;
-    bool found = ScreenRows()[0] != kNotFoundLines[0];
-    EXPECT_EQ(found, spare == 0) << spare;
+    EXPECT_NE(ScreenRows()[0], kNotFoundLines[0]) << spare;
   }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace bbsfiles {
 
@@ -41,6 +42,9 @@ enum class FileStep : uint16_t {
   kFlush = 0x00B0,       // the log: writing out its buffer on request
   kCloseFlush = 0x00C0,  // the log: writing out its buffer as it is closed
 };
+
+// The stop's line without its line end: "Runtime error 002 at 1500:0010."
+std::string RuntimeErrorLine(int errorNumber, FileRole role, FileStep step);
 
 // Writes the line and ends the run with errorNumber as exit code.
 [[noreturn]] void RuntimeErrorStop(int errorNumber, FileRole role, FileStep step);

@@ -341,20 +341,23 @@ size_t ModelSelectedCount(const Bbs& bbs, const Options& options) {
 }
 
 // The preview on env: it changes nothing, asks nobody and, when the model
-// knows the options, counts the users they select.
-void CheckPreview(testsupport::MemoryEnv& env, const Bbs& bbs, const std::vector<std::string>& args,
-                  const Options& options, bool modelled) {
+// knows the options, counts the users they select. A missing or read-only
+// file (broken) is a stop it foresees: 2 or 5. Returns its exit code.
+int CheckPreview(testsupport::MemoryEnv& env, const Bbs& bbs, const std::vector<std::string>& args,
+                 const Options& options, bool modelled, bool broken) {
   const auto before = env.files();
   std::string screen;
   int code = testsupport::RunOnTestScreen(env, &screen, [&] { return app::RunPreview(args); });
   Check(env.files() == before);
   Check(env.OpenHandles() == 0);
-  Check(code == 0 || code == 205 || code == 100);  // a partial SYSPATHS.CFG is never made
-  if (!modelled || options.notCalled) return;
-  Check(code == 0);
+  // A partial SYSPATHS.CFG is never made.
+  Check(code == 0 || code == 205 || code == 100 || (broken && (code == 2 || code == 5)));
+  if (!modelled || options.notCalled) return code;
+  Check(code == 0 || broken);
   std::string count = std::to_string(ModelSelectedCount(bbs, options)) + " of " +
                       std::to_string(bbs.users.size()) + " users selected.\n";
   Check(screen.find(count) != std::string::npos);
+  return code;
 }
 
 // Purges every candidate at once, without the log a run would have: its
@@ -449,7 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string keys = in.ConsumeRemainingBytesAsString();
   const auto before = env.files();
-  CheckPreview(env, bbs, args, options, modelled);
+  int previewCode = CheckPreview(env, bbs, args, options, modelled, broken);
   CheckReadOnlyPurge(env, bbs, args);
 
   int code;
@@ -472,6 +475,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<int32_t> loggedList = LoggedUsers(*log);
   std::set<int32_t> logged(loggedList.begin(), loggedList.end());
+  // What the preview foresaw is what the run came to, unless a fault came
+  // up that only trying shows, or the operator's answers kept the run from
+  // its first purge: a stop of the run was foreseen, and a run that purged
+  // and ended normally had nothing to foresee.
+  if (!injected && !options.notCalled && code != 255 && (code != 0 || !logged.empty())) {
+    Check(previewCode == code);
+  }
   for (int32_t n : logged) Check(n >= 1 && n <= static_cast<int32_t>(bbs.users.size()));
   // A break comes only at a console write or key read, so only a run-time
   // error can leave the last logged user's purge unfinished.

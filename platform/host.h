@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -21,9 +22,22 @@ namespace platform {
 Env& HostEnv();
 
 // The process's PATH as a DOS directory list for the file search: its
-// elements in DOS form joined with ";", "" when PATH is unset or empty. The
-// caller adds ".;" in front and applies the text length rule.
+// elements in DOS form joined with ";", "" when PATH is unset or empty, every
+// element kept however long PATH is. The caller adds ".;" in front.
 std::string HostSearchList();
+
+// The host folder the process runs in (the one it started in: Sifter never
+// changes it), in the host's form; "" when it can't be read.
+std::string HostWorkingFolder();
+
+// The drive settings in effect, in letter order: for each of A: to Y: whose
+// host folder is set (on POSIX, SIFTER_DRIVE_<letter> set and not empty),
+// the setting's name and its value exactly as given.
+struct HostDriveSetting {
+  std::string name;  // "SIFTER_DRIVE_C"
+  std::string value;
+};
+std::vector<HostDriveSetting> HostDriveSettings();
 
 // The local date and time (the time zone applies).
 LocalDate ReadHostDate();

@@ -31,6 +31,11 @@ int ReadOnlyEnv::Write(FileHandle, const void*, size_t, size_t* written) {
   return kAccessDenied;
 }
 
+int ReadOnlyEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
+                                  uint8_t* fields, size_t* records) {
+  return wrapped_.ReadRecordFields(handle, field, count, fields, records);
+}
+
 int ReadOnlyEnv::FileSize(FileHandle handle, int32_t* size) {
   return wrapped_.FileSize(handle, size);
 }
@@ -38,6 +43,10 @@ int ReadOnlyEnv::FileSize(FileHandle handle, int32_t* size) {
 int ReadOnlyEnv::Close(FileHandle handle) { return wrapped_.Close(handle); }
 
 int ReadOnlyEnv::Delete(const std::string&) { return kAccessDenied; }
+
+PathProbe ReadOnlyEnv::Probe(const std::string& dosPath, FileAccess access) {
+  return wrapped_.Probe(dosPath, access);
+}
 
 char ReadOnlyEnv::CurrentDrive() { return wrapped_.CurrentDrive(); }
 

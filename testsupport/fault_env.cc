@@ -26,6 +26,10 @@ const char* FileOpName(FileOp op) {
       return "close";
     case FileOp::kDelete:
       return "delete";
+    case FileOp::kFields:
+      return "fields";
+    case FileOp::kProbe:
+      return "probe";
   }
   return "?";
 }
@@ -53,7 +57,8 @@ std::string FaultEnv::TraceText() const {
     text += FileOpName(record.op);
     text += ' ';
     text += record.path;
-    if (record.op == FileOp::kRead || record.op == FileOp::kWrite || record.op == FileOp::kSeek) {
+    if (record.op == FileOp::kRead || record.op == FileOp::kWrite || record.op == FileOp::kSeek ||
+        record.op == FileOp::kFields) {
       text += ' ' + std::to_string(record.amount);
     }
     text += " -> " + std::to_string(record.result) + "\n";
@@ -138,6 +143,16 @@ int FaultEnv::Write(platform::FileHandle handle, const void* buffer, size_t coun
   return Record(FileOp::kWrite, PathOf(handle), result, static_cast<int64_t>(*written));
 }
 
+int FaultEnv::ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
+                               size_t count, uint8_t* fields, size_t* records) {
+  auto plan = Begin(FileOp::kFields);
+  *records = 0;
+  if (plan && !plan->shorten) return Record(FileOp::kFields, PathOf(handle), plan->error, 0);
+  if (plan && plan->bytes / field.recordSize < count) count = plan->bytes / field.recordSize;
+  int result = wrapped_.ReadRecordFields(handle, field, count, fields, records);
+  return Record(FileOp::kFields, PathOf(handle), result, static_cast<int64_t>(*records));
+}
+
 int FaultEnv::FileSize(platform::FileHandle handle, int32_t* size) {
   auto plan = Begin(FileOp::kSize);
   if (plan && !plan->shorten) return Record(FileOp::kSize, PathOf(handle), plan->error, 0);
@@ -157,6 +172,18 @@ int FaultEnv::Delete(const std::string& dosPath) {
   auto plan = Begin(FileOp::kDelete);
   if (plan && !plan->shorten) return Record(FileOp::kDelete, dosPath, plan->error, 0);
   return Record(FileOp::kDelete, dosPath, wrapped_.Delete(dosPath), 0);
+}
+
+platform::PathProbe FaultEnv::Probe(const std::string& dosPath, platform::FileAccess access) {
+  int k = ++counts_[FileOp::kProbe];
+  platform::PathProbe probe = wrapped_.Probe(dosPath, access);
+  for (const Plan& plan : plans_) {
+    if (plan.kind == FileOp::kProbe && plan.k == k && !plan.shorten) {
+      probe.error = plan.error;
+      probe.reason = "a fault injected by the test";
+    }
+  }
+  return probe;
 }
 
 char FaultEnv::CurrentDrive() { return drive_ ? *drive_ : wrapped_.CurrentDrive(); }

@@ -7,12 +7,18 @@
 // forwarded, except Close, which still closes the wrapped handle so no
 // descriptor leaks, then reports the error. ShortenOperation(kind, k, bytes)
 // forwards the k-th read or write with its count cut to at most bytes and
-// returns 0 with the smaller count, as a host that delivered less would
-// (other kinds are not shortened).
+// returns 0 with the smaller count, as a host that delivered less would; a
+// field read is forwarded for the records wholly within bytes (other kinds
+// are not shortened).
 // CurrentDrive and CurrentDirectory are forwarded uncounted unless overridden.
+// A probe touches nothing: it is counted only as FileOp::kProbe (not in
+// kAny) and is not traced, so a run's trace is the same whether or not it
+// looked ahead; FailOperation(kProbe, k, error) makes the k-th probe answer
+// error, with the wrapped Env's host path and a reason naming the fault.
 // Every counted call is appended to trace(): its kind, its DOS path (for
 // handle calls, the path the handle was opened or created with), its result,
-// and for reads and writes the bytes moved, for seeks the position.
+// and for reads and writes the bytes moved, for seeks the position, for
+// field reads the records given.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +33,20 @@
 
 namespace testsupport {
 
-enum class FileOp { kAny, kQuery, kOpen, kCreate, kSeek, kRead, kWrite, kSize, kClose, kDelete };
+enum class FileOp {
+  kAny,
+  kQuery,
+  kOpen,
+  kCreate,
+  kSeek,
+  kRead,
+  kWrite,
+  kSize,
+  kClose,
+  kDelete,
+  kFields,  // ReadRecordFields
+  kProbe
+};
 
 // "query", "open", ... as used in TraceText().
 const char* FileOpName(FileOp op);
@@ -36,7 +55,7 @@ struct FileOpRecord {
   FileOp op;
   std::string path;
   int result;
-  int64_t amount;  // bytes read or written, the seek position, else 0
+  int64_t amount;  // bytes read or written, the seek position, records given, else 0
 };
 
 class FaultEnv : public platform::Env {
@@ -57,7 +76,8 @@ class FaultEnv : public platform::Env {
   // The DOS path a handle open here was opened or created with, as trace()
   // names it; "#" and the number for any other handle.
   std::string PathOf(platform::FileHandle handle) const;
-  // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0".
+  // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0",
+  // "fields C:\X.DAT 3 -> 0".
   std::string TraceText() const;
 
   int QueryAttributes(const std::string& dosPath, bool* isDirectory) override;
@@ -70,9 +90,12 @@ class FaultEnv : public platform::Env {
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override;
+  int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
+                       size_t count, uint8_t* fields, size_t* records) override;
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  platform::PathProbe Probe(const std::string& dosPath, platform::FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 
@@ -115,8 +138,9 @@ struct Transfer {
   int64_t position;  // set by the last seek on the same path before it; -1 when none was
   int64_t bytes;     // moved
 };
-// The reads (kind kRead) or the writes (kWrite) of trace on a path that ends
-// with pathEnd (on every path when it is empty), in their order.
+// The reads (kind kRead), field reads (kFields) or writes (kWrite) of trace on
+// a path that ends with pathEnd (on every path when it is empty), in their
+// order.
 std::vector<Transfer> TransfersOf(const std::vector<FileOpRecord>& trace, FileOp kind,
                                   std::string_view pathEnd = {});
 

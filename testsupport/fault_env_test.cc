@@ -150,6 +150,33 @@ TEST_F(FaultEnvTest, ShortensAChosenReadOrWrite) {
   EXPECT_EQ(box.ReadFile("c/DATA.DAT"), "012x456789");
 }
 
+TEST_F(FaultEnvTest, FieldReadsAreTracedFailedAndShortenedByWholeRecords) {
+  env.FailOperation(FileOp::kFields, 2, 154);
+  env.ShortenOperation(FileOp::kFields, 3, 5);  // two records of two bytes
+  const platform::RecordField field{2, 1, 1};   // the second byte of each pair
+  platform::FileHandle handle = -1;
+  uint8_t fields[5] = {};
+  size_t records = 99;
+  ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
+  EXPECT_EQ(env.ReadRecordFields(handle, field, 5, fields, &records), 0);
+  EXPECT_EQ(std::string(fields, fields + records), "13579");
+  EXPECT_EQ(env.ReadRecordFields(handle, field, 5, fields, &records), 154);
+  EXPECT_EQ(records, 0u);
+  ASSERT_EQ(env.Seek(handle, 2), 0);
+  EXPECT_EQ(env.ReadRecordFields(handle, field, 4, fields, &records), 0);
+  EXPECT_EQ(std::string(fields, fields + records), "35");
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(env.TraceText(),
+            "open C:\\DATA.DAT -> 0\n"
+            "fields C:\\DATA.DAT 5 -> 0\n"
+            "fields C:\\DATA.DAT 0 -> 154\n"
+            "seek C:\\DATA.DAT 2 -> 0\n"
+            "fields C:\\DATA.DAT 2 -> 0\n"
+            "close C:\\DATA.DAT -> 0\n");
+  EXPECT_EQ(env.Count(FileOp::kFields), 3);
+  EXPECT_EQ(env.Count(FileOp::kRead), 0);
+}
+
 TEST_F(FaultEnvTest, OverridesTheCurrentDriveAndDirectory) {
   std::string directory;
   env.OverrideCurrentDrive('C');

@@ -54,6 +54,9 @@ class MemoryEnv : public platform::Env {
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  // What the operation would give by the rules above; the host path is the
+  // key.
+  platform::PathProbe Probe(const std::string& dosPath, platform::FileAccess access) override;
   char CurrentDrive() override { return drive_; }
   bool CurrentDirectory(char drive, std::string* directory) override;
 

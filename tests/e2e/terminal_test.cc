@@ -287,7 +287,12 @@ TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
   EXPECT_EQ(child.term.RowText(2), "* Fatal Error: SYSPATHS.CFG not found!");
   EXPECT_EQ(child.term.RowText(3), "");
   EXPECT_EQ(child.term.RowText(5), "\\VBBS directory must be in your Path.");
-  EXPECT_EQ(child.term.CursorRow(), 6);
+  // Below the message, once the terminal is handed back, the hint on
+  // standard error: where the search looked.
+  EXPECT_TRUE(child.term.RowText(6).starts_with("sifter: SYSPATHS.CFG, on the host "))
+      << child.Dump();
+  EXPECT_GT(child.term.CursorRow(), 6);
+  EXPECT_EQ(child.term.RowText(child.term.CursorRow()), "");
   EXPECT_EQ(child.term.CursorColumn(), 1);
   child.ExpectModeRestored();
 }
