@@ -24,7 +24,9 @@
 
 #include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error_testing.h"
+#ifndef _WIN32
 #include "platform/posix/guarded_copy_testing.h"
+#endif
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
@@ -499,6 +501,16 @@ class MailFileCutDuringScanTest : public ::testing::Test {
   int fd = -1;
 };
 
+// The SIGBUS the POSIX mapped read caught so far; Windows reads the blocks
+// (no mapping), so there are none.
+size_t GuardedCopyFaults() {
+#ifdef _WIN32
+  return 0;
+#else
+  return platform::GuardedCopyFaultsForTesting();
+#endif
+}
+
 // Another thread that cuts the file to a length at a moment it is told,
 // once per scan; made once, so that a scan does not wait for a new thread.
 class Cutter {
@@ -573,7 +585,7 @@ TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBef
   std::mt19937_64 random(16);
   const std::string stopLine =
       bbsfiles::RuntimeErrorLine(100, FileRole::kOneLine, FileStep::kRead) + "\r\n";
-  size_t faultsBefore = platform::GuardedCopyFaultsForTesting();
+  size_t faultsBefore = GuardedCopyFaults();
   int stopped = 0;
   int iterations = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
@@ -599,7 +611,7 @@ TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBef
     ASSERT_TRUE(IsAsACutScanLeavesIt(static_cast<size_t>(cut), after))
         << "the file is " << after.size() << " bytes long";
   }
-  size_t faults = platform::GuardedCopyFaultsForTesting() - faultsBefore;
+  size_t faults = GuardedCopyFaults() - faultsBefore;
   std::cout << "[ cuts     ] " << iterations << " scans cut, " << stopped << " stopped with 100; "
             << faults << " SIGBUS caught in the mapped read; a scan " << scanTime / 1000 << " us\n";
   EXPECT_GE(stopped, kCuts);

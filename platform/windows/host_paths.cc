@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/host.h"
 #include "platform/host_testing.h"
+#include "platform/windows/host_error.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
@@ -188,6 +190,120 @@ const DriveTable& CurrentDriveTable() {
     kept.kept = true;
   }
   return kept.drives.table;
+}
+
+std::string HostWorkingFolder() { return WideToUtf8(HostCurrentDirectory()); }
+
+std::vector<HostDriveSetting> HostDriveSettings() {
+  std::vector<HostDriveSetting> settings;
+  DriveValues values = ReadDriveValues();
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!values[i] || values[i]->empty()) continue;
+    settings.push_back({std::string("SIFTER_DRIVE_") + static_cast<char>('A' + i),
+                        WideToUtf8(*values[i])});
+  }
+  return settings;
+}
+
+std::string HostReason(unsigned long hostError) {
+  wchar_t* text = nullptr;
+  DWORD got = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, hostError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = got > 0 && text != nullptr ? std::wstring(text, got) : L"";
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  if (message.empty()) return "Windows error " + std::to_string(hostError);
+  return WideToUtf8(message);
+}
+
+namespace {
+
+std::string DriveVariable(char letter) { return std::string("SIFTER_DRIVE_") + letter; }
+
+char DriveLetterOf(const std::string& dosPath) {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return 0;
+  char c = dosPath[0];
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// Why ParseDosPath refused the path (always "path not found").
+std::string ParseFailure(const DriveTable& drives, const std::string& dosPath) {
+  char letter = DriveLetterOf(dosPath);
+  if (letter == 0) letter = drives.currentDrive;
+  if (letter < 'A' || letter > 'Z') return std::string("\"") + letter + ":\" is no drive";
+  if (drives.roots[letter - 'A'].empty()) {
+    return std::string("drive ") + letter + ": is no drive of this machine and not mapped to a " +
+           "folder; set " + DriveVariable(letter) + " to the folder that is drive " + letter +
+           ":, e.g. " + DriveVariable(letter) + "=C:\\DOSBox\\" + static_cast<char>(letter + 32);
+  }
+  return "the current folder has no DOS name (a network path, or a name with characters code "
+         "page 437 lacks)";
+}
+
+std::wstring Joined(std::wstring path, const std::string& component) {
+  if (!IsSeparator(path.back())) path += L'\\';
+  return path + Cp437ToWide(component);
+}
+
+// 0 when path is a folder; otherwise its DOS error, with *reason.
+int FolderFailure(const std::wstring& path, const std::string& what, std::string* reason) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    *reason = what + (missing ? " does not exist" : ": " + HostReason(error));
+    return missing ? kPathNotFound : DosErrorFromWin32(error);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
+  *reason = WideToUtf8(path) + " is not a folder";
+  return kPathNotFound;
+}
+
+}  // namespace
+
+int ExplainDosPath(const std::string& dosPath, bool mustExist, std::wstring* hostPath,
+                   std::string* reason) {
+  hostPath->clear();
+  reason->clear();
+  const DriveTable& drives = CurrentDriveTable();
+  DosLocation location;
+  if (int error = ParseDosPath(drives, dosPath, &location)) {
+    *reason = ParseFailure(drives, dosPath);
+    return error;
+  }
+  size_t index = static_cast<size_t>(location.drive - 'A');
+  const std::wstring& root = kept.drives.roots[index];
+  bool mapped = kept.values[index] && !kept.values[index]->empty();
+  std::wstring path = root;
+  for (const std::string& component : location.components) path = Joined(path, component);
+  *hostPath = path;
+  std::string start = mapped ? "the folder of drive " + std::string(1, location.drive) + ":, " +
+                                   WideToUtf8(root) + " (" + DriveVariable(location.drive) + "),"
+                             : "drive " + std::string(1, location.drive) + ":";
+  if (int error = FolderFailure(root, start, reason)) return error;
+  std::wstring walked = root;
+  for (size_t i = 0; i < location.components.size(); ++i) {
+    bool last = i + 1 == location.components.size();
+    std::wstring next = Joined(walked, location.components[i]);
+    if (last) {
+      DWORD attributes = GetFileAttributesW(next.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES || !mustExist) return 0;
+      DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) {
+        *reason = "there is no such file in " + WideToUtf8(walked);
+        return kFileNotFound;
+      }
+      *reason = WideToUtf8(next) + ": " + HostReason(error);
+      return DosErrorFromWin32(error);
+    }
+    if (int error = FolderFailure(next, "the folder " + WideToUtf8(next), reason)) return error;
+    walked = next;
+  }
+  return 0;
 }
 
 int ToHostPath(const std::string& dosPath, std::wstring* hostPath) {

@@ -36,4 +36,18 @@ const DriveTable& CurrentDriveTable();
 // unknown current directory).
 int ToHostPath(const std::string& dosPath, std::wstring* hostPath);
 
+// ToHostPath that also says, when it fails, how far the path resolved and
+// why it stopped there, for a sysop: *hostPath is the host path the DOS path
+// stands for (the resolved part, then the rest as written; "" when the drive
+// has no host folder) and *reason names the step that failed in host terms
+// (a drive neither mapped nor the host's, with the variable to set; a drive
+// folder or folder that does not exist or is a file; a missing file).
+// mustExist: the last component must exist (an open, a delete). The same
+// result as the operation's own lookup.
+int ExplainDosPath(const std::string& dosPath, bool mustExist, std::wstring* hostPath,
+                   std::string* reason);
+
+// The reason a Win32 error gives, in the host's words.
+std::string HostReason(unsigned long hostError);
+
 }  // namespace platform

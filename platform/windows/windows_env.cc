@@ -6,6 +6,7 @@
 #include "platform/host_testing.h"
 #include "platform/windows/host_error.h"
 #include "platform/windows/host_paths.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 
@@ -181,6 +182,24 @@ int WindowsEnv::Delete(const std::string& dosPath) {
   if (int error = Refusal(hostPath, true, true)) return error;
   if (!DeleteFileW(hostPath.c_str())) return LastError();
   return 0;
+}
+
+PathProbe WindowsEnv::Probe(const std::string& dosPath, FileAccess access) {
+  PathProbe probe;
+  std::wstring hostPath;
+  probe.error = ExplainDosPath(dosPath, access != FileAccess::kCreate, &hostPath, &probe.reason);
+  probe.hostPath = WideToUtf8(hostPath);
+  if (probe.error != 0) return probe;
+  DWORD attributes = GetFileAttributesW(hostPath.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return probe;  // a new file
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    probe.reason = "it is a folder, not a file";
+    probe.error = kAccessDenied;
+  } else if (attributes & FILE_ATTRIBUTE_READONLY) {
+    probe.reason = "the file has the read-only attribute";
+    probe.error = kAccessDenied;
+  }
+  return probe;
 }
 
 char WindowsEnv::CurrentDrive() { return CurrentDriveTable().currentDrive; }

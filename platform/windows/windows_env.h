@@ -38,6 +38,10 @@ class WindowsEnv : public Env {
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  // The lookup as the operation makes it, then the entry's attributes (a
+  // folder, the read-only attribute). The host's access control lists are
+  // not consulted: a refusal there shows when the operation is tried.
+  PathProbe Probe(const std::string& dosPath, FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 

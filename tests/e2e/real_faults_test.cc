@@ -23,7 +23,9 @@
 namespace e2e {
 namespace {
 
-void MakeReadOnly(const fs::path& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0) << path; }
+void MakeReadOnly(const fs::path& path) {
+  ASSERT_EQ(chmod(path.string().c_str(), 0444), 0) << path;
+}
 
 void ReplaceByDirectory(const fs::path& path) {
   fs::remove(path);
@@ -75,7 +77,8 @@ HintText Hint(std::string dosPath, std::string name, std::string reason) {
 HintText ThroughAFileHint(std::string dosPath, std::string through, std::string below) {
   return [=](const Sandbox& box) {
     std::string file = box.Host(through).string();
-    return "sifter: " + dosPath + ", on the host " + file + below + ": " + file +
+    std::string rest = fs::path(below).make_preferred().string();
+    return "sifter: " + dosPath + ", on the host " + file + rest + ": " + file +
            " is not a folder\n";
   };
 }
@@ -178,11 +181,14 @@ TEST_P(RealFaultTest, ThePreviewForeseesTheStop) {
 const std::set<int32_t> kFirst = {2};
 const std::set<int32_t> kBoth = {2, 4};
 
-INSTANTIATE_TEST_SUITE_P(
-    Host, RealFaultTest,
-    testing::Values(
+// The full device is POSIX's /dev/full. On Windows (under Wine) a file
+// that is the device can't be made from the Windows side; a full disk is
+// tested there through the file layer (RunFaultTest) and the host's error
+// mapping (platform/windows/host_error_test.cc).
+const FaultCase kFaultCases[] = {
         // Every text of the log fails to reach the device: the first write
         // of its buffer stops the run before any record could change.
+#ifndef _WIN32
         FaultCase{"LogOnAFullDevice",
                   [](Sandbox& box) {
                     fs::remove(box.Host("SIFTER.LOG"));
@@ -194,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   nullptr,
                   false},
+#endif
         FaultCase{"ReadOnlyLog",
                   [](Sandbox& box) { MakeReadOnly(box.Host("SIFTER.LOG")); },
                   5,
@@ -255,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {2},
                   Hint("C:\\VBBS\\DATA\\VOTE2.DAT", "VOTE2.DAT", kReadOnly)},
         // The disk fills up at a record write: the run stops at that write.
+#ifndef _WIN32
         FaultCase{"SecondVoteFileOnAFullDevice",
                   [](Sandbox& box) {
                     fs::remove(box.Host("VOTE2.DAT"));
@@ -269,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {2},
                   nullptr,
                   false},
+#endif
         FaultCase{"FirstVoteFileIsADirectory",
                   [](Sandbox& box) { ReplaceByDirectory(box.Host("VOTE1.DAT")); },
                   5,
@@ -332,7 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
             {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
             LogAfter::kPass,
             {2},
-            ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG", "/VOTE.CFG")}),
+            ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG", "/VOTE.CFG")}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, RealFaultTest, testing::ValuesIn(kFaultCases),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // --- A file that vanishes between its search and its open -------------------
