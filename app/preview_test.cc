@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,6 +48,42 @@ TEST(ShellWordTest, QuotesWhatAShellWouldActOn) {
            {"", "''"},
        }) {
     EXPECT_EQ(ShellWord(c.word), c.shown) << c.word;
+  }
+}
+
+// The command prompt's form: backslashes need no quotes there, blanks and
+// its own operators do, and a double quote inside is escaped for the
+// program's argument parser.
+TEST(CmdWordTest, QuotesWhatTheCommandPromptWouldActOn) {
+  for (const auto& c : std::vector<std::pair<std::string, std::string>>{
+           {"/ULK=50", "/ULK=50"},
+           {"C:\\VBBS\\DATA", "C:\\VBBS\\DATA"},
+           {"a b", "\"a b\""},
+           {"a&b", "\"a&b\""},
+           {"a|b", "\"a|b\""},
+           {"<x>", "\"<x>\""},
+           {"^", "\"^\""},
+           {"=x", "\"=x\""},
+           {"", "\"\""},
+           {"say \"hi\"", "\"say \\\"hi\\\"\""},
+           {"dir\\ end\\", "\"dir\\ end\\\\\""},
+       }) {
+    EXPECT_EQ(CmdWord(c.first), c.second) << c.first;
+  }
+}
+
+TEST(PurgeCommandLinesTest, TheCommandPromptsFormSetsTheDrivesAndContinuesWithACaret) {
+  CommandPlace place{"Z:\\bbs\\VBBS", {{"SIFTER_DRIVE_C", "Z:\\bbs"}}};
+  std::vector<std::string> args = {"/ULK=50", "/FLAG=AB"};
+  EXPECT_EQ(PurgeCommandLines(args, place, platform::HostShell::kWindowsCmd),
+            (std::vector<std::string>{"cd /d Z:\\bbs\\VBBS && ^",
+                                      "set \"SIFTER_DRIVE_C=Z:\\bbs\" && sifter /ULK=50 /FLAG=AB"}));
+  std::vector<std::string> many(12, "/NOTCALLED=365");
+  std::vector<std::string> lines = PurgeCommandLines(many, {}, platform::HostShell::kWindowsCmd);
+  ASSERT_GE(lines.size(), 2u);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].ends_with(" ^")) << lines[i];
+    EXPECT_LE(lines[i].size(), 79u);
   }
 }
 
@@ -167,8 +204,16 @@ TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
   std::string expected = testsupport::TitleScreen() + testsupport::HeaderScreen() +
                          testsupport::CandidateScreen(bbs, 2) +
                          testsupport::CandidateScreen(bbs, 5) +
-                         "\n2 of 6 users selected.\nTo purge them:\ncd " + sandbox.Host("c/VBBS") +
-                         " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") + " sifter /PROMPT\n";
+                         "\n2 of 6 users selected.\nTo purge them:\n" +
+#ifdef _WIN32
+                         "cd /d " + std::filesystem::path(sandbox.Host("c/VBBS")).make_preferred().string() +
+                         " && ^\nset \"SIFTER_DRIVE_C=" +
+                         std::filesystem::path(sandbox.Host("c")).make_preferred().string() +
+                         "\" && sifter /PROMPT\n";
+#else
+                         "cd " + sandbox.Host("c/VBBS") + " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") +
+                         " sifter /PROMPT\n";
+#endif
   EXPECT_EQ(screen, expected);
   // SYSPATHS.CFG, USERFILE.DAT, and VOTE.CFG for its count of topics.
   EXPECT_EQ(env->Count(FileOp::kOpen), 3) << env->TraceText();

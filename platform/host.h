@@ -39,6 +39,11 @@ struct HostDriveSetting {
 };
 std::vector<HostDriveSetting> HostDriveSettings();
 
+// The shell a sysop pastes a command into on this host: a POSIX shell, or
+// Windows' command prompt (cmd.exe).
+enum class HostShell { kPosix, kWindowsCmd };
+HostShell HostCommandShell();
+
 // The local date and time (the time zone applies).
 LocalDate ReadHostDate();
 LocalTime ReadHostTime();

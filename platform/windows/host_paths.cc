@@ -194,6 +194,8 @@ const DriveTable& CurrentDriveTable() {
 
 std::string HostWorkingFolder() { return WideToUtf8(HostCurrentDirectory()); }
 
+HostShell HostCommandShell() { return HostShell::kWindowsCmd; }
+
 std::vector<HostDriveSetting> HostDriveSettings() {
   std::vector<HostDriveSetting> settings;
   DriveValues values = ReadDriveValues();

@@ -39,14 +39,24 @@ std::vector<int32_t> ListedUsers(const std::string& out) {
 // folder, with its drive C: mapped, "sifter" and the words (each needing no
 // quotes) that sifter acts on, in rows of at most 79 columns: a row that
 // would be longer ends in " \" and the next goes on, indented by two.
+// On Windows the same in the command prompt's words: "cd /d" and a " ^" at
+// the end of the cd line, set "SIFTER_DRIVE_C=..." &&, and " ^" ending a
+// row that goes on.
 std::string CommandOf(const Sandbox& box, const std::vector<std::string>& optionWords) {
+#ifdef _WIN32
+  std::string command = "cd /d " + box.CurrentDir().string() + " && ^\n";
+  std::string row = "set \"SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string() + "\" &&";
+  const std::string continuation = " ^\n";
+#else
   std::string command = "cd " + box.CurrentDir().string() + " &&\n";
   std::string row = "SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string();
+  const std::string continuation = " \\\n";
+#endif
   std::vector<std::string> words = {"sifter"};
   words.insert(words.end(), optionWords.begin(), optionWords.end());
   for (const std::string& word : words) {
     if (row.size() + 1 + word.size() + 2 > 79) {
-      command += row + " \\\n";
+      command += row + continuation;
       row = " ";
     }
     row += " " + word;

@@ -59,8 +59,12 @@ struct FaultCase {
   bool foreseeable = true;
 };
 
+#ifdef _WIN32
+const std::string kReadOnly = "the file has the read-only attribute";
+#else
 const std::string kReadOnly =
     "the file has no write permission bit, which is the DOS read-only attribute";
+#endif
 const std::string kAFolder = "it is a folder, not a file";
 
 // The hint of an operation on dosPath that failed, the fixture's file name
@@ -233,7 +237,7 @@ const FaultCase kFaultCases[] = {
                   // data folder, whose entry is a folder.
                   [](const Sandbox& box) {
                     std::string cwd = box.CurrentDir().string();
-                    return Hint("USERFILE.DAT", cwd + "/USERFILE.DAT",
+                    return Hint("USERFILE.DAT", cwd + HostRest("/USERFILE.DAT"),
                                 "there is no such file in " + cwd)(box) +
                            Hint("C:\\VBBS\\DATA\\USERFILE.DAT", "USERFILE.DAT", kAFolder)(box);
                   }},

@@ -45,6 +45,15 @@ inline std::string HostPathList(std::string posixList) {
 #endif
 }
 
+// The rest of a host path written with "/" ("/VBBS/DATA"), with this
+// host's separators.
+inline std::string HostRest(std::string rest) {
+#ifdef _WIN32
+  for (char& c : rest) c = c == '/' ? '\\' : c;
+#endif
+  return rest;
+}
+
 // The environment of a run from the fixture's current directory with drive
 // C: mapped: a PATH of system directories only, and a TERM that would get
 // the full screen if standard output were a terminal.
