@@ -337,3 +337,89 @@ TEST(RunningBbsTest, AUserFileShrinkingUnderThePassStopsItWith100) {
 
 }  // namespace
 }  // namespace e2e
+
+#ifdef _WIN32
+namespace e2e {
+namespace {
+
+// --- Share modes: the BBS holds its files open -----------------------------
+
+// Every file of the BBS held open by another process (this test's, which is
+// not sifter's) for reading and writing, as a DOS BBS under DOSBox holds
+// them: the C library's deny-none, which shares reading and writing but not
+// deleting. USERFILE.IDX is held too when `index` says so, with delete
+// sharing when `indexDeletable`.
+struct HeldFiles {
+  std::vector<HANDLE> handles;
+  HeldFiles(const Sandbox& box, bool index, bool indexDeletable) {
+    std::vector<std::string> names = {"SYSPATHS.CFG", "USERFILE.DAT", "EMAIL.DAT", "ONELINE.DAT",
+                                      "VOTE.CFG"};
+    for (int32_t k = 1; k <= box.bbs.voteTopics; ++k) {
+      names.push_back("VOTE" + std::to_string(k) + ".DAT");
+    }
+    if (index) names.push_back("USERFILE.IDX");
+    for (const std::string& name : names) {
+      DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      if (name == "USERFILE.IDX" && indexDeletable) share |= FILE_SHARE_DELETE;
+      HANDLE file = CreateFileW(box.Host(name).wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_NE(file, INVALID_HANDLE_VALUE) << name;
+      if (file != INVALID_HANDLE_VALUE) handles.push_back(file);
+    }
+  }
+  ~HeldFiles() {
+    for (HANDLE file : handles) CloseHandle(file);
+  }
+};
+
+struct ShareCase {
+  const char* name;
+  bool index;           // USERFILE.IDX held open too
+  bool indexDeletable;  // with delete sharing
+  int exitCode;
+};
+
+class ShareModeTest : public testing::TestWithParam<ShareCase> {};
+
+TEST_P(ShareModeTest, FilesTheBbsHoldsOpenStopNoPurge) {
+  const ShareCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(6, 75);
+  MakeCandidate(box.bbs.users[1]);
+  MakeCandidate(box.bbs.users[4]);
+  box.bbs.email.push_back(MakeMail(box.bbs, 2));
+  box.bbs.oneline.push_back(MakeMail(box.bbs, 5));
+  box.Write();
+  RunResult run;
+  {
+    HeldFiles held(box, c.index, c.indexDeletable);
+    ASSERT_FALSE(HasFailure());
+    run = box.Run({});
+  }
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, {2, 5}));
+  auto expected = box.TreeAfterPass({2, 5});
+  if (c.exitCode == 32) {
+    // Every user purged; the index the BBS holds stays, and the run-time
+    // error stop names the delete.
+    EXPECT_TRUE(HasRuntimeErrorLine(run.out, 32)) << run.out;
+    expected[TreeKey(box.root(), box.Host("USERFILE.IDX"))] = FileBytes(box.bbs, "USERFILE.IDX");
+  } else {
+    EXPECT_EQ(run.out, PassScreen(box.bbs, {2, 5}));
+  }
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ShareModeTest,
+    testing::Values(ShareCase{"DataFilesHeld", false, false, 0},
+                    ShareCase{"IndexHeldWithDeleteSharing", true, true, 0},
+                    // DOS's "another process holds the file in a sharing mode
+                    // that excludes this": 32, at the very end of the pass.
+                    ShareCase{"IndexHeldWithoutDeleteSharing", true, false, 32}),
+    [](const testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
+#endif
