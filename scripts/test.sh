@@ -7,9 +7,12 @@
 #      the whole suite again under qemu-aarch64, its Debian package, and the
 #      comparison of the two builds' numbers and purges
 #      (tools/crosscheck/compare.sh);
-#   3. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   4. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
-#   5. one run of sifter on a demo BBS under valgrind memcheck.
+#   3. the Windows cross build (mingw-w64), the whole suite again under Wine
+#      with the console read through a pseudo terminal (tests/wine/), its zip,
+#      and the comparison of its numbers and purges with the native build's;
+#   4. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   5. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
+#   6. one run of sifter on a demo BBS under valgrind memcheck.
 # Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,6 +57,22 @@ if [[ $(dpkg --print-architecture) != arm64 ]]; then
   step "aarch64: the same numbers and purges as the native build"
   tools/crosscheck/compare.sh build build/aarch64 "$(command -v qemu-aarch64)"
 fi
+
+step "windows: cross build and test under Wine"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
+rm -f build/windows/sifter-*.zip
+(cd build/windows && cpack -G ZIP >/dev/null)
+zip=$(ls build/windows/sifter-*-windows-x86_64.zip)
+contents=" $(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')"
+echo "package: $(basename "$zip"):$contents"
+for file in sifter.exe sifter-preview.exe sifter-mkbbs.exe README.md LICENSE.txt manual/sifter.txt; do
+  [[ "$contents" == *" $file "* ]] || { echo "the zip lacks $file"; exit 1; }
+done
+
+step "windows: the same numbers and purges as the native build"
+tools/crosscheck/compare.sh build build/windows "$root/cmake/wine-run.sh"
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSIFTER_SANITIZE=address,undefined >/dev/null
