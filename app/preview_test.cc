@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,9 +75,10 @@ TEST(CmdWordTest, QuotesWhatTheCommandPromptWouldActOn) {
 TEST(PurgeCommandLinesTest, TheCommandPromptsFormSetsTheDrivesAndContinuesWithACaret) {
   CommandPlace place{"Z:\\bbs\\VBBS", {{"SIFTER_DRIVE_C", "Z:\\bbs"}}};
   std::vector<std::string> args = {"/ULK=50", "/FLAG=AB"};
-  EXPECT_EQ(PurgeCommandLines(args, place, platform::HostShell::kWindowsCmd),
-            (std::vector<std::string>{"cd /d Z:\\bbs\\VBBS && ^",
-                                      "set \"SIFTER_DRIVE_C=Z:\\bbs\" && sifter /ULK=50 /FLAG=AB"}));
+  EXPECT_EQ(
+      PurgeCommandLines(args, place, platform::HostShell::kWindowsCmd),
+      (std::vector<std::string>{"cd /d Z:\\bbs\\VBBS && ^",
+                                "set \"SIFTER_DRIVE_C=Z:\\bbs\" && sifter /ULK=50 /FLAG=AB"}));
   std::vector<std::string> many(12, "/NOTCALLED=365");
   std::vector<std::string> lines = PurgeCommandLines(many, {}, platform::HostShell::kWindowsCmd);
   ASSERT_GE(lines.size(), 2u);
@@ -201,18 +202,17 @@ class PreviewRunTest : public ::testing::Test {
 TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
   EXPECT_EQ(Run({"/PROMPT"}), 0) << screen;
 
-  std::string expected = testsupport::TitleScreen() + testsupport::HeaderScreen() +
-                         testsupport::CandidateScreen(bbs, 2) +
-                         testsupport::CandidateScreen(bbs, 5) +
-                         "\n2 of 6 users selected.\nTo purge them:\n" +
+  std::string expected =
+      testsupport::TitleScreen() + testsupport::HeaderScreen() +
+      testsupport::CandidateScreen(bbs, 2) + testsupport::CandidateScreen(bbs, 5) +
+      "\n2 of 6 users selected.\nTo purge them:\n" +
 #ifdef _WIN32
-                         "cd /d " + std::filesystem::path(sandbox.Host("c/VBBS")).make_preferred().string() +
-                         " && ^\nset \"SIFTER_DRIVE_C=" +
-                         std::filesystem::path(sandbox.Host("c")).make_preferred().string() +
-                         "\" && sifter /PROMPT\n";
+      "cd /d " + std::filesystem::path(sandbox.Host("c/VBBS")).make_preferred().string() +
+      " && ^\nset \"SIFTER_DRIVE_C=" +
+      std::filesystem::path(sandbox.Host("c")).make_preferred().string() + "\" && sifter /PROMPT\n";
 #else
-                         "cd " + sandbox.Host("c/VBBS") + " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") +
-                         " sifter /PROMPT\n";
+      "cd " + sandbox.Host("c/VBBS") + " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") +
+      " sifter /PROMPT\n";
 #endif
   EXPECT_EQ(screen, expected);
   // SYSPATHS.CFG, USERFILE.DAT, and VOTE.CFG for its count of topics.

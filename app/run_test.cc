@@ -184,7 +184,8 @@ TEST_F(RunTest, LongPathIsSearchedWhole) {
       filler += std::string(std::min<size_t>(20, fillerLength - filler.size()), 'f');
     }
     ASSERT_EQ(filler.size(), fillerLength);
-    testsupport::SetVariable("PATH", filler + testsupport::kPathListSeparator + sandbox.Host("EMPTY"));
+    testsupport::SetVariable("PATH",
+                             filler + testsupport::kPathListSeparator + sandbox.Host("EMPTY"));
     EXPECT_EQ(Run({}), 0) << spare;
     EXPECT_NE(ScreenRows()[0], kNotFoundLines[0]) << spare;
   }

@@ -161,8 +161,12 @@ TEST(ReportTextTest, RuntimeErrorLineForm) {
 // (sifter-test-child) does what the shell does on POSIX.
 TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
   TempDir tmp;
-  RunResult result = RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"echo", "arg"}, tmp.path,
-                                 {{"FOO", "bar"}}, std::string("in\0put", 6), 10});
+  RunResult result = RunProgram({SIFTER_TEST_CHILD_PROGRAM,
+                                 {"echo", "arg"},
+                                 tmp.path,
+                                 {{"FOO", "bar"}},
+                                 std::string("in\0put", 6),
+                                 10});
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_EQ(result.out, tmp.path.string() + "\nbar arg\n" + std::string("in\0put", 6));
   EXPECT_EQ(result.err, "oops\n");
@@ -171,10 +175,12 @@ TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
 
 TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
   TempDir tmp;
-  RunResult eof = RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"echo", "x"}, tmp.path, {}, std::nullopt, 10});
+  RunResult eof =
+      RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"echo", "x"}, tmp.path, {}, std::nullopt, 10});
   EXPECT_EQ(eof.exitCode, 3);
   EXPECT_EQ(eof.out, tmp.path.string() + "\n x\n");
-  RunResult hung = RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"sleep"}, tmp.path, {}, std::nullopt, 1});
+  RunResult hung =
+      RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"sleep"}, tmp.path, {}, std::nullopt, 1});
   EXPECT_TRUE(hung.timedOut);
   EXPECT_EQ(hung.exitCode, -1);
 }

@@ -42,8 +42,7 @@ void ScopedVariable::Unset() { UnsetVariable(name_); }
 // library an empty value removes the variable; the host keeps it empty.)
 void SetVariable(const std::string& name, const std::string& value) {
   _putenv_s(name.c_str(), value.c_str());
-  SetEnvironmentVariableW(platform::Utf8ToWide(name).c_str(),
-                          platform::Utf8ToWide(value).c_str());
+  SetEnvironmentVariableW(platform::Utf8ToWide(name).c_str(), platform::Utf8ToWide(value).c_str());
 }
 
 void UnsetVariable(const std::string& name) {

@@ -19,8 +19,9 @@ namespace {
 class FakeConsole : public ConsoleCells {
  public:
   FakeConsole(int columns, int rows)
-      : columns_(columns), chars(rows, std::wstring(columns, L' ')), attributes(rows,
-                                                                                std::vector<uint16_t>(columns, 7)) {}
+      : columns_(columns),
+        chars(rows, std::wstring(columns, L' ')),
+        attributes(rows, std::vector<uint16_t>(columns, 7)) {}
   void Write(int column, int row, std::wstring_view text, uint16_t attribute) override {
     for (size_t i = 0; i < text.size() && column + static_cast<int>(i) < columns_; ++i) {
       chars[row][column + i] = text[i];
@@ -71,8 +72,8 @@ using ConsoleVtTest = ConsoleVtFixture;
 TEST_F(ConsoleVtTest, GlyphsInColoursAtTheAddressedCell) {
   std::string out;
   AppendCursorTo(out, 10, 5);
-  AppendSgr(out, ColourPair{14, 1});  // yellow on blue
-  out += "A\xe2\x94\x80\xe2\x88\x9a";   // A, the line glyph, the check mark
+  AppendSgr(out, ColourPair{14, 1});   // yellow on blue
+  out += "A\xe2\x94\x80\xe2\x88\x9a";  // A, the line glyph, the check mark
   Play(out);
   EXPECT_EQ(console.chars[4].substr(9, 3), L"A\u2500\u221a");
   EXPECT_EQ(console.attributes[4][9], 0x1e);
@@ -159,7 +160,7 @@ TEST_F(ConsoleVtTest, EraseCursorShapesBellAndOtherSequences) {
   shapes.clear();
   AppendCursorShape(shapes, 7, 7);
   Play(shapes);
-  EXPECT_EQ(console.size, 25);  // an underline
+  EXPECT_EQ(console.size, 25);   // an underline
   Play("\a\x1b[6n\x1b[?1049h");  // the bell; a query and a mode it does not know
   EXPECT_EQ(console.beeps, 1);
   EXPECT_EQ(console.chars[1].substr(0, 6), L"ab    ");
@@ -176,7 +177,8 @@ TEST_F(ConsoleVtTest, ASequenceOrCharacterSplitAcrossWritesIsWholeOnce) {
 // give exactly the screen model's cells.
 TEST_F(ConsoleVtTest, TheScreensTerminalFormGivesTheModelsCells) {
   std::string bytes;
-  ScreenStartFullScreenForTesting(&bytes, true, 1, 25, 25, [] { return 'n'; }, 80);
+  ScreenStartFullScreenForTesting(
+      &bytes, true, 1, 25, 25, [] { return 'n'; }, 80);
   ScreenSetColour(ColourPair{15, 1});
   ScreenClearWindow();
   ScreenWrite("  Title\r\n");

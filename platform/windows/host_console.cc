@@ -182,8 +182,8 @@ void StartOutput(HostTerminal& terminal) {
   }
   console.outputMode = mode;
   console.outputModeSaved = true;
-  if (SetConsoleMode(console.out, mode | ENABLE_PROCESSED_OUTPUT |
-                                      ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+  if (SetConsoleMode(console.out,
+                     mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
       ConsoleReadsSequences(console.out)) {
     console.output = OutputKind::kConsoleVt;
     return;
@@ -296,10 +296,10 @@ bool StartRawKeyboard() {
   if (!GetConsoleMode(console.in, &mode)) return false;
   // Key events one at a time, no echo, no line editing; Ctrl-C stays a
   // control event (processed input), so it is the break.
-  DWORD raw = (mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                          ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT |
-                                          ENABLE_VIRTUAL_TERMINAL_INPUT)) |
-              ENABLE_PROCESSED_INPUT;
+  DWORD raw =
+      (mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
+                                  ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
+      ENABLE_PROCESSED_INPUT;
   if (!SetConsoleMode(console.in, raw)) return false;
   console.inputMode = mode;
   console.inputModeSaved = true;
@@ -376,8 +376,8 @@ void CancelBlockedRead() {
 
 int ReadStreamByte() {
   if (readingThread == nullptr) {
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &readingThread,
-                    0, FALSE, DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &readingThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
   }
   if (TakeBreak()) return kInterrupted;
   unsigned char b = 0;

@@ -3,9 +3,9 @@
 namespace platform {
 
 namespace {
-constexpr uint32_t kWriteProtect = 19;    // ERROR_WRITE_PROTECT: critical error 0
-constexpr uint32_t kGenFailure = 31;      // ERROR_GEN_FAILURE: critical error 12
-constexpr int kCriticalErrorBase = 150;   // 150 + the critical error
+constexpr uint32_t kWriteProtect = 19;   // ERROR_WRITE_PROTECT: critical error 0
+constexpr uint32_t kGenFailure = 31;     // ERROR_GEN_FAILURE: critical error 12
+constexpr int kCriticalErrorBase = 150;  // 150 + the critical error
 }  // namespace
 
 int DosErrorFromWin32(uint32_t hostError) {

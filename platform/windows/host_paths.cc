@@ -201,17 +201,17 @@ std::vector<HostDriveSetting> HostDriveSettings() {
   DriveValues values = ReadDriveValues();
   for (size_t i = 0; i < values.size(); ++i) {
     if (!values[i] || values[i]->empty()) continue;
-    settings.push_back({std::string("SIFTER_DRIVE_") + static_cast<char>('A' + i),
-                        WideToUtf8(*values[i])});
+    settings.push_back(
+        {std::string("SIFTER_DRIVE_") + static_cast<char>('A' + i), WideToUtf8(*values[i])});
   }
   return settings;
 }
 
 std::string HostReason(unsigned long hostError) {
   wchar_t* text = nullptr;
-  DWORD got = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, hostError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  DWORD got = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, hostError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = got > 0 && text != nullptr ? std::wstring(text, got) : L"";
   if (text != nullptr) LocalFree(text);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||

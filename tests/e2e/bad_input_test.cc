@@ -138,51 +138,51 @@ TEST_P(DirectoryTextTest, EndsWithTheDesignedResult) {
 
 const DirCase kDirCases[] = {
 #ifndef _WIN32
-                             // Control bytes are part of the name like any other byte.
-                             // (POSIX only: a Windows folder's name can't hold them.)
-                             DirCase{"ControlBytesInTheName",
-                                     [](BbsFixture& b) {
-                                       b.dataDir =
-                                           "C:\\VBBS\\D\x01\x07\x1b"
-                                           "TA";
-                                       b.mailDir = "C:\\VBBS\\M\x7f\xff";
-                                     },
-                                     nullptr,
-                                     0,
-                                     {}},
+    // Control bytes are part of the name like any other byte.
+    // (POSIX only: a Windows folder's name can't hold them.)
+    DirCase{"ControlBytesInTheName",
+            [](BbsFixture& b) {
+              b.dataDir =
+                  "C:\\VBBS\\D\x01\x07\x1b"
+                  "TA";
+              b.mailDir = "C:\\VBBS\\M\x7f\xff";
+            },
+            nullptr,
+            0,
+            {}},
 #endif
-                             DirCase{"FortyCharactersWithoutABlank",
-                                     [](BbsFixture& b) {
-                                       b.dataDir = "C:\\VBBS\\DATA\\" + std::string(27, 'D');
-                                       b.mailDir = "C:\\VBBS\\" + std::string(32, 'M');
-                                       b.systemDir = "C:\\" + std::string(37, 'S');
-                                     },
-                                     nullptr,
-                                     0,
-                                     {}},
-                             DirCase{"TrailingBackslashes",
-                                     nullptr,
-                                     [](BbsFixture& b) {
-                                       b.dataDir += "\\\\";
-                                       b.mailDir += "\\\\\\";
-                                       b.systemDir += "\\\\";
-                                     },
-                                     0,
-                                     {}},
-                             // A byte 0 ends the name: the log's name is the data directory
-                             // itself, which can't be created over.
-                             DirCase{"ByteZeroInTheDataDirectory",
-                                     nullptr,
-                                     [](BbsFixture& b) { b.dataDir += kNul + "junk"; },
-                                     5,
-                                     {}},
-                             // Both message files' names end at the byte 0 in EMAIL.DAT: its
-                             // records are marked twice, ONELINE.DAT is never opened.
-                             DirCase{"ByteZeroInTheMailDirectory",
-                                     nullptr,
-                                     [](BbsFixture& b) { b.mailDir += "\\EMAIL.DAT" + kNul; },
-                                     0,
-                                     {"ONELINE.DAT"}}};
+    DirCase{"FortyCharactersWithoutABlank",
+            [](BbsFixture& b) {
+              b.dataDir = "C:\\VBBS\\DATA\\" + std::string(27, 'D');
+              b.mailDir = "C:\\VBBS\\" + std::string(32, 'M');
+              b.systemDir = "C:\\" + std::string(37, 'S');
+            },
+            nullptr,
+            0,
+            {}},
+    DirCase{"TrailingBackslashes",
+            nullptr,
+            [](BbsFixture& b) {
+              b.dataDir += "\\\\";
+              b.mailDir += "\\\\\\";
+              b.systemDir += "\\\\";
+            },
+            0,
+            {}},
+    // A byte 0 ends the name: the log's name is the data directory
+    // itself, which can't be created over.
+    DirCase{"ByteZeroInTheDataDirectory",
+            nullptr,
+            [](BbsFixture& b) { b.dataDir += kNul + "junk"; },
+            5,
+            {}},
+    // Both message files' names end at the byte 0 in EMAIL.DAT: its
+    // records are marked twice, ONELINE.DAT is never opened.
+    DirCase{"ByteZeroInTheMailDirectory",
+            nullptr,
+            [](BbsFixture& b) { b.mailDir += "\\EMAIL.DAT" + kNul; },
+            0,
+            {"ONELINE.DAT"}}};
 
 INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest, testing::ValuesIn(kDirCases),
                          [](const testing::TestParamInfo<DirCase>& info) {

@@ -114,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 #else
                           ", /usr/bin, /bin, " +
 #endif
-                          box.root().string() +
-                          "\n";
+                          box.root().string() + "\n";
                  }}),
     [](const testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "testsupport/child_process.h"
 #include "tests/e2e/sifter_e2e.h"
+#include "testsupport/child_process.h"
 
 namespace e2e {
 

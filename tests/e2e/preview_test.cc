@@ -100,11 +100,9 @@ std::map<std::string, Stamp> Stamps(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     WIN32_FILE_ATTRIBUTE_DATA info = {};
     EXPECT_TRUE(GetFileAttributesExW(entry.path().wstring().c_str(), GetFileExInfoStandard, &info));
-    Stamp stamp{"",
-                info.dwFileAttributes,
+    Stamp stamp{"", info.dwFileAttributes,
                 (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                Ticks(info.ftLastWriteTime),
-                Ticks(info.ftCreationTime)};
+                Ticks(info.ftLastWriteTime), Ticks(info.ftCreationTime)};
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) stamp.bytes = ReadBytes(entry.path());
     stamps[TreeKey(root, entry.path())] = stamp;
   }
@@ -551,8 +549,8 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
 
 #ifdef _WIN32
   // Standard output (and error) into the file, as cmd's "> list.txt" does.
-  ChildProcess child(SIFTER_PREVIEW_PROGRAM, {"/NOTCALLED=365"}, box.CurrentDir(),
-                     box.environment, list);
+  ChildProcess child(SIFTER_PREVIEW_PROGRAM, {"/NOTCALLED=365"}, box.CurrentDir(), box.environment,
+                     list);
   ChildEnd end = child.Wait();
   RunResult run;
   run.exitCode = end.exitCode;

@@ -184,7 +184,8 @@ TEST(PurgeLayout, PurgeChangesExactlyTheTabledBytes) {
   request.program = SIFTER_PROGRAM;
   request.args = {"/ULK=100", "/PCR=0.5", "/FLAG=Q"};
   request.workingDirectory = vbbs;
-  request.environment = {{"PATH", e2e::HostPathList("/usr/bin:/bin")}, {"SIFTER_DRIVE_C", c.string()}};
+  request.environment = {{"PATH", e2e::HostPathList("/usr/bin:/bin")},
+                         {"SIFTER_DRIVE_C", c.string()}};
   const testsupport::RunResult run = testsupport::RunProgram(request);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 

@@ -1,10 +1,9 @@
 // Sifter beside a running BBS. A second process (on Windows a thread of the
-// test process, which is not sifter's), with file handles of its own, keeps rewriting the records of users Sifter does not purge,
-// appends mail and appends users (who match the purge criteria) while a long
-// purge runs: none of its writes is lost, and the appended users are not
-// visited. A user file that shrinks under the pass stops it with 100; that
-// case is made exact in-process by a file layer that truncates the file
-// after a chosen read.
+// test process, which is not sifter's), with file handles of its own, keeps rewriting the records
+// of users Sifter does not purge, appends mail and appends users (who match the purge criteria)
+// while a long purge runs: none of its writes is lost, and the appended users are not visited. A
+// user file that shrinks under the pass stops it with 100; that case is made exact in-process by a
+// file layer that truncates the file after a chosen read.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -93,8 +92,8 @@ struct BbsWriter {
   bool Started() const { return thread.joinable(); }
 
   static HANDLE Open(const fs::path& path, DWORD access) {
-    return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   static bool WriteAt(HANDLE file, const std::string& bytes, int64_t at) {
     OVERLAPPED where = {};
@@ -121,8 +120,7 @@ struct BbsWriter {
         std::string record = RewrittenUser(box.bbs, n, counts.version);
         if (!WriteAt(users, record, int64_t{n - 1} * bbsfiles::user::kSize)) result = 4;
       }
-      std::string mail =
-          NewMail(box.bbs, rewritten[counts.mails % rewritten.size()], counts.mails);
+      std::string mail = NewMail(box.bbs, rewritten[counts.mails % rewritten.size()], counts.mails);
       if (result == 0 && !WriteAt(appendMail, mail, -1)) result = 5;
       ++counts.mails;
       if (counts.version % 4 == 0) {

@@ -44,7 +44,8 @@ TEST_P(SystemPathsSearchTest, LooksInTheCurrentDirectoryThenPath) {
   if (c.path) {
     std::string path = HostPathList(*c.path);
     size_t at = path.find("<cfg>");
-    if (at != std::string::npos) path.replace(at, 5, box.Host("SYSPATHS.CFG").parent_path().string());
+    if (at != std::string::npos)
+      path.replace(at, 5, box.Host("SYSPATHS.CFG").parent_path().string());
     box.environment["PATH"] = path;
   }
   auto before = ReadTree(box.root());

@@ -97,7 +97,7 @@ struct PurgeRun {
 // args, answering the questions with answers, and one key more (`last`) at
 // the question after them when there is one.
 PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::string>& args,
-          const std::string& answers, const std::string& last = "") {
+               const std::string& answers, const std::string& last = "") {
   e2e::Sandbox box;
   box.bbs = bbs;
   box.Write();
@@ -119,8 +119,8 @@ PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::
   for (char key : keys) {
     if (!child.WaitFor([&] { return child.CursorRowIsTheQuestion(); }, 30s)) break;
     // The question is whole once the cursor stands after it.
-    child.WaitFor([&] { return child.term.CursorColumn() == static_cast<int>(kQuestion.size()) + 2; },
-                  5s);
+    child.WaitFor(
+        [&] { return child.term.CursorColumn() == static_cast<int>(kQuestion.size()) + 2; }, 5s);
     run.atQuestions.push_back(Seen(child.term));
     child.Type(std::string(1, key));
     // The answer is taken once the question's row is cleared.
@@ -140,7 +140,10 @@ e2e::BbsFixture TestBbs() {
   for (int n : {2, 5, 6, 9, 13, 17, 18, 21, 22, 25, 29, 33, 34, 37, 38, 40}) {
     e2e::MakeCandidate(bbs.users[static_cast<size_t>(n - 1)]);
   }
-  bbs.users[4].handle = std::string("Caf\x82 \x03" "4Br\x81" "ck\x9b");  // code page 437 and a colour code
+  bbs.users[4].handle = std::string(
+      "Caf\x82 \x03"
+      "4Br\x81"
+      "ck\x9b");  // code page 437 and a colour code
   bbs.users[8].flags = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   return bbs;
 }
@@ -169,9 +172,11 @@ TEST_F(WineConsoleTest, APurgeShowsTheSameCellsAndColoursAndLeavesTheSameFiles) 
   ASSERT_EQ(windows.atQuestions.size(), native.atQuestions.size());
   for (size_t i = 0; i < native.atQuestions.size(); ++i) {
     EXPECT_TRUE(windows.atQuestions[i] == native.atQuestions[i])
-        << "at question " << i + 1 << ":" << Differences(windows.atQuestions[i], native.atQuestions[i]);
+        << "at question " << i + 1 << ":"
+        << Differences(windows.atQuestions[i], native.atQuestions[i]);
   }
-  EXPECT_TRUE(windows.atEnd == native.atEnd) << "at the end:" << Differences(windows.atEnd, native.atEnd);
+  EXPECT_TRUE(windows.atEnd == native.atEnd)
+      << "at the end:" << Differences(windows.atEnd, native.atEnd);
   EXPECT_EQ(windows.files, native.files);
 }
 

@@ -39,8 +39,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   std::wstring path = platform::Utf8ToWide(program);
   PROCESS_INFORMATION process = {};
   BOOL started = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP,
-                                block.data(), directory.c_str(), &startup, &process);
+                                CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, block.data(),
+                                directory.c_str(), &startup, &process);
   DWORD error = GetLastError();
   CloseHandle(in);
   CloseHandle(out);

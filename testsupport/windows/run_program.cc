@@ -92,8 +92,8 @@ RunResult RunProgram(const RunRequest& request) {
     size_t written = 0;
     while (written < input.size()) {
       DWORD n = 0;
-      if (!WriteFile(inWrite.h, input.data() + written,
-                     static_cast<DWORD>(input.size() - written), &n, nullptr)) {
+      if (!WriteFile(inWrite.h, input.data() + written, static_cast<DWORD>(input.size() - written),
+                     &n, nullptr)) {
         break;  // the child stopped reading
       }
       written += n;
