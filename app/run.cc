@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "purge/journal.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
 #include "purge/purging_handler.h"
@@ -25,9 +26,14 @@ std::string SystemPathsSearchList() {
   return support::LeftText(".;" + platform::HostSearchList(), static_cast<int>(support::kMaxText));
 }
 
-void RunSteps(const std::vector<std::string>& args) {
-  const bbsfiles::SystemPaths paths = LoadSystemPaths();
-  bbsfiles::CreateLog(bbsfiles::DataDirText(paths) + "\\SIFTER.LOG");
+void RunSteps(const std::vector<std::string>& args, platform::JournalStore* journal) {
+  std::string sysPathsPath;
+  const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsPath);
+  std::string logPath = bbsfiles::DataDirText(paths) + "\\SIFTER.LOG";
+  // Before the log is created: creating it replaces the previous one,
+  // which the journal keeps.
+  if (journal != nullptr) purge::OpenJournal(*journal, {args, sysPathsPath, paths, logPath});
+  bbsfiles::CreateLog(logPath);
   console::ShowTitle();
   const purge::PurgeOptions options = ParseOptions(args);
   purge::PurgingHandler purging(paths, options.prompt);
@@ -42,26 +48,30 @@ void ResetRunState() {
   console::InitColourTable();
 }
 
-bbsfiles::SystemPaths LoadSystemPaths() {
+bbsfiles::SystemPaths LoadSystemPaths(std::string* openedPath) {
   std::string found = bbsfiles::FindFile("SYSPATHS.CFG", SystemPathsSearchList());
   if (found.empty()) console::StopWithoutSystemPaths();
   bbsfiles::RecordFile file{bbsfiles::FileRole::kSysPaths};
-  file.Open(bbsfiles::ExpandPath(found), bbsfiles::syspaths::kSize);
+  std::string path = bbsfiles::ExpandPath(found);
+  if (openedPath != nullptr) *openedPath = path;
+  file.Open(path, bbsfiles::syspaths::kSize);
   bbsfiles::SystemPaths paths;
   file.ReadRecord(0, paths.bytes.data());
   file.Close();
   return paths;
 }
 
-int RunSifter(const std::vector<std::string>& args) {
+int RunSifter(const std::vector<std::string>& args, platform::JournalStore* journal) {
   try {
     ResetRunState();
-    RunSteps(args);
+    RunSteps(args, journal);
+    purge::CloseJournal(std::nullopt);
     return 0;
   } catch (const platform::RunEnded& ended) {
     // The log text still buffered is written out before the stop's code is
     // returned; a failure doing so leaves the stop's own message and code.
     bbsfiles::CloseLogQuietly();
+    purge::CloseJournal(ended);
     return ended.exitCode;
   }
 }

@@ -1,13 +1,5 @@
-// Test entry to the run-time error stop.
+// Test entry to the run-time error stop: RuntimeErrorLine, the stop's line,
+// is declared with the stop itself.
 #pragma once
 
-#include <string>
-
 #include "bbsfiles/runtime_error.h"
-
-namespace bbsfiles {
-
-// The stop's line without its line end: "Runtime error 002 at 1500:0010."
-std::string RuntimeErrorLine(int errorNumber, FileRole role, FileStep step);
-
-}  // namespace bbsfiles

@@ -365,7 +365,7 @@ void CheckPreview(testsupport::MemoryEnv& env, const Bbs& bbs, const std::vector
 class PurgeAllHandler : public purge::CandidateHandler {
  public:
   explicit PurgeAllHandler(const bbsfiles::SystemPaths& paths) : paths_(paths) {}
-  void StartList(int32_t) override { console::ShowColumnHeaderOnScreen(); }
+  void StartList(const std::string&, int32_t) override { console::ShowColumnHeaderOnScreen(); }
   Answer Confirm(int32_t, const bbsfiles::UserRecord&) override { return {true, false}; }
   void Purge(int32_t userNumber, bbsfiles::UserRecord& user,
              bbsfiles::RecordFile& userFile) override {

@@ -9,6 +9,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -24,6 +26,26 @@ Env& HostEnv();
 // elements in DOS form joined with ";", "" when PATH is unset or empty. The
 // caller adds ".;" in front and applies the text length rule.
 std::string HostSearchList();
+
+// --- What the journal records of the host ----------------------------------
+
+// The folder the program was started in, as the host names it; "" when it
+// can't be read.
+std::string HostStartFolder();
+
+// Each mapped drive A: to Y: with its host folder, as the file services
+// use them now (Z: is always the host's root).
+std::vector<std::pair<char, std::string>> HostDriveRoots();
+
+// The DOS path on Z: that names a host path the journal holds
+// ("/srv/bbs/DATA" is "Z:\srv\bbs\DATA"), so that sifter-undo reaches the
+// BBS's files through the Env wherever the drives are mapped by then. ""
+// when the host path can't be written so: a relative one, or one whose
+// names hold a character that DOS paths separate at.
+std::string DosPathOfHostPath(const std::string& hostPath);
+
+// The folder that holds a host path ("/srv/bbs" for "/srv/bbs/SYSPATHS.CFG").
+std::string HostFolderOf(const std::string& hostPath);
 
 // The local date and time (the time zone applies).
 LocalDate ReadHostDate();

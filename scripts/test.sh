@@ -78,7 +78,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 build/sifter-mkbbs "$scratch/c" >/dev/null
 (cd "$scratch/c/VBBS" && printf 'ynynyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\r' |
-  SIFTER_DRIVE_C="$scratch/c" valgrind --quiet --error-exitcode=99 --leak-check=full \
+  SIFTER_DRIVE_C="$scratch/c" SIFTER_JOURNAL="$scratch/journal" \
+    valgrind --quiet --error-exitcode=99 --leak-check=full \
     "$root/build/sifter" /NOTCALLED=730 /PROMPT >/dev/null)
 echo "valgrind: no errors"
 echo

@@ -9,7 +9,9 @@
 // forwards the k-th read or write with its count cut to at most bytes and
 // returns 0 with the smaller count, as a host that delivered less would
 // (other kinds are not shortened).
-// CurrentDrive and CurrentDirectory are forwarded uncounted unless overridden.
+// CurrentDrive and CurrentDirectory are forwarded uncounted unless
+// overridden, and so is HostPathOf, which changes nothing and does not
+// fail a run.
 // Every counted call is appended to trace(): its kind, its DOS path (for
 // handle calls, the path the handle was opened or created with), its result,
 // and for reads and writes the bytes moved, for seeks the position.
@@ -26,7 +28,19 @@
 
 namespace testsupport {
 
-enum class FileOp { kAny, kQuery, kOpen, kCreate, kSeek, kRead, kWrite, kSize, kClose, kDelete };
+enum class FileOp {
+  kAny,
+  kQuery,
+  kOpen,
+  kCreate,
+  kSeek,
+  kRead,
+  kWrite,
+  kSize,
+  kClose,
+  kDelete,
+  kTruncate
+};
 
 // "query", "open", ... as used in TraceText().
 const char* FileOpName(FileOp op);
@@ -35,7 +49,7 @@ struct FileOpRecord {
   FileOp op;
   std::string path;
   int result;
-  int64_t amount;  // bytes read or written, the seek position, else 0
+  int64_t amount;  // bytes read or written, the seek position, the truncated size, else 0
 };
 
 class FaultEnv : public platform::Env {
@@ -69,6 +83,8 @@ class FaultEnv : public platform::Env {
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  int Truncate(platform::FileHandle handle, int32_t size) override;
+  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 

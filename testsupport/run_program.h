@@ -2,7 +2,9 @@
 //
 // The child gets exactly the environment given (plus TZ and the sanitizers'
 // *SAN_OPTIONS variables when the test process has them, so that the child
-// reads the same local clock and a sanitizer run keeps its settings), the
+// reads the same local clock and a sanitizer run keeps its settings, and
+// SIFTER_JOURNAL=off unless the environment names it, so that no sifter a
+// test starts writes a journal into the real home folder), the
 // given working directory, and the given bytes on standard input through a
 // pipe that is closed after them; without input bytes standard input is
 // /dev/null. Standard output and standard error are pipes, never terminals.

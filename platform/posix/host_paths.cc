@@ -371,4 +371,35 @@ int StatDosPath(const DriveTable& drives, const std::string& dosPath, std::strin
   return 0;
 }
 
+std::string HostStartFolder() {
+  std::string directory;
+  return HostCurrentDirectory(&directory) ? directory : std::string();
+}
+
+std::vector<std::pair<char, std::string>> HostDriveRoots() {
+  const DriveTable& drives = CurrentDriveTable();
+  std::vector<std::pair<char, std::string>> roots;
+  for (char letter = 'A'; letter < 'Z'; ++letter) {
+    const std::string& root = drives.roots[letter - 'A'];
+    if (!root.empty()) roots.emplace_back(letter, root);
+  }
+  return roots;
+}
+
+std::string HostFolderOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string DosPathOfHostPath(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return "";
+  if (hostPath.find('\\') != std::string::npos || hostPath.find('\0') != std::string::npos) {
+    return "";
+  }
+  std::string dos = "Z:";
+  for (char c : hostPath) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
 }  // namespace platform

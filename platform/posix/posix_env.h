@@ -41,6 +41,10 @@ class PosixEnv : public Env {
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  // ftruncate; the size's bits taken as unsigned, as for Seek.
+  int Truncate(FileHandle handle, int32_t size) override;
+  // The lookup of Create: the existing entry's own name where one matches.
+  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 

@@ -23,17 +23,23 @@ using namespace testsupport;
 namespace fs = std::filesystem;
 
 // The environment of a run from the fixture's current directory with drive
-// C: mapped: a PATH of system directories only, and a TERM that would get
-// the full screen if standard output were a terminal.
-inline std::map<std::string, std::string> RunEnvironment(const fs::path& root) {
-  return {
-      {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm"}, {"SIFTER_DRIVE_C", DriveCRoot(root).string()}};
+// C: mapped: a PATH of system directories only, a TERM that would get the
+// full screen if standard output were a terminal, and the journal in a
+// folder of its own, outside the BBS's tree.
+inline std::map<std::string, std::string> RunEnvironment(const fs::path& root,
+                                                         const fs::path& journal) {
+  return {{"PATH", "/usr/bin:/bin"},
+          {"TERM", "xterm"},
+          {"SIFTER_DRIVE_C", DriveCRoot(root).string()},
+          {"SIFTER_JOURNAL", journal.string()}};
 }
 
 struct Sandbox {
   TempDir tmp;
+  TempDir journal;  // the journal's folder (made by sifter below it)
   BbsFixture bbs;
-  std::map<std::string, std::string> environment = RunEnvironment(tmp.path);
+  std::map<std::string, std::string> environment =
+      RunEnvironment(tmp.path, journal.path / "journal");
 
   fs::path root() const { return tmp.path; }
   fs::path Host(const std::string& name) const { return HostPath(bbs, tmp.path, name); }

@@ -361,6 +361,7 @@ void StartSifterAtAPrompt(PtyChild& child, const std::filesystem::path& dir) {
   child.Start([&] {
     if (chdir(dir.c_str()) != 0) return 90;
     setenv("PATH", (dir / "nowhere").c_str(), 1);
+    setenv("SIFTER_JOURNAL", "off", 1);
     testsupport::ExecProgram(SIFTER_PROGRAM, {});
     return 91;
   });
@@ -456,6 +457,7 @@ TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
       if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(93);
       if (chdir((dir / "c" / "VBBS").c_str()) != 0) _exit(90);
       setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
+      setenv("SIFTER_JOURNAL", (dir / "journal").c_str(), 1);
       testsupport::ExecProgram(SIFTER_PROGRAM, {"/ULK=0"});
       _exit(91);
     }
@@ -494,6 +496,7 @@ TEST(TerminalTest, SifterPromptOnATerminal) {
   child.Start([&] {
     if (chdir((dir / "c" / "VBBS").c_str()) != 0) return 90;
     setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
+    setenv("SIFTER_JOURNAL", (dir / "journal").c_str(), 1);
     testsupport::ExecProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"});
     return 91;
   });
