@@ -353,8 +353,7 @@ DecodedJournal DecodeJournal(std::string_view bytes) {
   size_t at = 0;
   std::optional<size_t> badFrom;
   auto closeDamage = [&](size_t end, bool cutShort) {
-    if (!badFrom) return;
-    journal.damage.push_back({*badFrom, end - *badFrom, cutShort});
+    if (badFrom && *badFrom < end) journal.damage.push_back({*badFrom, end - *badFrom, cutShort});
     badFrom.reset();
   };
   while (at < bytes.size()) {
