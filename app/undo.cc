@@ -127,7 +127,7 @@ struct Run {
   std::optional<j::RunEndEntry> end;
   int users = 0;
   int damaged = 0;  // stretches of damaged bytes
-  bool cutShort = false;
+  bool torn = false;  // ends with what is left of an entry whose write was cut
 };
 
 // Runs of one second sort by their number: "-2" before "-10".
@@ -161,8 +161,8 @@ Run ReadRun(platform::JournalStore& store, const std::string& name) {
     if (std::holds_alternative<j::UserEntry>(found.entry)) ++run.users;
   }
   for (const j::Damage& damage : run.journal.damage) {
-    if (damage.cutShort) {
-      run.cutShort = true;
+    if (damage.torn) {
+      run.torn = true;
     } else {
       ++run.damaged;
     }
@@ -192,11 +192,12 @@ std::string EndText(const Run& run) {
   switch (cause) {
     case platform::EndCause::kBreak:
       return "cut short by a break (exit code 255)";
-    case platform::EndCause::kRuntimeError:
-      return "cut short by a run-time error: " +
-             bbsfiles::RuntimeErrorLine(
+    case platform::EndCause::kRuntimeError: {
+      std::string line = bbsfiles::RuntimeErrorLine(
                  run.end->exitCode, static_cast<bbsfiles::FileRole>(run.end->location >> 16),
                  static_cast<bbsfiles::FileStep>(run.end->location & 0xFFFF));
+      return "cut short by a run-time error: " + line.substr(0, line.size() - 1);
+    }
     case platform::EndCause::kBadOption:
       return "stopped at a malformed option";
     case platform::EndCause::kNoUserFile:
@@ -293,9 +294,10 @@ void ReportDamage(const Run& run, const UndoOutput& output) {
   for (const j::Damage& damage : run.journal.damage) {
     std::string where = "bytes " + std::to_string(damage.offset) + " to " +
                         std::to_string(damage.offset + damage.size - 1);
-    if (damage.cutShort) {
-      output.out("note: the journal ends inside an entry (" + where +
-                 "): a run cut short while writing it, before the change it was to describe\n");
+    if (damage.torn) {
+      output.out("note: " + where +
+                 " of the journal hold an entry whose write was cut short, before the change "
+                 "it was to describe\n");
     } else {
       output.out("damaged: " + where + " of the journal hold no valid entry: skipped\n");
     }

@@ -86,8 +86,9 @@ PreviousLog ReadPreviousLog(const std::string& path) {
   size_t got = 0;
   error = files.Read(handle, previous.bytes.data(), previous.bytes.size(), &got);
   if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kRead);
-  // A log that shrank since its size was taken: what came is what it held.
-  previous.bytes.resize(got);
+  // Fewer bytes than the size said, as for a record: the journal would not
+  // hold the whole log.
+  if (got != previous.bytes.size()) RuntimeErrorStop(100, FileRole::kLog, FileStep::kRead);
   error = files.Close(handle);
   if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kCloseAfterRead);
   return previous;

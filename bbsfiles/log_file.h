@@ -23,7 +23,8 @@ struct PreviousLog {
 // Reads what is at path now, through the Env in use: kNone when neither the
 // file nor its folder exists (creating the log then fails as designed, or
 // makes a new file), kNotAFile for a directory of that name, else the bytes
-// of the file as its size gives them. Another failure stops the run at a
+// of the file as its size gives them (fewer is failure 100, as for a
+// record). Another failure stops the run at a
 // location of its own: the log's open, size, seek-for-read, read and
 // close-after-read steps, none of which the log's own writing has.
 PreviousLog ReadPreviousLog(const std::string& path);

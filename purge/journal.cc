@@ -20,6 +20,8 @@ struct JournalState {
   platform::JournalStore* store = nullptr;
   platform::JournalHandle handle = -1;
   bool failed = false;  // a write failed: its hint is given, no second one
+  uint64_t written = 0;  // bytes handed to the store whole
+  uint32_t failedEntryAt = j::kNoFailedEntry;
   int32_t userCount = 0;
   int32_t purged = 0;
 };
@@ -78,7 +80,12 @@ void Write(const j::Entry& entry) {
   std::string bytes = j::EncodeEntry(entry);
   platform::JournalStatus status =
       theJournal.store->Append(theJournal.handle, bytes.data(), bytes.size());
-  if (status.ok()) return;
+  if (status.ok()) {
+    theJournal.written += bytes.size();
+    return;
+  }
+  // Some of its bytes may be in the file: RUN-END will say where they begin.
+  if (!theJournal.failed) theJournal.failedEntryAt = static_cast<uint32_t>(theJournal.written);
   auto step =
       static_cast<bbsfiles::FileStep>(static_cast<uint16_t>(bbsfiles::FileStep::kJournalEntry) +
                                       static_cast<uint16_t>(j::TypeOf(entry)));
@@ -173,6 +180,7 @@ void CloseJournal(const std::optional<platform::RunEnded>& ending) {
     end.exitCode = ending->exitCode;
     end.location = ending->location;
   }
+  end.failedEntryAt = theJournal.failedEntryAt;
   std::string bytes = j::EncodeEntry(end);
   platform::JournalStore& store = *theJournal.store;
   platform::JournalStatus status = store.Append(theJournal.handle, bytes.data(), bytes.size());

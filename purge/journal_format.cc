@@ -139,6 +139,7 @@ void Put(Out& out, const RunEndEntry& e) {
   out.U8(e.cause);
   out.S32(e.exitCode);
   out.U32(e.location);
+  out.U32(e.failedEntryAt);
 }
 
 // Each payload's reader: the entry, or nothing when the payload is not
@@ -244,6 +245,7 @@ std::optional<Entry> TakeRunEnd(In& in) {
   e.cause = in.U8();
   e.exitCode = in.S32();
   e.location = in.U32();
+  e.failedEntryAt = in.U32();
   if (!in.Whole()) return std::nullopt;
   return e;
 }
@@ -352,14 +354,16 @@ DecodedJournal DecodeJournal(std::string_view bytes) {
   DecodedJournal journal;
   size_t at = 0;
   std::optional<size_t> badFrom;
-  auto closeDamage = [&](size_t end, bool cutShort) {
-    if (badFrom && *badFrom < end) journal.damage.push_back({*badFrom, end - *badFrom, cutShort});
+  auto closeDamage = [&](size_t end, bool torn) {
+    if (badFrom && *badFrom < end) journal.damage.push_back({*badFrom, end - *badFrom, torn});
     badFrom.reset();
   };
   while (at < bytes.size()) {
     size_t size = 0;
     if (std::optional<Entry> entry = EntryAt(bytes, at, &size)) {
-      closeDamage(at, false);
+      // The bytes of the entry whose write failed, right before the end.
+      const auto* end = std::get_if<RunEndEntry>(&*entry);
+      closeDamage(at, end != nullptr && badFrom && *badFrom == end->failedEntryAt);
       journal.entries.push_back({at, size, std::move(*entry)});
       at += size;
       continue;

@@ -40,14 +40,18 @@
 //   9  INDEX         text the DOS path of the USERFILE.IDX about to be deleted
 //   10 RUN-END       u8 how the run ended: 0 normally, else an EndCause of
 //                    platform/process.h; s32 exit code; u32 the run-time
-//                    error stop's location (segment << 16 | offset), else 0
+//                    error stop's location (segment << 16 | offset), else 0;
+//                    u32 the offset at which an entry began whose write
+//                    failed (the run stopped before its change), else
+//                    FFFFFFFF
 //
 // Every entry is handed to the host before the change it describes. A run
 // cut short (a crash, a kill) ends without RUN-END, and its last entry may
-// be cut anywhere. A reader takes each entry whose marker, version, length,
-// CRC and payload are whole and valid; after anything else it looks for the
-// next marker, so that one damaged entry never hides the whole ones after
-// it.
+// be cut anywhere; an entry whose write failed may have left some of its
+// bytes, and RUN-END then says where they begin. A reader takes each entry
+// whose marker, version, length, CRC and payload are whole and valid; after
+// anything else it looks for the next marker, so that one damaged entry
+// never hides the whole ones after it.
 #pragma once
 
 #include <array>
@@ -144,10 +148,13 @@ struct IndexEntry {
   std::string dosPath;
 };
 
+constexpr uint32_t kNoFailedEntry = 0xFFFFFFFF;
+
 struct RunEndEntry {
   uint8_t cause = 0;  // 0 the normal end, else a platform::EndCause
   int32_t exitCode = 0;
   uint32_t location = 0;
+  uint32_t failedEntryAt = kNoFailedEntry;
 };
 
 using Entry = std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry,
@@ -169,9 +176,11 @@ struct FoundEntry {
 struct Damage {
   size_t offset = 0;
   size_t size = 0;
-  // The journal ends inside an entry whose header was whole or cut: what
-  // an interrupted write leaves. Otherwise the bytes are damaged.
-  bool cutShort = false;
+  // What is left of an entry whose write was cut short, before the change
+  // it was to describe: the journal ends inside it (a crash, a kill), or
+  // RUN-END names it as the one that failed. Otherwise the bytes are
+  // damaged.
+  bool torn = false;
 };
 
 struct DecodedJournal {

@@ -64,7 +64,7 @@ std::vector<Entry> OneOfEach() {
           vote,
           PassEndEntry{100, 1},
           IndexEntry{"C:\\VBBS\\DATA\\USERFILE.IDX"},
-          RunEndEntry{5, 101, 0x13000070}};
+          RunEndEntry{5, 101, 0x13000070, 1234}};
 }
 
 std::string Concatenated(const std::vector<Entry>& entries, std::vector<size_t>* starts = nullptr) {
@@ -112,7 +112,7 @@ TEST(JournalFormatTest, ACutJournalKeepsItsWholeEntries) {
       EXPECT_TRUE(decoded.damage.empty());
     } else {
       ASSERT_EQ(decoded.damage.size(), 1u);
-      EXPECT_TRUE(decoded.damage[0].cutShort);
+      EXPECT_TRUE(decoded.damage[0].torn);
       EXPECT_EQ(decoded.damage[0].offset, starts[whole]);
       EXPECT_EQ(decoded.damage[0].offset + decoded.damage[0].size, cut);
     }
@@ -142,6 +142,23 @@ TEST(JournalFormatTest, ADamagedEntryHidesNoOtherEntry) {
     }
     ASSERT_EQ(decoded.damage.size(), 1u);
     EXPECT_EQ(decoded.damage[0].offset, starts[hit]);
+  }
+}
+
+// An entry whose write failed half way, then the run's end: its bytes are
+// named as torn only when RUN-END says that an entry failed there.
+TEST(JournalFormatTest, TheEndNamesTheEntryThatFailed) {
+  std::string start = EncodeEntry(PassEndEntry{1, 1});
+  std::string half = EncodeEntry(UserEntry{3, {}}).substr(0, 300);
+  for (uint32_t failedAt : {static_cast<uint32_t>(start.size()), kNoFailedEntry, 7u}) {
+    RunEndEntry end;
+    end.failedEntryAt = failedAt;
+    DecodedJournal decoded = DecodeJournal(start + half + EncodeEntry(end));
+    ASSERT_EQ(decoded.entries.size(), 2u);
+    ASSERT_EQ(decoded.damage.size(), 1u);
+    EXPECT_EQ(decoded.damage[0].offset, start.size());
+    EXPECT_EQ(decoded.damage[0].size, half.size());
+    EXPECT_EQ(decoded.damage[0].torn, failedAt == start.size()) << failedAt;
   }
 }
 

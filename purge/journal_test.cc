@@ -202,9 +202,13 @@ TEST_F(JournalTest, AnEntryThatFailsStopsAtTheLocationOfItsType) {
                                               "Permission denied"});
     // What came before the failed entry is in the journal, and the run's
     // end after it.
-    std::vector<j::Entry> entries = Entries();
-    ASSERT_EQ(entries.size(), static_cast<size_t>(k));
-    EXPECT_TRUE(std::holds_alternative<j::RunEndEntry>(entries.back()));
+    j::DecodedJournal decoded = j::DecodeJournal(memory.OnlyFile());
+    ASSERT_EQ(decoded.entries.size(), static_cast<size_t>(k));
+    // Nothing of the failed entry reached the file: the end follows at once
+    // and names the place where it would have been.
+    const j::FoundEntry& last = decoded.entries.back();
+    ASSERT_TRUE(std::holds_alternative<j::RunEndEntry>(last.entry));
+    EXPECT_EQ(std::get<j::RunEndEntry>(last.entry).failedEntryAt, last.offset);
   }
 }
 

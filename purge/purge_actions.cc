@@ -1,5 +1,7 @@
 #include "purge/purge_actions.h"
 
+#include <algorithm>
+
 #include "bbsfiles/find_file.h"
 #include "purge/journal.h"
 #include "purge/mail_scan.h"
@@ -19,11 +21,18 @@ void JournalVoteSlot(RecordFile& votes, int32_t topic, int32_t userNumber) {
   if (!JournalIsOpen()) return;
   int32_t size = votes.ByteSize();
   uint8_t slot[bbsfiles::vote::kSlotSize] = {0, 0};
-  size_t slotBytes = 0;
   uint32_t slotStart = static_cast<uint32_t>(userNumber - 1) * bbsfiles::vote::kSlotSize;
-  if (static_cast<uint32_t>(size) > slotStart)
-    slotBytes = votes.ReadRecordUpTo(userNumber - 1, slot);
-  JournalVote(topic, userNumber, size, slot, slotBytes);
+  // The slot's bytes the file holds: both, one (a file that ends inside
+  // the slot) or none. Fewer coming than that is failure 100, as for a
+  // record.
+  uint32_t held = static_cast<uint32_t>(size) > slotStart
+                      ? std::min<uint32_t>(bbsfiles::vote::kSlotSize,
+                                           static_cast<uint32_t>(size) - slotStart)
+                      : 0;
+  if (held > 0 && votes.ReadRecordUpTo(userNumber - 1, slot) < held) {
+    bbsfiles::RuntimeErrorStop(100, FileRole::kVoteData, bbsfiles::FileStep::kRead);
+  }
+  JournalVote(topic, userNumber, size, slot, held);
 }
 
 }  // namespace

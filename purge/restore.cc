@@ -199,6 +199,8 @@ class Restorer {
       if (const auto* e = std::get_if<j::UserEntry>(&entry)) users_.push_back(e);
       if (const auto* e = std::get_if<j::RunEndEntry>(&entry)) runEnd_ = *e;
     }
+    damaged_ = std::any_of(journal.damage.begin(), journal.damage.end(),
+                           [](const j::Damage& damage) { return !damage.torn; });
   }
 
   void Run(const j::DecodedJournal& journal) {
@@ -472,6 +474,9 @@ class Restorer {
   bool EndedNormally() const { return runEnd_ && runEnd_->cause == 0; }
 
   void RestoreLog() {
+    // The entry comes before the log is created: a whole journal without
+    // it is the journal of a run that stopped before that.
+    if (!previousLog_ && !damaged_) return;
     std::string dos = InFolder(DataFolder(), "SIFTER.LOG");
     if (!previousLog_ || dos.empty()) {
       Skip("SIFTER.LOG: the journal does not hold the log before the run");
@@ -583,6 +588,7 @@ class Restorer {
   std::optional<j::UserFileEntry> userFile_;
   std::optional<j::RunEndEntry> runEnd_;
   std::vector<const j::UserEntry*> users_;
+  bool damaged_ = false;  // a stretch of the journal, not its cut end, held no entry
   bool recordRestored_ = false;
 };
 
