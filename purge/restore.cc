@@ -487,7 +487,7 @@ class Restorer {
     platform::Env& env = platform::CurrentEnv();
     platform::FileHandle handle = -1;
     int error = env.OpenReadOnly(dos, &handle);
-    if (error == platform::kFileNotFound) {
+    if (error == platform::kFileNotFound || error == platform::kPathNotFound) {
       if (kind == bbsfiles::PreviousLog::Kind::kNone) return;  // never created
       Conflict("SIFTER.LOG: it is gone");
       return;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -49,6 +50,22 @@ struct Sandbox {
   RunResult Run(const std::vector<std::string>& args,
                 std::optional<std::string> input = std::nullopt) const {
     return RunProgram({SIFTER_PROGRAM, args, CurrentDir(), environment, input, 20});
+  }
+  // sifter-undo, started from the fixture's current directory too.
+  RunResult Undo(const std::vector<std::string>& args) const {
+    return RunProgram({SIFTER_UNDO_PROGRAM, args, CurrentDir(), environment, {}, 60});
+  }
+  fs::path JournalFolder() const { return fs::path(environment.at("SIFTER_JOURNAL")); }
+  // The runs in the journal folder, as sifter-undo names them, oldest first.
+  std::vector<std::string> JournalRuns() const {
+    std::vector<std::string> runs;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(JournalFolder(), error)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() > 8 && name.ends_with(".journal")) runs.push_back(name.substr(0, name.size() - 8));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs;
   }
 
   // The tree now, without the log (compared on its own).
