@@ -10,7 +10,9 @@
 //
 // Before it, on the same files: sifter-preview, and sifter's own pass with
 // its purging handler on a read-only file layer. Neither may change a byte,
-// and the preview must count the users the selection rules pick.
+// and the preview must count the users the selection rules pick. After it:
+// the same run with its journal kept, and sifter-undo of that journal,
+// which must give every file back as it was.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -30,13 +32,16 @@
 #include "app/run.h"
 #include "bbsfiles/records.h"
 #include "console/report.h"
+#include "platform/hints.h"
 #include "platform/read_only_env.h"
 #include "platform/screen_testing.h"
 #include "purge/purge_actions.h"
 #include "purge/purge_pass.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
+#include "testsupport/memory_journal_store.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/undo_run.h"
 
 namespace {
 
@@ -399,6 +404,30 @@ void CheckReadOnlyPurge(testsupport::MemoryEnv& env, const Bbs& bbs,
   Check(code == 5 || code == -1 || code == 0 || code == 205 || code == 100);
 }
 
+// The same run with its journal kept, the same failure injected at the
+// same count of operations (it may land elsewhere, with the journal's own
+// reads among them): whatever the run did, sifter-undo of its journal gives
+// every file back, the index apart.
+template <typename Run>
+void CheckUndo(testsupport::MemoryEnv& env, platform::Env& faulty,
+               const std::map<std::string, std::string>& before, Run run) {
+  testsupport::MemoryJournalStore journal;
+  run(faulty, journal);
+  std::vector<std::string> runs = testsupport::RunIds(journal);
+  auto withoutIndex = [](std::map<std::string, std::string> files) {
+    files.erase("C:\\VBBS\\DATA\\USERFILE.IDX");
+    return files;
+  };
+  if (!runs.empty()) {
+    Check(runs.size() == 1);
+    testsupport::ScopedEnv scoped(env);
+    testsupport::UndoResult undo = testsupport::RunUndoInProcess({runs[0]}, &journal);
+    Check(undo.exitCode == 0);
+  }
+  Check(withoutIndex(env.files()) == withoutIndex(before));
+  Check(env.OpenHandles() == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -435,35 +464,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+  // The files before the run, for the same run with its journal kept.
+  testsupport::MemoryEnv journaled = env;
   // Now and then one file operation fails or comes up short (a disk
   // filling, a drive going away), at any point of the run.
   testsupport::FaultEnv faulty(env);
+  testsupport::FaultEnv journaledFaulty(journaled);
   bool injected = false;
   switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 6:
-      faulty.FailOperation(testsupport::FileOp::kAny, in.ConsumeIntegralInRange(1, 600), 152);
+    case 6: {
+      int k = in.ConsumeIntegralInRange(1, 600);
+      faulty.FailOperation(testsupport::FileOp::kAny, k, 152);
+      journaledFaulty.FailOperation(testsupport::FileOp::kAny, k, 152);
       injected = true;
       break;
-    case 7:
-      faulty.ShortenOperation(testsupport::FileOp::kAny, in.ConsumeIntegralInRange(1, 600),
-                              in.ConsumeIntegralInRange<size_t>(0, u::kSize - 1));
+    }
+    case 7: {
+      int k = in.ConsumeIntegralInRange(1, 600);
+      size_t bytes = in.ConsumeIntegralInRange<size_t>(0, u::kSize - 1);
+      faulty.ShortenOperation(testsupport::FileOp::kAny, k, bytes);
+      journaledFaulty.ShortenOperation(testsupport::FileOp::kAny, k, bytes);
       injected = true;
       break;
+    }
   }
   std::string keys = in.ConsumeRemainingBytesAsString();
   const auto before = env.files();
   CheckPreview(env, bbs, args, options, modelled);
   CheckReadOnlyPurge(env, bbs, args);
 
-  size_t next = 0;
-  int code;
-  {
-    testsupport::ScopedEnv scoped(faulty);
+  auto runSifter = [&](platform::Env& files, platform::JournalStore* journal) {
+    size_t next = 0;
+    testsupport::ScopedEnv scoped(files);
     platform::ScreenStartForTesting(
         nullptr, [&] { return next < keys.size() ? static_cast<uint8_t>(keys[next++]) : -1; });
-    code = app::RunSifter(args);
+    int result = app::RunSifter(args, journal);
     platform::ScreenFinish();
-  }
+    platform::TakeHints();
+    return result;
+  };
+  int code = runSifter(faulty, nullptr);
+  CheckUndo(journaled, journaledFaulty, before, [&](platform::Env& files,
+                                                    platform::JournalStore& journal) {
+    runSifter(files, &journal);
+  });
 
   // The log and what it says was purged. Only a failure while SYSPATHS.CFG
   // is found and read, or of the log's creation, leaves no log, and then

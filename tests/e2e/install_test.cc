@@ -57,6 +57,8 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
   expected.push_back("bin/sifter-preview");
   expected.push_back("share/man/man1/sifter-preview.1");
 #endif
+  expected.push_back("bin/sifter-undo");
+  expected.push_back("share/man/man1/sifter-undo.1");
   for (const auto& file : expected) {
     EXPECT_TRUE(fs::is_regular_file(prefix.path / file)) << file;
   }
@@ -64,12 +66,15 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
   const auto help = RunTool((prefix.path / "bin/sifter-mkbbs").string(), {"--help"});
   EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_NE(help.out.find("usage: sifter-mkbbs DIR"), std::string::npos) << help.out;
+  const auto undoHelp = RunTool((prefix.path / "bin/sifter-undo").string(), {"--help"});
+  EXPECT_EQ(undoHelp.exitCode, 0) << undoHelp.err;
+  EXPECT_NE(undoHelp.out.find("usage: sifter-undo"), std::string::npos) << undoHelp.out;
 }
 
 TEST(Install, ManualPagesLintClean) {
   const std::string groff = FindOnPath("groff");
   if (groff.empty()) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"docs/sifter.1", "docs/sifter-mkbbs.1"}) {
+  for (const char* page : {"docs/sifter.1", "docs/sifter-mkbbs.1", "docs/sifter-undo.1"}) {
     const std::string file = std::string(SIFTER_SOURCE_DIR) + "/" + page;
     ASSERT_TRUE(fs::is_regular_file(file)) << file;
     const auto result = RunTool(groff, {"-man", "-ww", "-z", file});
