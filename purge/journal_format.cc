@@ -351,24 +351,25 @@ std::string EncodeEntry(const Entry& entry) {
 }
 
 DecodedJournal DecodeJournal(std::string_view bytes) {
+  constexpr size_t kNone = std::string_view::npos;
   DecodedJournal journal;
   size_t at = 0;
-  std::optional<size_t> badFrom;
+  size_t badFrom = kNone;  // where the bytes that hold no entry began
   auto closeDamage = [&](size_t end, bool torn) {
-    if (badFrom && *badFrom < end) journal.damage.push_back({*badFrom, end - *badFrom, torn});
-    badFrom.reset();
+    if (badFrom != kNone && badFrom < end) journal.damage.push_back({badFrom, end - badFrom, torn});
+    badFrom = kNone;
   };
   while (at < bytes.size()) {
     size_t size = 0;
     if (std::optional<Entry> entry = EntryAt(bytes, at, &size)) {
       // The bytes of the entry whose write failed, right before the end.
       const auto* end = std::get_if<RunEndEntry>(&*entry);
-      closeDamage(at, end != nullptr && badFrom && *badFrom == end->failedEntryAt);
+      closeDamage(at, end != nullptr && badFrom == end->failedEntryAt);
       journal.entries.push_back({at, size, std::move(*entry)});
       at += size;
       continue;
     }
-    if (!badFrom) badFrom = at;
+    if (badFrom == kNone) badFrom = at;
     // A torn last entry is what a cut-short run leaves: it is named so,
     // from the marker it begins with.
     if (NextMarker(bytes, at + 1) == bytes.size() && CutEntryAt(bytes, at)) {
