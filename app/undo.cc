@@ -12,7 +12,7 @@
 #include "purge/restore.h"
 
 #ifndef SIFTER_VERSION
-#define SIFTER_VERSION "unknown"
+#error "SIFTER_VERSION must name the project's version"
 #endif
 
 namespace app {
@@ -24,7 +24,7 @@ namespace j = purge::journal;
 constexpr const char* kSuffix = ".journal";
 
 const char* const kUsage =
-    "usage: sifter-undo                     list the purge runs in the journal\n"
+    "Usage: sifter-undo                     list the purge runs in the journal\n"
     "       sifter-undo RUN [--user N] [--dry-run]\n"
     "                                       put the run's purge back (--user: one user;\n"
     "                                       --dry-run: say what it would change)\n"
@@ -62,7 +62,7 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
   std::vector<std::string> runs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
       command.kind = Command::Kind::kHelp;
       return command;
     }
@@ -126,7 +126,7 @@ struct Run {
   std::optional<j::StartEntry> start;
   std::optional<j::RunEndEntry> end;
   int users = 0;
-  int damaged = 0;  // stretches of damaged bytes
+  int damaged = 0;    // stretches of damaged bytes
   bool torn = false;  // ends with what is left of an entry whose write was cut
 };
 
@@ -194,8 +194,8 @@ std::string EndText(const Run& run) {
       return "cut short by a break (exit code 255)";
     case platform::EndCause::kRuntimeError: {
       std::string line = bbsfiles::RuntimeErrorLine(
-                 run.end->exitCode, static_cast<bbsfiles::FileRole>(run.end->location >> 16),
-                 static_cast<bbsfiles::FileStep>(run.end->location & 0xFFFF));
+          run.end->exitCode, static_cast<bbsfiles::FileRole>(run.end->location >> 16),
+          static_cast<bbsfiles::FileStep>(run.end->location & 0xFFFF));
       return "cut short by a run-time error: " + line.substr(0, line.size() - 1);
     }
     case platform::EndCause::kBadOption:
@@ -263,7 +263,7 @@ void ListRuns(const std::vector<Run>& runs, platform::JournalStore& store,
 // The run that RUN names: "last", an id, or a file name.
 const Run* FindRun(const std::vector<Run>& runs, const std::string& wanted) {
   if (wanted == "last") {
-    std::string here = platform::HostStartFolder();
+    std::string here = platform::HostWorkingFolder();
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
       if (!it->start) continue;
       if (it->start->hostFolder == here ||

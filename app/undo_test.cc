@@ -19,8 +19,8 @@ using testsupport::RunUndoInProcess;
 
 std::string StartOf(const std::string& time, const std::string& folder,
                     std::vector<std::string> args = {}) {
-  return j::EncodeEntry(j::StartEntry{time, folder, {}, std::move(args), "SYSPATHS.CFG",
-                                      folder + "/SYSPATHS.CFG"});
+  return j::EncodeEntry(
+      j::StartEntry{time, folder, {}, std::move(args), "SYSPATHS.CFG", folder + "/SYSPATHS.CFG"});
 }
 
 std::string EndOf(uint8_t cause, int32_t code, uint32_t location = 0) {
@@ -76,7 +76,7 @@ TEST(UndoListTest, ShowsEachRunWithHowItEnded) {
 // "last" is the newest run that started in the current folder, or found
 // its SYSPATHS.CFG there.
 TEST(UndoListTest, LastIsTheNewestRunOfThisFolder) {
-  std::string here = platform::HostStartFolder();
+  std::string here = platform::HostWorkingFolder();
   testsupport::MemoryJournalStore store;
   auto& files = store.files();
   files["20261224-090000.journal"] = StartOf("2026-12-24 09:00:00", here) + EndOf(0, 0);
@@ -86,8 +86,8 @@ TEST(UndoListTest, LastIsTheNewestRunOfThisFolder) {
   EXPECT_EQ(last.exitCode, 0) << last.err;
   EXPECT_EQ(last.out.rfind("Run 20261224-090500, ", 0), 0u) << last.out;
   files["20261224-091500.journal"] =
-      j::EncodeEntry(j::StartEntry{"2026-12-24 09:15:00", "/other", {}, {}, "C:\\SYSPATHS.CFG",
-                                   here + "/SYSPATHS.CFG"}) +
+      j::EncodeEntry(j::StartEntry{
+          "2026-12-24 09:15:00", "/other", {}, {}, "C:\\SYSPATHS.CFG", here + "/SYSPATHS.CFG"}) +
       EndOf(0, 0);
   last = RunUndoInProcess({"last", "--dry-run"}, &store);
   EXPECT_EQ(last.out.rfind("Run 20261224-091500, ", 0), 0u) << last.out;
@@ -100,14 +100,13 @@ TEST(UndoExitTest, CodesAddUp) {
   platform::ScopedEnv scoped(env);
   env.SetFile("C:\\VBBS\\DATA\\USERFILE.DAT", std::string(1048, 'x'));
   env.SetFile("C:\\VBBS\\DATA\\SIFTER.LOG", "old");
-  std::string head =
-      StartOf("2026-12-24 09:00:00", "/memory/C/VBBS") +
-      j::EncodeEntry(j::FoldersEntry{{"C:\\VBBS\\DATA", "/memory/C/VBBS/DATA"},
-                                     {"C:\\VBBS\\MAIL", "/memory/C/VBBS/MAIL"},
-                                     {"C:\\VBBS", "/memory/C/VBBS"}}) +
-      j::EncodeEntry(j::PreviousLogEntry{1, "old"}) +
-      j::EncodeEntry(j::UserFileEntry{"C:\\VBBS\\DATA\\USERFILE.DAT",
-                                      "/memory/C/VBBS/DATA/USERFILE.DAT"});
+  std::string head = StartOf("2026-12-24 09:00:00", "/memory/C/VBBS") +
+                     j::EncodeEntry(j::FoldersEntry{{"C:\\VBBS\\DATA", "/memory/C/VBBS/DATA"},
+                                                    {"C:\\VBBS\\MAIL", "/memory/C/VBBS/MAIL"},
+                                                    {"C:\\VBBS", "/memory/C/VBBS"}}) +
+                     j::EncodeEntry(j::PreviousLogEntry{1, "old"}) +
+                     j::EncodeEntry(j::UserFileEntry{"C:\\VBBS\\DATA\\USERFILE.DAT",
+                                                     "/memory/C/VBBS/DATA/USERFILE.DAT"});
   // User 1's record holds neither what it held nor what the purge wrote.
   j::UserEntry user{1, {}};
   user.record.bytes.fill('u');

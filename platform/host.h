@@ -9,7 +9,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -27,15 +26,20 @@ Env& HostEnv();
 // caller adds ".;" in front and applies the text length rule.
 std::string HostSearchList();
 
-// --- What the journal records of the host ----------------------------------
+// The host folder the process runs in (the one it started in: Sifter never
+// changes it), in the host's form; "" when it can't be read.
+std::string HostWorkingFolder();
 
-// The folder the program was started in, as the host names it; "" when it
-// can't be read.
-std::string HostStartFolder();
+// The drive settings in effect, in letter order: for each of A: to Y: whose
+// host folder is set (on POSIX, SIFTER_DRIVE_<letter> set and not empty),
+// the setting's name and its value exactly as given.
+struct HostDriveSetting {
+  std::string name;  // "SIFTER_DRIVE_C"
+  std::string value;
+};
+std::vector<HostDriveSetting> HostDriveSettings();
 
-// Each mapped drive A: to Y: with its host folder, as the file services
-// use them now (Z: is always the host's root).
-std::vector<std::pair<char, std::string>> HostDriveRoots();
+// --- Host paths the journal holds ------------------------------------------
 
 // The DOS path on Z: that names a host path the journal holds
 // ("/srv/bbs/DATA" is "Z:\srv\bbs\DATA"), so that sifter-undo reaches the

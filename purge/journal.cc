@@ -19,7 +19,7 @@ namespace j = journal;
 struct JournalState {
   platform::JournalStore* store = nullptr;
   platform::JournalHandle handle = -1;
-  bool failed = false;  // a write failed: its hint is given, no second one
+  bool failed = false;   // a write failed: its hint is given, no second one
   uint64_t written = 0;  // bytes handed to the store whole
   uint32_t failedEntryAt = j::kNoFailedEntry;
   int32_t userCount = 0;
@@ -109,8 +109,10 @@ void OpenJournal(platform::JournalStore& store, const JournalStart& start) {
 
   j::StartEntry begin;
   begin.startTime = time.shown;
-  begin.hostFolder = platform::HostStartFolder();
-  begin.drives = platform::HostDriveRoots();
+  begin.hostFolder = platform::HostWorkingFolder();
+  for (const platform::HostDriveSetting& setting : platform::HostDriveSettings()) {
+    begin.drives.emplace_back(setting.name.back(), setting.value);
+  }
   begin.arguments = start.arguments;
   begin.sysPathsDosPath = start.sysPathsPath;
   begin.sysPathsHostPath = HostPathOrNothing(start.sysPathsPath);

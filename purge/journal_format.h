@@ -17,7 +17,8 @@
 //
 //   1  START         text start time, local, "YYYY-MM-DD HH:MM:SS"; text the
 //                    host folder the run started in; u8 count of mapped
-//                    drives, each a u8 letter and a text host folder; u32
+//                    drives, each a u8 letter and a text, the host folder
+//                    as its setting gives it (SIFTER_DRIVE_<letter>); u32
 //                    count of arguments, each a text; text SYSPATHS.CFG's
 //                    DOS path as found; text its host path
 //   2  FOLDERS       for the data, mail and system folder in turn: text the

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/host.h"
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_paths_testing.h"
 
@@ -268,6 +269,21 @@ bool SameValues(const KeptTable& kept, const DriveValues& values) {
 
 }  // namespace
 
+std::string HostWorkingFolder() {
+  std::string directory;
+  return HostCurrentDirectory(&directory) ? directory : std::string();
+}
+
+std::vector<HostDriveSetting> HostDriveSettings() {
+  std::vector<HostDriveSetting> settings;
+  DriveValues values = ReadDriveValues();
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i] == nullptr || *values[i] == '\0') continue;
+    settings.push_back({std::string("SIFTER_DRIVE_") + static_cast<char>('A' + i), values[i]});
+  }
+  return settings;
+}
+
 void ForgetHostCurrentDirectoryForTesting() {
   currentDirectoryCache = {};
   keptTable = {};
@@ -369,21 +385,6 @@ int StatDosPath(const DriveTable& drives, const std::string& dosPath, std::strin
   }
   if (!haveStatus && stat(hostPath->c_str(), info) != 0) return DosErrorFromErrno(errno, true);
   return 0;
-}
-
-std::string HostStartFolder() {
-  std::string directory;
-  return HostCurrentDirectory(&directory) ? directory : std::string();
-}
-
-std::vector<std::pair<char, std::string>> HostDriveRoots() {
-  const DriveTable& drives = CurrentDriveTable();
-  std::vector<std::pair<char, std::string>> roots;
-  for (char letter = 'A'; letter < 'Z'; ++letter) {
-    const std::string& root = drives.roots[letter - 'A'];
-    if (!root.empty()) roots.emplace_back(letter, root);
-  }
-  return roots;
 }
 
 std::string HostFolderOf(const std::string& hostPath) {

@@ -320,7 +320,7 @@ JournalStore* HostJournalStore() {
     }
     JournalPlace place =
         ChooseJournalPlace(std::getenv("SIFTER_JOURNAL"), std::getenv("XDG_STATE_HOME"), home,
-                           accountHome, HostStartFolder());
+                           accountHome, HostWorkingFolder());
     if (place.off) return std::unique_ptr<PosixJournalStore>();
     return std::make_unique<PosixJournalStore>(place.folder, place.problem);
   }();

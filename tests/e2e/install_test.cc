@@ -68,7 +68,7 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
   EXPECT_NE(help.out.find("usage: sifter-mkbbs DIR"), std::string::npos) << help.out;
   const auto undoHelp = RunTool((prefix.path / "bin/sifter-undo").string(), {"--help"});
   EXPECT_EQ(undoHelp.exitCode, 0) << undoHelp.err;
-  EXPECT_NE(undoHelp.out.find("usage: sifter-undo"), std::string::npos) << undoHelp.out;
+  EXPECT_NE(undoHelp.out.find("Usage: sifter-undo"), std::string::npos) << undoHelp.out;
 }
 
 TEST(Install, ManualPagesLintClean) {

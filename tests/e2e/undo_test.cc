@@ -58,7 +58,8 @@ TEST(UndoTest, ListsRunsAndPutsTheLastOneBack) {
   EXPECT_EQ(list.exitCode, 0) << list.err;
   std::string folder = box.CurrentDir().string();
   EXPECT_NE(list.out.find(runs[0] + "\n    started "), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find(" in " + folder + "\n    sifter /MAXSEC=3\n    0 users purged, ended "
+  EXPECT_NE(list.out.find(" in " + folder +
+                          "\n    sifter /MAXSEC=3\n    0 users purged, ended "
                           "normally\n"),
             std::string::npos)
       << list.out;
@@ -132,9 +133,9 @@ TEST(UndoTest, HelpVersionAndUsageErrors) {
   Sandbox box;
   box.Write();
   const UsageCase cases[] = {
-      {{"--help"}, 0, "usage: sifter-undo "},
+      {{"--help"}, 0, "Usage: sifter-undo "},
       {{"--version"}, 0, "sifter-undo "},
-      {{"--bogus"}, 1, "sifter-undo: unknown option --bogus\nusage: "},
+      {{"--bogus"}, 1, "sifter-undo: unknown option --bogus\nUsage: "},
       {{"a", "b"}, 1, "one run at a time"},
       {{"--forget"}, 1, "which run?"},
       {{"last", "--user", "x"}, 1, "not a user number: x"},
@@ -207,8 +208,8 @@ TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
     auto before = ReadTree(box.root());
     RunResult run = box.Run({});
     EXPECT_EQ(run.out, std::string(c.stop) + "\r\n");
-    EXPECT_EQ(run.err, "sifter: can't create the journal in " + folder.string() + ": " + c.reason +
-                           "\n");
+    EXPECT_EQ(run.err,
+              "sifter: can't create the journal in " + folder.string() + ": " + c.reason + "\n");
     EXPECT_EQ(ReadTree(box.root()), before);
   }
 }
@@ -267,18 +268,21 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
 
   RunResult undo = box.Undo({run});
   EXPECT_EQ(undo.exitCode, 2) << undo.out << undo.err;
-  for (const std::string& conflict : {
-           std::string("conflict: user 2: handle is \"New Caller\", not the \"\" the purge wrote "
-                       "(it was \"") + bbs.users[1].handle + "\"): kept",
-           std::string("conflict: user 2: securityLevel is 10, not the 0 the purge wrote (it "
-                       "was ") + std::to_string(bbs.users[1].securityLevel) + "): kept",
-           "conflict: user 4: EMAIL.DAT record " + std::to_string(marked / 582) +
-               ": deletedMark is 2, not the 1 the purge wrote (it was 0): kept",
-           "conflict: user 6: EMAIL.DAT record " + std::to_string(moved / 582) +
-               ": it now belongs to user 8: kept",
-           std::string("conflict: user 6: VOTE1.DAT: slot is 3, not the 0 the purge wrote (it "
-                       "was ") + std::to_string(bbs.votes[0][5]) + "): kept",
-           std::string("conflict: SIFTER.LOG: it holds other text than the run wrote: kept")}) {
+  for (const std::string& conflict :
+       {std::string("conflict: user 2: handle is \"New Caller\", not the \"\" the purge wrote "
+                    "(it was \"") +
+            bbs.users[1].handle + "\"): kept",
+        std::string("conflict: user 2: securityLevel is 10, not the 0 the purge wrote (it "
+                    "was ") +
+            std::to_string(bbs.users[1].securityLevel) + "): kept",
+        "conflict: user 4: EMAIL.DAT record " + std::to_string(marked / 582) +
+            ": deletedMark is 2, not the 1 the purge wrote (it was 0): kept",
+        "conflict: user 6: EMAIL.DAT record " + std::to_string(moved / 582) +
+            ": it now belongs to user 8: kept",
+        std::string("conflict: user 6: VOTE1.DAT: slot is 3, not the 0 the purge wrote (it "
+                    "was ") +
+            std::to_string(bbs.votes[0][5]) + "): kept",
+        std::string("conflict: SIFTER.LOG: it holds other text than the run wrote: kept")}) {
     EXPECT_NE(undo.out.find(conflict + "\n"), std::string::npos) << conflict << "\n" << undo.out;
   }
   EXPECT_NE(undo.out.find("6 conflict(s) kept"), std::string::npos) << undo.out;
