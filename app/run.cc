@@ -29,7 +29,7 @@ std::string SystemPathsSearchList() {
 void RunSteps(const std::vector<std::string>& args, platform::JournalStore* journal) {
   std::string sysPathsPath;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsPath);
-  std::string logPath = bbsfiles::DataDirText(paths) + "\\SIFTER.LOG";
+  std::string logPath = LogPath(paths);
   // Before the log is created: creating it replaces the previous one,
   // which the journal keeps.
   if (journal != nullptr) purge::OpenJournal(*journal, {args, sysPathsPath, paths, logPath});
@@ -48,13 +48,17 @@ void ResetRunState() {
   console::InitColourTable();
 }
 
-bbsfiles::SystemPaths LoadSystemPaths(std::string* openedPath) {
+std::string LogPath(const bbsfiles::SystemPaths& paths) {
+  return bbsfiles::DataDirText(paths) + "\\SIFTER.LOG";
+}
+
+bbsfiles::SystemPaths LoadSystemPaths(std::string* expandedPath) {
   std::string found = bbsfiles::FindFile("SYSPATHS.CFG", SystemPathsSearchList());
   if (found.empty()) console::StopWithoutSystemPaths();
+  std::string expanded = bbsfiles::ExpandPath(found);
+  if (expandedPath != nullptr) *expandedPath = expanded;
   bbsfiles::RecordFile file{bbsfiles::FileRole::kSysPaths};
-  std::string path = bbsfiles::ExpandPath(found);
-  if (openedPath != nullptr) *openedPath = path;
-  file.Open(path, bbsfiles::syspaths::kSize);
+  file.Open(expanded, bbsfiles::syspaths::kSize);
   bbsfiles::SystemPaths paths;
   file.ReadRecord(0, paths.bytes.data());
   file.Close();

@@ -26,7 +26,10 @@ void ResetRunState();
 
 // The first record of SYSPATHS.CFG, found through the current directory and
 // PATH; ends the run with the four-line message when there is none.
-// *openedPath, when given, is the path the file was opened with.
-bbsfiles::SystemPaths LoadSystemPaths(std::string* openedPath = nullptr);
+// *expandedPath, when given, is set to the full name the file was opened by.
+bbsfiles::SystemPaths LoadSystemPaths(std::string* expandedPath = nullptr);
+
+// Where the run creates its log: dataDir's SIFTER.LOG.
+std::string LogPath(const bbsfiles::SystemPaths& paths);
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #include "bbsfiles/runtime_error.h"
 
-#include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 

@@ -50,11 +50,10 @@ enum class FileStep : uint16_t {
   kJournalEntry = 0x0100,
 };
 
+// The stop's line without its line end: "Runtime error 002 at 1500:0010."
+std::string RuntimeErrorLine(int errorNumber, FileRole role, FileStep step);
+
 // Writes the line and ends the run with errorNumber as exit code.
 [[noreturn]] void RuntimeErrorStop(int errorNumber, FileRole role, FileStep step);
-
-// The stop's line without its line end: "Runtime error 002 at 1500:0010."
-// (sifter-undo shows it for a run that ended so).
-std::string RuntimeErrorLine(int errorNumber, FileRole role, FileStep step);
 
 }  // namespace bbsfiles

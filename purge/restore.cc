@@ -274,7 +274,7 @@ class Restorer {
     std::string who = "user " + std::to_string(e.userNumber);
     std::string dos = userFile_ ? platform::DosPathOfHostPath(userFile_->hostPath) : "";
     if (dos.empty()) {
-      Skip(who + ": record: the journal does not say where USERFILE.DAT is");
+      Skip(who + ": record: the journal holds no host path of USERFILE.DAT that can be reached");
       return;
     }
     auto handle = files_.Open("USERFILE.DAT", dos);
@@ -332,7 +332,7 @@ class Restorer {
         "user " + std::to_string(e.userNumber) + ": " + name + " record " + std::to_string(e.index);
     std::string dos = InFolder(MailFolder(), name);
     if (dos.empty()) {
-      Skip(what + ": the journal does not say where the mail folder is");
+      Skip(what + ": the journal holds no host path of the mail folder that can be reached");
       return;
     }
     auto handle = files_.Open(name, dos);
@@ -379,7 +379,7 @@ class Restorer {
     std::string who = "user " + std::to_string(e.userNumber) + ": " + name;
     std::string dos = InFolder(DataFolder(), name);
     if (dos.empty()) {
-      Skip(who + ": the journal does not say where the data folder is");
+      Skip(who + ": the journal holds no host path of the data folder that can be reached");
       return;
     }
     auto handle = files_.Open(name, dos);
@@ -563,7 +563,7 @@ class Restorer {
   void RemoveIndex() {
     std::string dos = InFolder(DataFolder(), "USERFILE.IDX");
     if (dos.empty()) {
-      Skip("USERFILE.IDX: the journal does not say where the data folder is");
+      Skip("USERFILE.IDX: the journal holds no host path of the data folder that can be reached");
       return;
     }
     platform::Env& env = platform::CurrentEnv();
