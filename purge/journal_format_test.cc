@@ -24,26 +24,45 @@ std::string Hex(const std::string& bytes) {
 // values are zlib's.
 TEST(JournalFormatTest, EntriesAreLaidOutAsDocumented) {
   EXPECT_EQ(Hex(EncodeEntry(PassEndEntry{7, 2})),
-            "a7534a45" "01" "08" "08000000" "07000000" "02000000" "c230e82e");
+            "a7534a45"
+            "01"
+            "08"
+            "08000000"
+            "07000000"
+            "02000000"
+            "c230e82e");
   MailEntry mail;
   mail.file = MailFile::kOneLine;
   mail.userNumber = 12;
   mail.index = 40;
   mail.deletedMark = {0, 0};
   mail.owner = {12, 0, 0, 0};
-  EXPECT_EQ(Hex(EncodeEntry(mail)), "a7534a45" "01" "06" "0f000000"
-                                    "02" "0c000000" "28000000" "0000" "0c000000" "b5a8599e");
+  EXPECT_EQ(Hex(EncodeEntry(mail)),
+            "a7534a45"
+            "01"
+            "06"
+            "0f000000"
+            "02"
+            "0c000000"
+            "28000000"
+            "0000"
+            "0c000000"
+            "b5a8599e");
 }
 
 std::vector<Entry> OneOfEach() {
-  StartEntry start{"2026-12-24 09:07:10", "/srv/c/VBBS", {{'C', "/srv/c"}, {'D', "/srv/d"}},
-                   {"/NOTCALLED=730", "/PROMPT", ""}, "C:\\VBBS\\SYSPATHS.CFG",
+  StartEntry start{"2026-12-24 09:07:10",
+                   "/srv/c/VBBS",
+                   {{'C', "/srv/c"}, {'D', "/srv/d"}},
+                   {"/NOTCALLED=730", "/PROMPT", ""},
+                   "C:\\VBBS\\SYSPATHS.CFG",
                    "/srv/c/VBBS/SYSPATHS.CFG"};
-  FoldersEntry folders{{"C:\\VBBS\\DATA", "/srv/c/VBBS/DATA"}, {"C:\\VBBS\\MAIL", ""},
-                       {"", "/srv/c"}};
+  FoldersEntry folders{
+      {"C:\\VBBS\\DATA", "/srv/c/VBBS/DATA"}, {"C:\\VBBS\\MAIL", ""}, {"", "/srv/c"}};
   UserEntry user;
   user.userNumber = 40;
-  for (size_t i = 0; i < user.record.bytes.size(); ++i) user.record.bytes[i] = static_cast<uint8_t>(i * 7);
+  for (size_t i = 0; i < user.record.bytes.size(); ++i)
+    user.record.bytes[i] = static_cast<uint8_t>(i * 7);
   VoteEntry vote;
   vote.topic = 3;
   vote.userNumber = 40;
@@ -201,8 +220,7 @@ TEST(JournalFormatTest, WellSealedNonsenseIsNoEntry) {
         Sealed(1, 6, std::string(1, '\3') + mail.substr(1)),
         Sealed(1, 6, mail.substr(0, 5) + Le32(-1) + mail.substr(9)),
         Sealed(1, 7, vote.substr(0, 12) + std::string(1, '\3') + vote.substr(13)),
-        Sealed(1, 3, std::string(1, '\0') + Le32(1) + "x"),
-        Sealed(1, 4, Le32(1000) + "short")}) {
+        Sealed(1, 3, std::string(1, '\0') + Le32(1) + "x"), Sealed(1, 4, Le32(1000) + "short")}) {
     DecodedJournal decoded = DecodeJournal(nonsense);
     EXPECT_TRUE(decoded.entries.empty()) << Hex(nonsense);
     EXPECT_EQ(decoded.damage.size(), 1u);

@@ -25,10 +25,10 @@ void JournalVoteSlot(RecordFile& votes, int32_t topic, int32_t userNumber) {
   // The slot's bytes the file holds: both, one (a file that ends inside
   // the slot) or none. Fewer coming than that is failure 100, as for a
   // record.
-  uint32_t held = static_cast<uint32_t>(size) > slotStart
-                      ? std::min<uint32_t>(bbsfiles::vote::kSlotSize,
-                                           static_cast<uint32_t>(size) - slotStart)
-                      : 0;
+  uint32_t held =
+      static_cast<uint32_t>(size) > slotStart
+          ? std::min<uint32_t>(bbsfiles::vote::kSlotSize, static_cast<uint32_t>(size) - slotStart)
+          : 0;
   if (held > 0 && votes.ReadRecordUpTo(userNumber - 1, slot) < held) {
     bbsfiles::RuntimeErrorStop(100, FileRole::kVoteData, bbsfiles::FileStep::kRead);
   }

@@ -57,7 +57,8 @@ std::string Purged(std::string bytes) {
 
 std::string MailBytes(int32_t owner, uint16_t mark, char fill) {
   std::string bytes(kMailSize, fill);
-  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(static_cast<uint32_t>(owner) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[4 + i] = static_cast<char>(static_cast<uint32_t>(owner) >> (8 * i));
   bytes[332] = static_cast<char>(mark & 0xFF);
   bytes[333] = static_cast<char>(mark >> 8);
   return bytes;
@@ -341,16 +342,17 @@ TEST_P(LogRestoreTest, PutsTheOldLogBackOnlyOverTheRunsOwnText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Logs, LogRestoreTest,
-    testing::Values(LogCase{"WholeLog", true, true, 2, 0, true},
-                    LogCase{"CreatedByTheRun", true, false, 2, 0, true},
-                    LogCase{"ShortLogOfANormalEnd", true, true, 1, 0, false},
-                    LogCase{"CutShortRunsLogSoFar", false, true, 1, 0, true},
-                    LogCase{"CutShortMidLine", false, true, 2, 30, true},
-                    LogCase{"CutShortEmptyLog", false, false, 0, 200, true},
-                    LogCase{"MoreThanTheRunWrote", false, true, 2, -3, false}),
-    [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Logs, LogRestoreTest,
+                         testing::Values(LogCase{"WholeLog", true, true, 2, 0, true},
+                                         LogCase{"CreatedByTheRun", true, false, 2, 0, true},
+                                         LogCase{"ShortLogOfANormalEnd", true, true, 1, 0, false},
+                                         LogCase{"CutShortRunsLogSoFar", false, true, 1, 0, true},
+                                         LogCase{"CutShortMidLine", false, true, 2, 30, true},
+                                         LogCase{"CutShortEmptyLog", false, false, 0, 200, true},
+                                         LogCase{"MoreThanTheRunWrote", false, true, 2, -3, false}),
+                         [](const testing::TestParamInfo<LogCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(RestoreTest, ALogChangedSinceIsKeptAndAnOldLogStillThereNeedsNothing) {
   PurgeUser(1);
@@ -411,9 +413,10 @@ TEST_F(RestoreTest, AFileThatFailsIsReportedAndTheRestStillRestored) {
   env.SetReadOnly(kEmail, true);
   RestoreOutcome out = Restore();
   EXPECT_EQ(out.failures, 1);
-  EXPECT_NE(Joined(out.lines).find("error: can't open EMAIL.DAT (Z:\\memory\\C\\VBBS\\MAIL\\EMAIL.DAT): "
-                                   "access denied (5)"),
-            std::string::npos)
+  EXPECT_NE(
+      Joined(out.lines).find("error: can't open EMAIL.DAT (Z:\\memory\\C\\VBBS\\MAIL\\EMAIL.DAT): "
+                             "access denied (5)"),
+      std::string::npos)
       << Joined(out.lines);
   EXPECT_EQ(RecordNow(2), before[1]);
 }

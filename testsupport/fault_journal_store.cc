@@ -7,8 +7,8 @@ void FaultJournalStore::FailCall(JournalCall kind, int k, platform::JournalStatu
 }
 
 void FaultJournalStore::TearAppend(int k, size_t bytes) {
-  plans_.push_back({JournalCall::kAppend, k, {101, Folder(), "No space left on device"}, true,
-                    bytes});
+  plans_.push_back(
+      {JournalCall::kAppend, k, {101, Folder(), "No space left on device"}, true, bytes});
 }
 
 int FaultJournalStore::Count(JournalCall kind) const {
@@ -33,8 +33,8 @@ platform::JournalStatus FaultJournalStore::Create(const std::string& stem, std::
   return wrapped_.Create(stem, name, handle);
 }
 
-platform::JournalStatus FaultJournalStore::Append(platform::JournalHandle handle,
-                                                  const void* bytes, size_t count) {
+platform::JournalStatus FaultJournalStore::Append(platform::JournalHandle handle, const void* bytes,
+                                                  size_t count) {
   const Plan* plan = Begin(JournalCall::kAppend);
   if (plan == nullptr) return wrapped_.Append(handle, bytes, count);
   if (plan->tear) wrapped_.Append(handle, bytes, plan->bytes < count ? plan->bytes : count);

@@ -46,8 +46,8 @@ TEST(ChooseJournalPlaceTest, FollowsTheVariablesInTurn) {
     SCOPED_TRACE(std::string(c.sifterJournal ? c.sifterJournal : "(unset)") + " " +
                  (c.xdgStateHome ? c.xdgStateHome : "(unset)") + " " +
                  (c.home ? c.home : "(unset)"));
-    JournalPlace place = ChooseJournalPlace(c.sifterJournal, c.xdgStateHome, c.home,
-                                            c.accountHome, "/start");
+    JournalPlace place =
+        ChooseJournalPlace(c.sifterJournal, c.xdgStateHome, c.home, c.accountHome, "/start");
     EXPECT_EQ(place.off, c.off);
     EXPECT_EQ(place.folder, c.folder);
     EXPECT_EQ(place.problem.empty(), c.off || std::string(c.folder) != "");
@@ -90,9 +90,9 @@ TEST_F(StoreTest, MakesAPrivateFolderAndPrivateFiles) {
   std::vector<std::string> names;
   ASSERT_TRUE(store.List(&names).ok());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"20261224-090710-2.journal",
-                                             "20261224-090710-3.journal",
-                                             "20261224-090710.journal"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"20261224-090710-2.journal", "20261224-090710-3.journal",
+                                      "20261224-090710.journal"}));
   std::string bytes;
   ASSERT_TRUE(store.Read(name, &bytes).ok());
   EXPECT_EQ(bytes, "entries");

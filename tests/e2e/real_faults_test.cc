@@ -2,8 +2,8 @@
 // read-only files, directories where files should be, a directory path that
 // runs through a regular file. Each must stop the run with its error number
 // at the designed moment and leave exactly the designed half-done state,
-// byte for byte; sifter-undo of the run then puts every file back. A file that vanishes between its search and its open can't
-// be produced reliably on the host, so that race is injected in-process.
+// byte for byte; sifter-undo of the run then puts every file back. A file that vanishes between its
+// search and its open can't be produced reliably on the host, so that race is injected in-process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

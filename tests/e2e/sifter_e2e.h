@@ -62,7 +62,8 @@ struct Sandbox {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(JournalFolder(), error)) {
       std::string name = entry.path().filename().string();
-      if (name.size() > 8 && name.ends_with(".journal")) runs.push_back(name.substr(0, name.size() - 8));
+      if (name.size() > 8 && name.ends_with(".journal"))
+        runs.push_back(name.substr(0, name.size() - 8));
     }
     std::sort(runs.begin(), runs.end());
     return runs;

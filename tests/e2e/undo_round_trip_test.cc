@@ -147,9 +147,8 @@ TEST(UndoRoundTripTest, SifterThenUndoGivesEveryFileBack) {
   }
   std::cout << "[ round    ] " << bbsCount << " BBSs x " << kOptionSets.size()
             << " option sets: " << runs << " runs of sifter and sifter-undo, " << purged
-            << " users purged and restored, " << extended
-            << " vote files extended and cut back, " << stopped
-            << " runs that stopped early; every file as it was\n";
+            << " users purged and restored, " << extended << " vote files extended and cut back, "
+            << stopped << " runs that stopped early; every file as it was\n";
 }
 
 }  // namespace
