@@ -3,15 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "app/program_help.h"
 #include "app/run.h"
+#include "platform/hints.h"
 #include "platform/journal_store.h"
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Asked about itself, it answers before the screen starts or a file is
+  // looked at.
+  if (app::AnswerHelpRequest(args, app::SifterHelp())) return 0;
+  platform::SetHintSource("sifter");
   platform::ScreenStart();
   // The journal's folder as SIFTER_JOURNAL, XDG_STATE_HOME and HOME say.
-  int code =
-      app::RunSifter(std::vector<std::string>(argv + 1, argv + argc), platform::HostJournalStore());
+  int code = app::RunSifter(args, platform::HostJournalStore());
   platform::ScreenFinish();
   return code;
 }

@@ -76,14 +76,32 @@ std::vector<std::string> CommandLineWords(const std::vector<std::string>& argume
   return words;
 }
 
+const std::vector<std::string>& OptionNames() {
+  static const std::vector<std::string> names = {
+      "/PROMPT", "/MAXSEC=", "/MINSEC=", "/NOTCALLED=", "/ULK=",
+      "/DLK=",   "/PCR=",    "/UDR=",    "/FLAG="};
+  return names;
+}
+
+std::string OptionName(const std::string& word) {
+  std::string upper = support::UpperText(word);
+  size_t equals = upper.find('=');
+  return support::TrimLeading(
+      upper.substr(0, equals == std::string::npos ? upper.size() : equals + 1));
+}
+
+bool IsOptionWord(const std::string& word) {
+  const std::vector<std::string>& names = OptionNames();
+  return std::find(names.begin(), names.end(), OptionName(word)) != names.end();
+}
+
 purge::PurgeOptions ParseOptions(const std::vector<std::string>& arguments) {
   // Prompting starts off, and no option turns it off again.
   purge::PurgeOptions options;
   for (const std::string& word : CommandLineWords(arguments)) {
     std::string upper = support::UpperText(word);
     size_t equals = upper.find('=');
-    std::string name = support::TrimLeading(
-        upper.substr(0, equals == std::string::npos ? upper.size() : equals + 1));
+    std::string name = OptionName(word);
     std::string value =
         equals == std::string::npos ? "" : support::TrimTrailing(upper.substr(equals + 1));
     if (!ApplyOption(name, value, options)) console::StopOnBadOption(word);

@@ -13,6 +13,19 @@ namespace app {
 // characters). Each word is a text, so it is cut to 255 characters.
 std::vector<std::string> CommandLineWords(const std::vector<std::string>& arguments);
 
+// The option names sifter knows, in the order a word's name is compared
+// with them: "/PROMPT", "/MAXSEC=", "/MINSEC=", "/NOTCALLED=", "/ULK=",
+// "/DLK=", "/PCR=", "/UDR=", "/FLAG=".
+const std::vector<std::string>& OptionNames();
+
+// A word's option name: the word upper-cased up to and including its first
+// "=" (all of it without one), leading spaces removed.
+std::string OptionName(const std::string& word);
+
+// Whether sifter acts on the word: its option name is one of OptionNames().
+// Every other word is ignored without a word.
+bool IsOptionWord(const std::string& word);
+
 // The purge options: their defaults, with the words of the command line
 // applied first to last; the later of two equal options wins and a word
 // that is no option is ignored. A value that can't be read stops the run

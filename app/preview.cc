@@ -1,15 +1,23 @@
 #include "app/preview.h"
 
+#include <algorithm>
+
+#include "app/ignored_words.h"
 #include "app/options.h"
 #include "app/preview_testing.h"
+#include "app/program_help.h"
 #include "app/run.h"
+#include "bbsfiles/file_check.h"
+#include "bbsfiles/find_file.h"
 #include "bbsfiles/records.h"
 #include "console/colour.h"
 #include "console/report.h"
+#include "platform/host.h"
 #include "platform/process.h"
 #include "platform/read_only_env.h"
 #include "platform/screen.h"
 #include "purge/counting_handler.h"
+#include "purge/purge_foresight.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
 #include "support/text.h"
@@ -18,8 +26,13 @@ namespace app {
 
 namespace {
 
+using bbsfiles::ForeseenStop;
+
 // A line end right after column 80 would leave an empty row behind it.
 constexpr size_t kCommandColumns = 79;
+// Foreseen stops shown in full; a BBS with many missing vote files gets the
+// first ones and a count of the rest.
+constexpr size_t kStopsShown = 8;
 
 bool IsPlainShellChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -32,26 +45,132 @@ std::string SelectedCountText(int32_t selected, int32_t records) {
   return support::IntText(selected) + " of " + support::IntText(records) + " users selected.";
 }
 
-// Below the list, which stays on screen: the counts and, when anybody was
-// selected, the command that purges them.
-void ShowSummary(const purge::CountingHandler& count, const std::vector<std::string>& args) {
-  console::WriteCodedLine("");
-  console::WriteCodedLine("\0030" + SelectedCountText(count.selected(), count.records()));
-  if (count.selected() == 0) return;
-  platform::ScreenWrite("To purge them:\r\n");
-  // Written directly: a word may be longer than a coded text can be.
-  for (const std::string& line : PurgeCommandLines(args)) platform::ScreenWrite(line + "\r\n");
+// Writes text from column `used` on (the columns before it are written),
+// broken at spaces into rows of at most kCommandColumns, each row after the
+// first indented by four spaces; a word wider than a row keeps one of its
+// own.
+void WriteWrapped(const std::string& text, size_t used) {
+  std::string row;       // the row's text after the columns already used
+  size_t column = used;  // where row starts
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = std::min(text.find(' ', start), text.size());
+    std::string word = text.substr(start, end - start);
+    if (!row.empty() && column + row.size() + 1 + word.size() > kCommandColumns) {
+      platform::ScreenWrite(row + "\r\n");
+      row = "    " + word;
+      column = 0;
+    } else {
+      row += row.empty() ? word : " " + word;
+    }
+    start = end + 1;
+  }
+  platform::ScreenWrite(row + "\r\n");
 }
 
-void RunPreviewSteps(const std::vector<std::string>& args) {
-  const bbsfiles::SystemPaths paths = LoadSystemPaths();
+// "*** Label: text", the label's part in the colours of sifter's own
+// messages. Written in two parts: a word may be longer than a coded text
+// can be.
+void WriteFlagged(const std::string& label, const std::string& text) {
+  console::WriteCoded("\0036*** \003U" + label + "\0032:\0030 ");
+  WriteWrapped(text, 4 + label.size() + 2);
+}
+
+void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
+  for (const IgnoredWord& ignored : IgnoredWords(args)) {
+    std::string text = "sifter ignores " + ignored.word;
+    if (!ignored.meant.empty()) {
+      text += " (perhaps " + ignored.meant + " was meant)";
+    } else if (IsHelpWord(ignored.word)) {
+      text += " (only alone does it show the usage)";
+    }
+    WriteFlagged("Warning", text + ".");
+  }
+}
+
+// When in sifter's run each kind of file would stop it.
+std::string WhenItStops(bbsfiles::FileRole role) {
+  switch (role) {
+    case bbsfiles::FileRole::kSysPaths:
+    case bbsfiles::FileRole::kLog:
+      return "at its start";
+    case bbsfiles::FileRole::kUserFile:
+      return "before the list";
+    case bbsfiles::FileRole::kUserIndex:
+      return "at the end of the pass";
+    default:
+      return "at its first purge";
+  }
+}
+
+void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
+  for (size_t i = 0; i < stops.size() && i < kStopsShown; ++i) {
+    const ForeseenStop& stop = stops[i];
+    WriteFlagged("Error", "sifter stops " + WhenItStops(stop.role) + ": " + stop.Line());
+    platform::ScreenWrite("    ");
+    WriteWrapped(bbsfiles::FailureText(stop.dosPath, stop.probe, stop.probe.error), 4);
+  }
+  if (stops.size() > kStopsShown) {
+    platform::ScreenWrite("    ... and " +
+                          support::IntText(static_cast<int32_t>(stops.size() - kStopsShown)) +
+                          " more files that would stop it.\r\n");
+  }
+  platform::ScreenWrite("sifter would end with exit code " +
+                        support::IntText(stops.front().probe.error) +
+                        ": mend this first, then preview again.\r\n");
+}
+
+// Below the list, which stays on screen: the counts, a warning for every
+// word sifter would ignore, every file that would stop sifter and, when
+// anybody was selected and nothing would stop it, the command that purges
+// them.
+void ShowSummary(const purge::CountingHandler& count, const std::vector<std::string>& args,
+                 const std::vector<ForeseenStop>& stops) {
+  console::WriteCodedLine("");
+  console::WriteCodedLine("\0030" + SelectedCountText(count.selected(), count.records()));
+  WarnAboutIgnoredWords(args);
+  if (!stops.empty()) {
+    ShowForeseenStops(stops);
+    return;
+  }
+  if (count.selected() == 0) return;
+  platform::ScreenWrite("To purge them:\r\n");
+  CommandPlace place{platform::HostWorkingFolder(), platform::HostDriveSettings()};
+  // Written directly: a word may be longer than a coded text can be.
+  for (const std::string& line : PurgeCommandLines(args, place)) {
+    platform::ScreenWrite(line + "\r\n");
+  }
+}
+
+void Append(std::vector<ForeseenStop>& stops, std::optional<ForeseenStop> stop) {
+  if (stop) stops.push_back(*stop);
+}
+
+// sifter's run, as the preview foresees it: *startStops gets what would stop
+// sifter before its title (SYSPATHS.CFG opened for writing too, the log
+// created) as soon as that is known. Returns the exit code.
+int RunPreviewSteps(const std::vector<std::string>& args, std::vector<ForeseenStop>* startStops) {
+  std::string sysPathsFile;
+  const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsFile);
+  Append(*startStops, bbsfiles::ForeseeOpen(sysPathsFile, bbsfiles::FileRole::kSysPaths));
+  Append(*startStops, bbsfiles::ForeseeCreate(LogPath(paths), bbsfiles::FileRole::kLog));
   console::ShowTitleOnScreen();
   const purge::PurgeOptions options = ParseOptions(args);
   // sifter's own pass over the user file, with candidates counted instead of
   // asked about and purged.
   purge::CountingHandler counting;
   purge::RunPurgePass(paths, options, counting);
-  ShowSummary(counting, args);
+  std::vector<ForeseenStop> stops = *startStops;
+  std::string userFile = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
+  if (!userFile.empty()) {
+    Append(stops,
+           bbsfiles::ForeseeOpen(bbsfiles::ExpandPath(userFile), bbsfiles::FileRole::kUserFile));
+  }
+  for (const ForeseenStop& stop : purge::ForeseePurgeStops(paths, counting.selected() > 0)) {
+    stops.push_back(stop);
+  }
+  ShowSummary(counting, args, stops);
+  return stops.empty() ? 0 : stops.front().probe.error;
 }
 
 }  // namespace
@@ -67,10 +186,19 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args) {
-  std::vector<std::string> lines = {"sifter"};
-  for (const std::string& word : CommandLineWords(args)) {
-    std::string shown = ShellWord(word);
+std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
+                                           const CommandPlace& place) {
+  std::vector<std::string> lines;
+  if (!place.folder.empty()) lines.push_back("cd " + ShellWord(place.folder) + " &&");
+  std::vector<std::string> tokens;
+  for (const platform::HostDriveSetting& drive : place.drives) {
+    tokens.push_back(drive.name + "=" + ShellWord(drive.value));
+  }
+  tokens.push_back("sifter");
+  for (const std::string& word : OptionWords(args)) tokens.push_back(ShellWord(word));
+  lines.push_back(tokens.front());
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const std::string& shown = tokens[i];
     // Room is kept for the " \" that would end this line if another follows.
     bool fresh = lines.back() == " ";
     if (!fresh && lines.back().size() + 1 + shown.size() + 2 > kCommandColumns) {
@@ -87,12 +215,17 @@ int RunPreview(const std::vector<std::string>& args) {
   // change a byte, whatever the steps below ask of it.
   platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
   platform::ScopedEnv scoped(readOnly);
+  std::vector<ForeseenStop> startStops;
   try {
     ResetRunState();
-    RunPreviewSteps(args);
-    return 0;
+    return RunPreviewSteps(args, &startStops);
   } catch (const platform::RunEnded& ended) {
-    return ended.exitCode;
+    // A stop of the preview's own (sifter's message, or a run-time error)
+    // comes later in sifter's run than a stop at its start: sifter would
+    // end there first. A break is the operator's, and stays one.
+    if (startStops.empty() || ended.exitCode == 255) return ended.exitCode;
+    ShowForeseenStops(startStops);
+    return startStops.front().probe.error;
   }
 }
 

@@ -4,11 +4,16 @@
 #include <vector>
 
 #include "app/preview.h"
+#include "app/program_help.h"
+#include "platform/hints.h"
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (app::AnswerHelpRequest(args, app::PreviewHelp())) return 0;
+  platform::SetHintSource("sifter-preview");
   platform::ScreenStart();
-  int code = app::RunPreview(std::vector<std::string>(argv + 1, argv + argc));
+  int code = app::RunPreview(args);
   platform::ScreenFinish();
   return code;
 }

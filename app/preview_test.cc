@@ -83,17 +83,21 @@ struct CommandCase {
 };
 
 TEST(PurgeCommandLinesTest, WordsAsSifterReadsThemInRowsThatFitTheScreen) {
-  const std::string w70(70, 'a');
-  const std::string w71(71, 'b');
+  const std::string w70 = "/FLAG=" + std::string(64, 'a');
+  const std::string w71 = "/FLAG=" + std::string(65, 'b');
   const std::string w9 = "/ULK=1234";
   for (const CommandCase& c : std::vector<CommandCase>{
            {"NoArguments", {}, {"sifter"}},
            {"SplitAtBlanksAndControlBytes",
-            {" /MAXSEC=10\t/PROMPT ", "x"},
-            {"sifter /MAXSEC=10 /PROMPT x"}},
+            {" /MAXSEC=10\t/PROMPT ", "/ulk=3"},
+            {"sifter /MAXSEC=10 /PROMPT /ulk=3"}},
+           // Only the words sifter acts on: the others it would ignore.
+           {"IgnoredWordsLeftOut",
+            {"/PROMTP", "/MAXSEC=10", "x", "/PROMPT=YES", "--help", "/NOTCALLED=5"},
+            {"sifter /MAXSEC=10 /NOTCALLED=5"}},
            // "sifter " and 70 characters and " \" fill 79 columns exactly.
-           {"ExactlyFull", {w70, "x"}, {"sifter " + w70 + " \\", "  x"}},
-           {"OneOver", {w71, "x"}, {"sifter \\", "  " + w71 + " x"}},
+           {"ExactlyFull", {w70, "/PROMPT"}, {"sifter " + w70 + " \\", "  /PROMPT"}},
+           {"OneOver", {w71, "/ULK=1"}, {"sifter \\", "  " + w71 + " \\", "  /ULK=1"}},
            {"ManyShortWords",
             {w9, w9, w9, w9, w9, w9, w9, w9, w9},
             {"sifter " + w9 + " " + w9 + " " + w9 + " " + w9 + " " + w9 + " " + w9 + " " + w9 +
@@ -102,11 +106,26 @@ TEST(PurgeCommandLinesTest, WordsAsSifterReadsThemInRowsThatFitTheScreen) {
            // A word wider than a row keeps a row of its own; words are
            // texts, so it is cut to 255 characters as sifter cuts it.
            {"OverlongWord",
-            {"/ULK=1", std::string(300, 'z'), "/DLK=2"},
-            {"sifter /ULK=1 \\", "  " + std::string(255, 'z') + " \\", "  /DLK=2"}},
+            {"/ULK=1", "/FLAG=" + std::string(300, 'z'), "/DLK=2"},
+            {"sifter /ULK=1 \\", "  /FLAG=" + std::string(249, 'z') + " \\", "  /DLK=2"}},
        }) {
     EXPECT_EQ(PurgeCommandLines(c.args), c.lines) << c.name;
   }
+}
+
+// Where it must run: "cd FOLDER &&" on a row of its own, then each drive
+// setting as an assignment before "sifter", the values quoted as a shell
+// needs, and the rows cut as before.
+TEST(PurgeCommandLinesTest, TheFolderAndTheDriveSettingsComeFirst) {
+  CommandPlace place{"/srv/bbs's/c/VBBS",
+                     {{"SIFTER_DRIVE_C", "/srv/bbs's/c"}, {"SIFTER_DRIVE_D", ".."}}};
+  EXPECT_EQ(PurgeCommandLines({"/ULK=0", "junk"}, place),
+            (std::vector<std::string>{
+                "cd '/srv/bbs'\\''s/c/VBBS' &&",
+                "SIFTER_DRIVE_C='/srv/bbs'\\''s/c' SIFTER_DRIVE_D=.. sifter /ULK=0"}));
+  const std::string w60 = "/FLAG=" + std::string(54, 'f');
+  EXPECT_EQ(PurgeCommandLines({w60}, {"", {{"SIFTER_DRIVE_C", "/x"}}}),
+            (std::vector<std::string>{"SIFTER_DRIVE_C=/x sifter \\", "  " + w60}));
 }
 
 // The preview in-process on a fixture BBS, through the fault-injecting file
@@ -145,14 +164,19 @@ TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
   std::string expected = testsupport::TitleScreen() + testsupport::HeaderScreen() +
                          testsupport::CandidateScreen(bbs, 2) +
                          testsupport::CandidateScreen(bbs, 5) +
-                         "\n2 of 6 users selected.\nTo purge them:\nsifter /PROMPT\n";
+                         "\n2 of 6 users selected.\nTo purge them:\ncd " + sandbox.Host("c/VBBS") +
+                         " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") + " sifter /PROMPT\n";
   EXPECT_EQ(screen, expected);
-  EXPECT_EQ(env->Count(FileOp::kOpen), 2) << env->TraceText();  // SYSPATHS.CFG, USERFILE.DAT
-  EXPECT_EQ(env->ReadOnlyOpenCount(), 2);
+  // SYSPATHS.CFG, USERFILE.DAT, and VOTE.CFG for its count of topics.
+  EXPECT_EQ(env->Count(FileOp::kOpen), 3) << env->TraceText();
+  EXPECT_EQ(env->ReadOnlyOpenCount(), 3);
   EXPECT_EQ(env->Count(FileOp::kCreate), 0);
   EXPECT_EQ(env->Count(FileOp::kWrite), 0);
   EXPECT_EQ(env->Count(FileOp::kDelete), 0);
-  EXPECT_EQ(env->Count(FileOp::kClose), 2);
+  EXPECT_EQ(env->Count(FileOp::kClose), 3);
+  // What sifter would open or delete was looked at, never touched: SYSPATHS.CFG,
+  // the log, USERFILE.DAT, the mail files, VOTE.CFG, three vote files, the index.
+  EXPECT_EQ(env->Count(FileOp::kProbe), 10);
   EXPECT_EQ(testsupport::ReadTree(sandbox.root()), before);
   // The read-only layer was the preview's alone: the Env in use is the
   // test's again.

@@ -4,16 +4,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace app {
 
-// The sifter command that purges what the preview listed: "sifter" and the
-// command line's words as sifter reads them (CommandLineWords), each made
-// safe to paste into a POSIX shell by ShellWord. A screen line longer than
-// the screen would wrap (and the line form would break it), so the command
-// is cut at word breaks into lines of at most 79 columns, every line but the
-// last ending in " \" and every line after the first indented by two
+// Where the command the preview shows must run to do what the preview
+// showed: the folder to start it in ("" for none) and the drive settings in
+// effect.
+struct CommandPlace {
+  std::string folder;
+  std::vector<platform::HostDriveSetting> drives;
+};
+
+// The sifter command that purges what the preview listed, as lines to paste
+// into a POSIX shell: "cd FOLDER &&" on a line of its own when place names a
+// folder, then each drive setting as an assignment (NAME=value), "sifter",
+// and the words of the command line that sifter acts on (OptionWords), each
+// value and word made safe by ShellWord. A screen line longer than the
+// screen would wrap (and the line form would break it), so that command is
+// cut at word breaks into lines of at most 79 columns, every line but the
+// last ending in " \" and every line after its first indented by two
 // spaces; only a single word wider than that makes a longer line.
-std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args);
+std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
+                                           const CommandPlace& place = {});
 
 // A word as a POSIX shell reads it back unchanged: as it is when it holds
 // only letters, digits and / = . _ , : + - (and does not start with "="),

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/options.h"
+#include "bbsfiles/file_check.h"
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/log_file.h"
 #include "bbsfiles/record_file.h"
@@ -8,6 +9,7 @@
 #include "console/colour.h"
 #include "console/report.h"
 #include "console/stop_messages.h"
+#include "platform/hints.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -15,16 +17,14 @@
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
 #include "purge/purging_handler.h"
-#include "support/text.h"
 
 namespace app {
 
 namespace {
-// "." and then PATH, as one text: a long PATH is cut so that the whole list
-// keeps to 255 characters.
-std::string SystemPathsSearchList() {
-  return support::LeftText(".;" + platform::HostSearchList(), static_cast<int>(support::kMaxText));
-}
+// "." and then PATH, as one list. Every element of PATH is searched: a
+// host's PATH is often longer than a DOS text can be, and cutting it would
+// hide the folders at its end.
+std::string SystemPathsSearchList() { return ".;" + platform::HostSearchList(); }
 
 void RunSteps(const std::vector<std::string>& args, platform::JournalStore* journal) {
   std::string sysPathsPath;
@@ -46,6 +46,7 @@ void RunSteps(const std::vector<std::string>& args, platform::JournalStore* jour
 void ResetRunState() {
   bbsfiles::CloseLogQuietly();
   console::InitColourTable();
+  platform::TakeHints();  // an earlier run's, in a test that runs many
 }
 
 std::string LogPath(const bbsfiles::SystemPaths& paths) {
@@ -53,8 +54,12 @@ std::string LogPath(const bbsfiles::SystemPaths& paths) {
 }
 
 bbsfiles::SystemPaths LoadSystemPaths(std::string* expandedPath) {
-  std::string found = bbsfiles::FindFile("SYSPATHS.CFG", SystemPathsSearchList());
-  if (found.empty()) console::StopWithoutSystemPaths();
+  std::string list = SystemPathsSearchList();
+  std::string found = bbsfiles::FindFile("SYSPATHS.CFG", list);
+  if (found.empty()) {
+    bbsfiles::HintAboutSearch("SYSPATHS.CFG", list);
+    console::StopWithoutSystemPaths();
+  }
   std::string expanded = bbsfiles::ExpandPath(found);
   if (expandedPath != nullptr) *expandedPath = expanded;
   bbsfiles::RecordFile file{bbsfiles::FileRole::kSysPaths};

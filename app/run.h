@@ -25,8 +25,9 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* jour
 void ResetRunState();
 
 // The first record of SYSPATHS.CFG, found through the current directory and
-// PATH; ends the run with the four-line message when there is none.
-// *expandedPath, when given, is set to the full name the file was opened by.
+// every element of PATH; ends the run with the four-line message when there
+// is none (and hints that name the folders searched). *expandedPath, when
+// given, is set to the full name the file was opened by.
 bbsfiles::SystemPaths LoadSystemPaths(std::string* expandedPath = nullptr);
 
 // Where the run creates its log: dataDir's SIFTER.LOG.

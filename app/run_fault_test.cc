@@ -2,14 +2,16 @@
 // the run in turn. Each time the files must hold exactly the half-done state
 // that the designed order of operations leaves at that point. The expected
 // state comes from a model that replays the operations on the files' bytes,
-// in sifter's order (the user file and the mail files read in blocks) and
-// in the designed one (one record at a time); for every failure of the one,
-// the same failure in the other must end the run alike.
+// in sifter's order (the user file read in blocks, the owners of the mail
+// files' records read many at a time) and in the designed one (one record
+// at a time); for every failure of the one, the same failure in the other
+// must end the run alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@
 #include "platform/screen_testing.h"
 #include "purge/mail_scan.h"
 #include "purge/purge_pass.h"
+#include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
 
 namespace app {
@@ -79,19 +83,16 @@ Files InitialFiles() {
 
   std::string users;
   for (size_t i = 0; i < kUsers.size(); ++i) {
-    bbsfiles::UserRecord user;
+    testsupport::FixtureUser user;
     std::string bytes = Patterned(1048, static_cast<int>(i) + 1);
-    std::copy(bytes.begin(), bytes.end(), user.bytes.begin());
-    uint8_t* p = user.bytes.data();
-    bbsfiles::PutText(p, 40, "Handle of user " + std::to_string(i + 1));
-    bbsfiles::PutText(p + bbsfiles::user::kFlags, 26, kUsers[i].flags);
-    bbsfiles::PutS16(p + bbsfiles::user::kSecurityLevel, kUsers[i].securityLevel);
-    bbsfiles::PutText(p + bbsfiles::user::kLastOnText, 6, "010295");
-    bbsfiles::PutS32(p + bbsfiles::user::kCallCount, 10);
-    bbsfiles::PutS32(p + bbsfiles::user::kPostCount, 3);
-    bbsfiles::PutS32(p + bbsfiles::user::kUploadK, 50);
-    bbsfiles::PutS32(p + bbsfiles::user::kDownloadK, 200);
-    users.append(user.bytes.begin(), user.bytes.end());
+    std::copy(bytes.begin(), bytes.end(), user.raw.bytes.begin());
+    user.handle = "Handle of user " + std::to_string(i + 1);
+    user.flags = kUsers[i].flags;
+    user.securityLevel = kUsers[i].securityLevel;
+    // Neither the value a purge writes there, so that its writes show.
+    user.clearedOnPurge = 0x01020304;
+    user.markedOnPurge = 2;
+    users += testsupport::UserBytes(user);
   }
   files[kUserFile] = users;
 
@@ -123,8 +124,9 @@ constexpr size_t kShortBytes = 1;
 
 // The two orders of operations the model knows. The designed one reads and
 // writes one record at a time, each with its own positioning step. Sifter
-// reads the user file and the mail files in blocks to find the records to
-// act on, and reads each of those again by itself before acting on it.
+// reads the user file in blocks, and the owner fields of the mail files'
+// records many at a time, to find the records to act on, and reads each of
+// those again by itself before acting on it.
 enum class Order { kRecordAtATime, kBlocks };
 
 struct ModelStop {
@@ -159,8 +161,11 @@ class RunModel {
   int operations() const { return count_; }
   // What each operation does, in order, named alike in both orders: "user 4:
   // EMAIL.DAT read 3" is the read of EMAIL.DAT's record 3 (or of the block
-  // that starts there) while user 4 is purged.
+  // that starts there, or of the owners of the records from there on) while
+  // user 4 is purged.
   const std::vector<std::string>& names() const { return names_; }
+  // The kind of each operation, as the file layer sees it.
+  const std::vector<testsupport::FileOp>& kinds() const { return kinds_; }
 
  private:
   [[noreturn]] void Stop(int code, FileRole role, FileStep step) {
@@ -170,17 +175,42 @@ class RunModel {
   std::string Name(const std::string& what) const {
     return (purging_ > 0 ? "user " + std::to_string(purging_) + ": " : std::string()) + what;
   }
-  bool IsFaultNow(const std::string& what) {
+  bool IsFaultNow(const std::string& what, testsupport::FileOp kind) {
     names_.push_back(Name(what));
+    kinds_.push_back(kind);
     return ++count_ == faultAt_;
+  }
+
+  static testsupport::FileOp KindOf(FileStep step) {
+    using testsupport::FileOp;
+    switch (step) {
+      case FileStep::kOpen:
+        return FileOp::kOpen;
+      case FileStep::kCreate:
+        return FileOp::kCreate;
+      case FileStep::kSize:
+        return FileOp::kSize;
+      case FileStep::kSeekForRead:
+      case FileStep::kSeekForWrite:
+        return FileOp::kSeek;
+      case FileStep::kRead:
+        return FileOp::kRead;
+      case FileStep::kClose:
+        return FileOp::kClose;
+      case FileStep::kDelete:
+        return FileOp::kDelete;
+      default:
+        return FileOp::kWrite;  // records, and the log's buffer
+    }
   }
 
   // A tested operation of size bytes (reads and writes). The failing one
   // stops the run; with short operations, a short read stops with 100, and
-  // true tells that this write is the one that comes up short.
+  // true tells that this write is the one that comes up short. kind: the
+  // file layer's operation, when it is not the step's own.
   bool Operation(FileRole role, FileStep step, const std::string& what, size_t size = 0,
-                 bool write = false) {
-    if (!IsFaultNow(what)) return false;
+                 bool write = false, std::optional<testsupport::FileOp> kind = std::nullopt) {
+    if (!IsFaultNow(what, kind.value_or(KindOf(step)))) return false;
     if (fault_ == Fault::kFail) Stop(kInjected, role, step);
     if (size <= kShortBytes) return false;
     if (step == FileStep::kRead) Stop(100, role, step);
@@ -193,6 +223,17 @@ class RunModel {
     std::string at = std::to_string(record);
     Step(role, FileStep::kSeekForRead, file + " seek " + at);
     Operation(role, FileStep::kRead, file + " read " + at, size);
+  }
+
+  // Positioning at a record, then reading the owner fields of records
+  // records from there: one operation, which fails or comes up short as the
+  // read of its first record would. Named as that read is, since it stands
+  // for it.
+  void ReadOwnersAt(FileRole role, const std::string& file, size_t record, size_t records) {
+    std::string at = std::to_string(record);
+    Step(role, FileStep::kSeekForRead, file + " seek " + at);
+    Operation(role, FileStep::kRead, file + " read " + at, records * 582, false,
+              testsupport::FileOp::kFields);
   }
 
   // A record written at byte position at: all of it, or only its first bytes
@@ -213,7 +254,9 @@ class RunModel {
   // failing attribute query is a miss.
   bool Find(const std::string& name, const std::vector<bool>& exists) {
     for (size_t i = 0; i < exists.size(); ++i) {
-      bool failed = IsFaultNow("find " + name + " " + std::to_string(i)) && fault_ == Fault::kFail;
+      bool failed =
+          IsFaultNow("find " + name + " " + std::to_string(i), testsupport::FileOp::kQuery) &&
+          fault_ == Fault::kFail;
       if (!failed && exists[i]) return true;
     }
     return false;
@@ -255,8 +298,9 @@ class RunModel {
   }
 
   // Record by record, each record is read and the user's are written back
-  // marked. In blocks, each of the user's records in a block is read again
-  // by itself before it is marked and written.
+  // marked. In blocks, the owners of a block of records are read, and each
+  // of the user's records among them is read by itself before it is marked
+  // and written.
   void MarkMail(const std::string& name, FileRole role, const std::vector<int32_t>& owners, int n) {
     Step(role, FileStep::kOpen, name + " open");
     Step(role, FileStep::kSize, name + " size");
@@ -266,10 +310,10 @@ class RunModel {
         if (owners[i] == n) MarkRecord(name, role, i);
       }
     } else {
-      const size_t block = purge::kMailBlockRecords;
+      const size_t block = purge::kMailScanRecords;
       for (size_t first = 0; first < owners.size(); first += block) {
         size_t last = std::min(first + block, owners.size());
-        ReadAt(role, name, first, (last - first) * 582);
+        ReadOwnersAt(role, name, first, last - first);
         for (size_t i = first; i < last; ++i) {
           if (owners[i] != n) continue;
           ReadAt(role, name, i, 582);
@@ -377,6 +421,7 @@ class RunModel {
   std::vector<std::string> logLines_;
   int count_ = 0;
   std::vector<std::string> names_;
+  std::vector<testsupport::FileOp> kinds_;
   int purging_ = 0;  // the user whose purge is under way, else 0
   size_t logged_ = 0;
   int logWrites_ = 0;
@@ -393,6 +438,7 @@ struct RunResult {
   std::string screen;
   Files files;
   int operations;
+  std::vector<testsupport::FileOp> kinds;  // of each operation, in order
 };
 
 class RunFaultTest : public ::testing::Test {
@@ -433,6 +479,7 @@ class RunFaultTest : public ::testing::Test {
     // Later screen output must not reach result.screen, which is returned.
     platform::ScreenStartForTesting(nullptr, [] { return -1; });
     result.operations = env.Count(testsupport::FileOp::kAny);
+    for (const testsupport::FileOpRecord& op : env.trace()) result.kinds.push_back(op.op);
     result.files = ReadFiles();
     return result;
   }
@@ -448,13 +495,8 @@ class RunFaultTest : public ::testing::Test {
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "the log ends with a line end";
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "the log ends with a line end";
+  return testsupport::CrLfLines(text);
 }
 
 // The log's lines come from a complete run; everything else from the model.
@@ -475,6 +517,8 @@ std::vector<std::string> RunFaultTest::CompleteRunLogLines() {
   EXPECT_EQ(complete.files, model.files());
   EXPECT_EQ(complete.files.count(kUserIndex), 0u);
   EXPECT_EQ(complete.operations, model.operations());
+  // Operation by operation, the model's kinds are the run's.
+  EXPECT_TRUE(complete.kinds == model.kinds());
   operations = model.operations();
   blockNames = model.names();
   RunModel designed(InitialFiles(), Order::kRecordAtATime, Fault::kFail, 0, logLines);

@@ -4,16 +4,17 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <deque>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "bbsfiles/records.h"
 #include "platform/screen_testing.h"
+#include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/report_text.h"
+#include "testsupport/scoped_variable.h"
+#include "testsupport/test_screen.h"
 
 namespace app {
 namespace {
@@ -26,29 +27,21 @@ struct UserFields {
   int16_t securityLevel = 10;
 };
 
+// The record of a user with these fields whom no other criterion selects
+// (a fixture user as it is made).
 std::string UserBytes(const UserFields& fields) {
-  bbsfiles::UserRecord user;
-  uint8_t* p = user.bytes.data();
-  bbsfiles::PutText(p, 40, fields.handle);
-  bbsfiles::PutText(p + bbsfiles::user::kFlags, 26, fields.flags);
-  bbsfiles::PutS16(p + bbsfiles::user::kSecurityLevel, fields.securityLevel);
-  bbsfiles::PutText(p + bbsfiles::user::kLastOnText, 6, "010295");
-  bbsfiles::PutS32(p + bbsfiles::user::kCallCount, 10);
-  bbsfiles::PutS32(p + bbsfiles::user::kPostCount, 3);
-  bbsfiles::PutS32(p + bbsfiles::user::kUploadK, 50);
-  bbsfiles::PutS32(p + bbsfiles::user::kDownloadK, 200);
-  return std::string(user.bytes.begin(), user.bytes.end());
+  testsupport::FixtureUser user;
+  user.handle = fields.handle;
+  user.flags = fields.flags;
+  user.securityLevel = fields.securityLevel;
+  return testsupport::UserBytes(user);
 }
 
 // The whole screen as text, one string per row, trailing blanks removed.
 std::vector<std::string> ScreenRows() {
   std::vector<std::string> rows;
   for (int row = 1; row <= platform::kScreenRows; ++row) {
-    std::string text;
-    for (int column = 1; column <= platform::kScreenColumns; ++column) {
-      text += static_cast<char>(platform::ScreenCellAt(column, row).glyph);
-    }
-    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    rows.push_back(testsupport::ScreenRowText(row));
   }
   return rows;
 }
@@ -59,25 +52,16 @@ std::vector<std::string> ScreenRows() {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* path = std::getenv("PATH");
-    if (path != nullptr) savedPath = path;
     for (const char* dir : {"VBBS/DATA", "VBBS/MAIL", "EMPTY"}) sandbox.MakeDirectory(dir);
     sandbox.MapDrive('C', sandbox.root());
     sandbox.Enter(sandbox.Host("VBBS"));
-    ::setenv("PATH", sandbox.Host("EMPTY").c_str(), 1);
+    path.Set(sandbox.Host("EMPTY"));
     WriteSysPaths("VBBS/SYSPATHS.CFG", "C:\\VBBS\\DATA");
     sandbox.WriteFile("VBBS/MAIL/EMAIL.DAT", "");
     sandbox.WriteFile("VBBS/MAIL/ONELINE.DAT", "");
     sandbox.WriteFile("VBBS/VOTE.CFG", "");
     sandbox.WriteFile("VBBS/DATA/USERFILE.IDX", "index");
     WriteUsers({});
-  }
-  void TearDown() override {
-    if (savedPath) {
-      ::setenv("PATH", savedPath->c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
   }
 
   void WriteSysPaths(const std::string& name, const std::string& dataDir) {
@@ -95,28 +79,17 @@ class RunTest : public ::testing::Test {
 
   // Runs Sifter with the given keys at the prompt (end of input after them).
   int Run(const std::vector<std::string>& args, std::string keys = "") {
-    auto queue = std::make_shared<std::deque<char>>(keys.begin(), keys.end());
     screen.clear();
-    platform::ScreenStartForTesting(&screen, [queue]() -> int {
-      if (queue->empty()) return -1;
-      char key = queue->front();
-      queue->pop_front();
-      return static_cast<unsigned char>(key);
-    });
+    platform::ScreenStartForTesting(&screen, testsupport::KeysOf(keys));
     int code = RunSifter(args);
     platform::ScreenFinish();
     return code;
   }
 
   std::string Log() { return sandbox.ReadFile("VBBS/DATA/SIFTER.LOG").value_or("<no log>"); }
-  int LogLines() {
-    std::string log = Log();
-    int lines = 0;
-    for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-    return lines;
-  }
+  int LogLines() { return static_cast<int>(testsupport::CrLfLines(Log()).size()); }
 
-  std::optional<std::string> savedPath;
+  testsupport::ScopedVariable path{"PATH"};  // the test's own PATH comes back
   std::string screen;
   testsupport::DriveSandbox sandbox;
 };
@@ -196,14 +169,14 @@ TEST_F(RunTest, SystemPathsFoundThroughPath) {
   EXPECT_EQ(LogLines(), 5);
 }
 
-// The search list ".;" + PATH keeps 255 characters: a directory whose name
-// ends beyond them is not searched.
-TEST_F(RunTest, LongPathIsCut) {
+// Every element of PATH is searched, however long PATH is: a folder whose
+// element ends beyond the 255 characters of a DOS text is still found.
+TEST_F(RunTest, LongPathIsSearchedWhole) {
   std::filesystem::rename(sandbox.Host("VBBS/SYSPATHS.CFG"), sandbox.Host("EMPTY/SYSPATHS.CFG"));
   sandbox.Enter(sandbox.Host(""));
   std::string dosEmpty = "Z:" + sandbox.Host("EMPTY");
   for (char& c : dosEmpty) c = c == '/' ? '\\' : c;
-  for (int spare : {0, 1}) {
+  for (int spare : {0, 1, 1000}) {
     // Filler elements of relative names, so that ".;" + filler + ";" +
     // dosEmpty is 255 + spare characters long.
     size_t fillerLength = 255 + spare - 2 - 1 - dosEmpty.size();
@@ -215,8 +188,7 @@ TEST_F(RunTest, LongPathIsCut) {
     ASSERT_EQ(filler.size(), fillerLength);
     ::setenv("PATH", (filler + ":" + sandbox.Host("EMPTY")).c_str(), 1);
     EXPECT_EQ(Run({}), 0) << spare;
-    bool found = ScreenRows()[0] != kNotFoundLines[0];
-    EXPECT_EQ(found, spare == 0) << spare;
+    EXPECT_NE(ScreenRows()[0], kNotFoundLines[0]) << spare;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "testsupport/fault_env.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/test_screen.h"
 
 namespace app {
 namespace {
@@ -52,14 +53,9 @@ class BreakingLogEnv : public testsupport::FaultEnv {
     }
     return FaultEnv::OpenExisting(path, handle);
   }
-  int Create(const std::string& path, platform::FileHandle* handle) override {
-    int result = FaultEnv::Create(path, handle);
-    if (result == 0 && IsLog(path)) log_ = *handle;
-    return result;
-  }
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override {
-    if (handle != log_) return FaultEnv::Write(handle, buffer, count, written);
+    if (!IsLog(PathOf(handle))) return FaultEnv::Write(handle, buffer, count, written);
     if (logBroken) {
       ++failedLogCalls;
       *written = 0;
@@ -70,8 +66,9 @@ class BreakingLogEnv : public testsupport::FaultEnv {
     return result;
   }
   int Close(platform::FileHandle handle) override {
+    bool log = IsLog(PathOf(handle));
     int result = FaultEnv::Close(handle);
-    if (logBroken && handle == log_) {
+    if (logBroken && log) {
       ++failedLogCalls;
       return 162;
     }
@@ -79,7 +76,6 @@ class BreakingLogEnv : public testsupport::FaultEnv {
   }
 
  private:
-  platform::FileHandle log_ = -1;
   int logWrites_ = 0;
 };
 
@@ -122,13 +118,12 @@ class StopLogTest : public testing::TestWithParam<StopCase> {
     // write-out at the stop is the write that fails.
     if (breakLog && !c.failEmailOpen && c.keys.empty()) env.logWritesBeforeBreak = 1;
     Outcome outcome;
-    size_t next = 0;
     {
       testsupport::ScopedEnv scoped(env);
-      platform::ScreenStartForTesting(&outcome.screen, [&] {
-        if (next < c.keys.size()) return static_cast<int>(static_cast<uint8_t>(c.keys[next++]));
-        if (breakLog) env.logBroken = true;
-        return -1;
+      platform::ScreenStartForTesting(&outcome.screen, [&, keys = testsupport::KeysOf(c.keys)] {
+        int key = keys();
+        if (key < 0 && breakLog) env.logBroken = true;
+        return key;
       });
       outcome.code = RunSifter(c.args);
       platform::ScreenFinish();
@@ -216,21 +211,15 @@ INSTANTIATE_TEST_SUITE_P(
 class PartlyWritingLogEnv : public testsupport::FaultEnv {
  public:
   using FaultEnv::FaultEnv;
-  int Create(const std::string& path, platform::FileHandle* handle) override {
-    int result = FaultEnv::Create(path, handle);
-    if (result == 0 && IsLog(path)) log_ = *handle;
-    return result;
-  }
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override {
-    if (handle != log_ || done_) return FaultEnv::Write(handle, buffer, count, written);
+    if (!IsLog(PathOf(handle)) || done_) return FaultEnv::Write(handle, buffer, count, written);
     done_ = true;
     FaultEnv::Write(handle, buffer, std::min<size_t>(count, 10), written);
     return 101;
   }
 
  private:
-  platform::FileHandle log_ = -1;
   bool done_ = false;
 };
 

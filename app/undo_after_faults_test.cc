@@ -65,6 +65,7 @@ struct Outcome {
 template <typename Env>
 Outcome RunJournaled(Env& env, platform::JournalStore& store) {
   Outcome outcome;
+  platform::SetHintSource("sifter");  // as sifter's main names it
   outcome.exitCode = RunOnTestScreen(env, &outcome.screen, [&] {
     int code = RunSifter({}, &store);
     outcome.hints = platform::TakeHints();

@@ -50,6 +50,21 @@ std::vector<std::string> Components(const std::string& rooted) {
 }
 }  // namespace
 
+std::vector<std::string> SearchCandidates(const std::string& name,
+                                          const std::string& directoryList) {
+  std::vector<std::string> candidates = {name};
+  size_t start = 0;
+  while (start < directoryList.size()) {
+    size_t end = directoryList.find(';', start);
+    if (end == std::string::npos) end = directoryList.size();
+    candidates.push_back(Candidate(directoryList.substr(start, end - start), name));
+    start = end + 1;
+  }
+  return candidates;
+}
+
+// The candidates are built as they are tried: a hit early in a long list
+// builds no more of them.
 std::string FindFile(const std::string& name, const std::string& directoryList) {
   if (IsHit(name)) return name;
   size_t start = 0;

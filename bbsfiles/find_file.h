@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace bbsfiles {
 
@@ -11,6 +12,11 @@ namespace bbsfiles {
 // and is not a directory, exactly as built, or "" when none does. Never
 // fails.
 std::string FindFile(const std::string& name, const std::string& directoryList);
+
+// The candidates FindFile tries, in its order: the bare name, then one for
+// each element of the list.
+std::vector<std::string> SearchCandidates(const std::string& name,
+                                          const std::string& directoryList);
 
 // The full form of a DOS path: drive, root-based directory, no "." or ".."
 // components, letters a-z upper-cased. Never fails.

@@ -20,11 +20,7 @@ using testsupport::ScopedEnv;
 
 // The attribute queries a search made, in order.
 std::vector<std::string> QueriedPaths(const FaultEnv& env) {
-  std::vector<std::string> paths;
-  for (const auto& record : env.trace()) {
-    if (record.op == FileOp::kQuery) paths.push_back(record.path);
-  }
-  return paths;
+  return testsupport::PathsOf(testsupport::OperationsOf(env.trace(), FileOp::kQuery));
 }
 
 // Drive C is the sandbox, and the search starts in C:\VBBS.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bbsfiles/file_check.h"
 #include "bbsfiles/log_file_testing.h"
 #include "bbsfiles/record_file.h"
 #include "bbsfiles/runtime_error.h"
@@ -54,8 +55,12 @@ void FlushOrStop(FileStep step) {
 void CreateLog(const std::string& path) {
   theLog = LogState{};
   platform::FileHandle handle = -1;
-  int error = platform::CurrentEnv().Create(CutFileName(path), &handle);
-  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kCreate);
+  std::string name = CutFileName(path);
+  int error = platform::CurrentEnv().Create(name, &handle);
+  if (error != 0) {
+    HintAboutFailure(name, platform::FileAccess::kCreate, error);
+    RuntimeErrorStop(error, FileRole::kLog, FileStep::kCreate);
+  }
   theLog.handle = handle;
   theLog.open = true;
 }

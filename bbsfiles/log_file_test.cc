@@ -25,11 +25,7 @@ using testsupport::ScopedEnv;
 
 // The sizes of the writes the log handed to the host.
 std::vector<int64_t> WriteSizes(const FaultEnv& env) {
-  std::vector<int64_t> sizes;
-  for (const auto& record : env.trace()) {
-    if (record.op == FileOp::kWrite) sizes.push_back(record.amount);
-  }
-  return sizes;
+  return testsupport::AmountsOf(testsupport::OperationsOf(env.trace(), FileOp::kWrite));
 }
 
 class LogFileTest : public ::testing::Test {

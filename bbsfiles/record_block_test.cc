@@ -81,5 +81,56 @@ TEST_F(RecordBlockTest, FailuresStopAsTheReadOfTheFirstRecordWould) {
   }
 }
 
+TEST_F(RecordBlockTest, FieldReadGivesOneFieldOfEachRecordAfterOneSeek) {
+  FaultEnv env(platform::CurrentEnv());
+  ScopedEnv scoped(env);
+  RecordFile file{FileRole::kEmail};
+  file.Open("C:\\MAIL\\EMAIL.DAT", 582);
+  std::vector<uint8_t> fields(4 * 3);
+  FieldsRead read = ReadRecordFields(file, 1, 3, 4, 3, fields.data());
+  EXPECT_EQ(read.records, 3);
+  EXPECT_EQ(read.error, 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::string(fields.begin() + 3 * i, fields.begin() + 3 * i + 3),
+              bytes.substr(582 * (1 + i) + 4, 3));
+  }
+  // Past the last whole record, and a read that fails: given back, no stop.
+  read = ReadRecordFields(file, 4, 4, 4, 4, fields.data());
+  EXPECT_EQ(read.records, 1);
+  EXPECT_EQ(read.error, 0);
+  env.FailOperation(FileOp::kFields, 3, 154);
+  read = ReadRecordFields(file, 0, 2, 4, 4, fields.data());
+  EXPECT_EQ(read.records, 0);
+  EXPECT_EQ(read.error, 154);
+  file.Close();
+  EXPECT_EQ(env.TraceText(),
+            "open C:\\MAIL\\EMAIL.DAT -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 582 -> 0\nfields C:\\MAIL\\EMAIL.DAT 3 -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 2328 -> 0\nfields C:\\MAIL\\EMAIL.DAT 1 -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 0 -> 0\nfields C:\\MAIL\\EMAIL.DAT 0 -> 154\n"
+            "close C:\\MAIL\\EMAIL.DAT -> 0\n");
+}
+
+TEST_F(RecordBlockTest, FailedSeekOfAFieldReadStopsAsTheFirstRecordsSeekWould) {
+  FaultEnv env(platform::CurrentEnv());
+  env.FailOperation(FileOp::kSeek, 1, 156);
+  ScopedEnv scoped(env);
+  std::string screen;
+  platform::ScreenStartForTesting(&screen, [] { return -1; });
+  RecordFile file{FileRole::kOneLine};
+  file.Open("C:\\MAIL\\EMAIL.DAT", 582);
+  std::vector<uint8_t> fields(8);
+  int code = -1;
+  try {
+    ReadRecordFields(file, 0, 2, 4, 4, fields.data());
+  } catch (const platform::RunEnded& ended) {
+    code = ended.exitCode;
+  }
+  platform::ScreenFinish();
+  file.Close();
+  EXPECT_EQ(code, 156);
+  EXPECT_EQ(screen, RuntimeErrorLine(156, FileRole::kOneLine, FileStep::kSeekForRead) + "\r\n");
+}
+
 }  // namespace
 }  // namespace bbsfiles

@@ -1,5 +1,7 @@
 #include "bbsfiles/record_file.h"
 
+#include "bbsfiles/file_check.h"
+
 namespace bbsfiles {
 
 namespace {
@@ -24,7 +26,10 @@ void RecordFile::Open(const std::string& path, int32_t size) {
   recordSize = size;
   std::string name = CutFileName(path);
   int error = Files().OpenExisting(name, &handle);
-  if (error != 0) RuntimeErrorStop(error, role, FileStep::kOpen);
+  if (error != 0) {
+    HintAboutFailure(name, platform::FileAccess::kOpenReadWrite, error);
+    RuntimeErrorStop(error, role, FileStep::kOpen);
+  }
 }
 
 int32_t RecordFile::RecordCount() { return ByteSize() / recordSize; }
@@ -67,8 +72,12 @@ void RecordFile::Close() {
 }
 
 void DeleteFile(const std::string& path, FileRole role) {
-  int error = Files().Delete(CutFileName(path));
-  if (error != 0) RuntimeErrorStop(error, role, FileStep::kDelete);
+  std::string name = CutFileName(path);
+  int error = Files().Delete(name);
+  if (error != 0) {
+    HintAboutFailure(name, platform::FileAccess::kDelete, error);
+    RuntimeErrorStop(error, role, FileStep::kDelete);
+  }
 }
 
 }  // namespace bbsfiles

@@ -110,6 +110,40 @@ run_sifter() {
   rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
 }
 
+# memory_at_question DIR: runs sifter /FLAG=! /PROMPT on the BBS in DIR
+# (5 flagged users), answers yes to the first four and, while it waits for
+# the fifth answer, reads its memory from /proc: sets vm_rss, rss_anon and
+# rss_file (KiB), and mapped and mapped_rss (KiB: the mappings of EMAIL.DAT
+# and ONELINE.DAT, and what of them is resident).
+memory_at_question() {
+  local keys="$work/keys" out="$work/prompt-out.txt" pid waited=0
+  rm -f "$keys"
+  mkfifo "$keys"
+  (cd "$1/VBBS" && SIFTER_DRIVE_C=.. exec "$sifter" '/FLAG=!' /PROMPT <"$keys" >"$out") &
+  pid=$!
+  exec 3>"$keys"
+  printf 'yyyy' >&3
+  # The fifth candidate's line comes just before its question.
+  until [ "$(grep -c '^     #' "$out" 2>/dev/null)" -ge 5 ]; do
+    sleep 0.01
+    waited=$((waited + 1))
+    [ "$waited" -lt 3000 ] || { echo "bench/run.sh: sifter did not reach its fifth question" >&2; exit 1; }
+  done
+  sleep 0.1
+  vm_rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  rss_anon=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status")
+  rss_file=$(awk '/^RssFile:/ { print $2 }' "/proc/$pid/status")
+  read -r mapped mapped_rss < <(awk '
+    / \/.*(EMAIL|ONELINE)\.DAT$/ { mail = 1; next }
+    /^[0-9a-f]+-[0-9a-f]+ / { mail = 0; next }
+    mail && /^Size:/ { size += $2 }
+    mail && /^Rss:/ { rss += $2 }
+    END { print size + 0, rss + 0 }' "/proc/$pid/smaps")
+  printf 'y' >&3
+  exec 3>&-
+  wait "$pid" || { echo "bench/run.sh: sifter /PROMPT failed" >&2; cat "$out" >&2; exit 1; }
+}
+
 # purged_count DIR: the candidate lines of the run's log.
 purged_count() { grep -c '^     #' "$1/VBBS/DATA/SIFTER.LOG" || true; }
 
@@ -191,11 +225,21 @@ echo "  mail files: the same bytes as the record-at-a-time reference"
 
 if [ "$memory" = 1 ]; then
   echo
-  echo "Peak resident memory by mail file size ($users users, 5 selected; EMAIL.DAT only):"
+  echo "Memory by mail file size ($users users, 5 selected; EMAIL.DAT only), in KiB:"
+  echo "the peak resident set of a run, and while a /PROMPT run waits for its fifth answer:"
+  echo "resident (anonymous, file-backed), and the mail files' mapping (its size, resident)."
+  echo "Resident pages of a file mapping are the page cache's, shared, not the program's."
+  printf '  %12s %10s %9s | %9s %9s %9s | %9s %9s\n' "mail records" "file size" "peak" \
+    "resident" "anonymous" "file" "mapped" "resident"
   for records in $memory_records; do
     rm -rf "$work/mem"
     make_bbs "$work/mem" "$users" "$records" 0 5
+    size=$(( $(stat -c %s "$work/mem/VBBS/MAIL/EMAIL.DAT") / 1024 ))
+    cp -a "$work/mem" "$work/mem-prompt"
     run_sifter "$work/mem"
-    printf '  %8d mail records  %6d KiB\n' "$records" "$rss"
+    memory_at_question "$work/mem-prompt"
+    rm -rf "$work/mem-prompt"
+    printf '  %12d %10d %9d | %9d %9d %9d | %9d %9d\n' "$records" "$size" "$rss" "$vm_rss" \
+      "$rss_anon" "$rss_file" "$mapped" "$mapped_rss"
   done
 fi

@@ -81,16 +81,4 @@ void WriteCodedLine(const std::string& text) {
   platform::ScreenWrite("\r\n");
 }
 
-size_t CodedTextColumns(const std::string& text) {
-  size_t columns = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kColourMarker) {
-      ++i;  // the code character
-    } else {
-      ++columns;
-    }
-  }
-  return columns;
-}
-
 }  // namespace console

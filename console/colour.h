@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <string>
 
 #include "platform/screen.h"
@@ -25,9 +24,5 @@ void InitColourTable();
 void WriteCoded(const std::string& text);
 // WriteCoded(text), then light grey on black, then a line end (CR LF).
 void WriteCodedLine(const std::string& text);
-
-// The screen columns text takes when written by WriteCoded: every byte but
-// the colour codes counts one.
-size_t CodedTextColumns(const std::string& text);
 
 }  // namespace console

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/screen_testing.h"
+#include "testsupport/test_screen.h"
 
 namespace console {
 namespace {
@@ -61,11 +62,7 @@ class WriterTest : public ::testing::Test {
 
   // Glyphs of row 1 from column 1 up to (not including) the cursor.
   static std::string WrittenGlyphs() {
-    std::string glyphs;
-    for (int column = 1; column < platform::ScreenWhereX(); ++column) {
-      glyphs += static_cast<char>(platform::ScreenCellAt(column, 1).glyph);
-    }
-    return glyphs;
+    return testsupport::ScreenGlyphs(1, 1, platform::ScreenWhereX() - 1);
   }
 };
 
@@ -142,15 +139,6 @@ TEST_F(WriterTest, TextWrapsAtTheWindowEdgeWithoutCountingCodes) {
   EXPECT_EQ(platform::ScreenCellAt(1, 2).glyph, 'c');
   EXPECT_EQ(platform::ScreenWhereX(), 2);
   EXPECT_EQ(platform::ScreenWhereY(), 2);
-}
-
-TEST(CodedTextColumnsTest, CountsEveryByteButTheCodes) {
-  EXPECT_EQ(CodedTextColumns(""), 0u);
-  EXPECT_EQ(CodedTextColumns("abc"), 3u);
-  EXPECT_EQ(CodedTextColumns("\0037  "), 2u);
-  EXPECT_EQ(CodedTextColumns("\003\003ab"), 2u);
-  EXPECT_EQ(CodedTextColumns("ab\003"), 2u);
-  EXPECT_EQ(CodedTextColumns("\003U   Sifter v1.02 - VBBS User Purger"), 34u);
 }
 
 }  // namespace

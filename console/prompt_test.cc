@@ -8,11 +8,13 @@
 
 #include "console/colour.h"
 #include "platform/screen_testing.h"
+#include "testsupport/test_screen.h"
 
 namespace console {
 namespace {
 
 using platform::ColourPair;
+using testsupport::ScreenGlyphs;
 
 constexpr ColourPair kYellow{14, 0};
 constexpr ColourPair kLightCyan{11, 0};
@@ -29,24 +31,13 @@ class PromptTest : public ::testing::Test {
   void StartWithKeys(std::vector<int> keys) {
     keys_.assign(keys.begin(), keys.end());
     shapesAtFirstRead_.clear();
-    platform::ScreenStartForTesting(nullptr, [this] {
+    platform::ScreenStartForTesting(nullptr, [this, next = testsupport::KeysFrom(&keys_)] {
       if (shapesAtFirstRead_.empty()) {
         shapesAtFirstRead_ = {platform::ScreenCursorStartByte(), platform::ScreenCursorEndByte()};
       }
-      if (keys_.empty()) return -1;
-      int key = keys_.front();
-      keys_.pop_front();
-      return key;
+      return next();
     });
     InitColourTable();
-  }
-
-  static std::string RowGlyphs(int row, int from, int to) {
-    std::string glyphs;
-    for (int column = from; column <= to; ++column) {
-      glyphs += static_cast<char>(platform::ScreenCellAt(column, row).glyph);
-    }
-    return glyphs;
   }
 
   std::deque<int> keys_;
@@ -81,7 +72,7 @@ TEST_F(PromptTest, AcceptsOnlyYNAndEnter) {
     EXPECT_EQ(AskYesNo(kQuestion), c.answer);
     EXPECT_EQ(keys_.size(), c.keysLeft);
     std::string word = c.answer == 'Y' ? "Yes " : "No  ";
-    EXPECT_EQ(RowGlyphs(1, 1, 42), kShownPrompt + word);  // nothing echoed
+    EXPECT_EQ(ScreenGlyphs(1, 1, 42), kShownPrompt + word);  // nothing echoed
   }
 }
 
@@ -90,7 +81,7 @@ TEST_F(PromptTest, ShowsTheColouredQuestionAndAnswerAndEndsTheLine) {
   platform::ScreenGotoXY(6, 3);
   ASSERT_EQ(AskYesNo(kQuestion), 'N');
 
-  EXPECT_EQ(RowGlyphs(3, 1, 46), "     " + kShownPrompt + "No ");
+  EXPECT_EQ(ScreenGlyphs(3, 1, 46), "     " + kShownPrompt + "No ");
   // "Y" is column 25, "N" column 29: the only light cyan cells.
   for (int column = 6; column < 6 + static_cast<int>(kShownPrompt.size()); ++column) {
     ColourPair expected = (column == 25 || column == 29) ? kLightCyan : kYellow;
@@ -106,7 +97,7 @@ TEST_F(PromptTest, ShowsTheColouredQuestionAndAnswerAndEndsTheLine) {
 TEST_F(PromptTest, EnterShowsYes) {
   StartWithKeys({13});
   ASSERT_EQ(AskYesNo(kQuestion), 'Y');
-  EXPECT_EQ(RowGlyphs(1, 39, 42), "Yes ");
+  EXPECT_EQ(ScreenGlyphs(1, 39, 42), "Yes ");
   for (int column = 39; column <= 41; ++column) {
     EXPECT_EQ(platform::ScreenCellAt(column, 1).colour, kLightMagenta);
   }

@@ -24,9 +24,11 @@ const std::string kHeaderText =
 const std::string kMakerLine = "\0037Sifter \0030is maintained by the Sifter developers.";
 const std::string kThanksLine = "      \0030Thank you for using Sifter.";
 
-// How many rows the last candidate line moved the cursor down. A line of
-// 80 columns or more wraps, and the check mark belongs in front of its
-// first row, not of its continuation.
+// How many rows the last candidate line moved the cursor down, as the
+// screen's cursor went: a handle's bytes 7, 8, 10 and 13 and its colour
+// codes take no column, or move the cursor, like any other write. A line
+// that wraps (80 columns or more) or holds a line feed gets the check mark
+// in front of its first row, the one with the user number.
 struct CandidateLineRows {
   int32_t rows = 1;
 };
@@ -91,11 +93,17 @@ CandidateTexts MakeCandidateTexts(int32_t userNumber, const bbsfiles::UserRecord
           FlagText(user)};
 }
 
-// Rows a line end leaves behind a line of columns written from startColumn.
-int32_t RowsTaken(int startColumn, size_t columns) {
-  return static_cast<int32_t>((static_cast<size_t>(startColumn - 1) + columns) /
-                              platform::kScreenColumns) +
-         1;
+// Where the cursor is, with the window's scrolls, so that the rows between
+// two places can be told also when the window scrolled in between.
+struct CursorPlace {
+  int row;
+  int scrolls;
+};
+
+CursorPlace CurrentPlace() { return {platform::ScreenWhereY(), platform::ScreenScrollCount()}; }
+
+int32_t RowsBetween(CursorPlace from, CursorPlace to) {
+  return (to.row - from.row) + (to.scrolls - from.scrolls);
 }
 
 }  // namespace
@@ -179,7 +187,7 @@ void ShowCandidateLine(int32_t userNumber, const bbsfiles::UserRecord& user) {
   std::string numberPart = "     \0033#\003B" + texts.userNumber;
   std::string handlePart = "\003U" + texts.handle + " \0030" + texts.lastOn;
   std::string securityPart = " \0035" + texts.security + "\0036";
-  int startColumn = platform::ScreenWhereX();
+  CursorPlace start = CurrentPlace();
 
   WriteCoded(numberPart);
   WriteCoded(handlePart);
@@ -190,16 +198,13 @@ void ShowCandidateLine(int32_t userNumber, const bbsfiles::UserRecord& user) {
   WriteCoded(" \0031");
   platform::ScreenWrite(texts.flags);
   platform::ScreenWrite("\r\n");
-
-  size_t columns = CodedTextColumns(numberPart) + CodedTextColumns(handlePart) +
-                   CodedTextColumns(securityPart) + texts.postCall.size() + 1 +
-                   texts.upDown.size() + 1 + texts.flags.size();
-  lastCandidateLine.rows = RowsTaken(startColumn, columns);
+  lastCandidateLine.rows = RowsBetween(start, CurrentPlace());
 }
 
-// Called at column 1 of the emptied prompt row. For a line that fits one
-// row this is the row above; a wrapped line gets the mark on its first row,
-// and the cursor still ends at column 1 of the prompt row.
+// Called at column 1 of the emptied prompt row, right below the line. For a
+// line that took one row the mark goes on the row above; a line that took
+// more gets it on its first row. The cursor ends at column 1 of the prompt
+// row either way.
 void MarkConfirmedLine() {
   int promptRow = platform::ScreenWhereY();
   int markRow = promptRow - lastCandidateLine.rows;

@@ -21,8 +21,9 @@ void ShowColumnHeaderOnScreen();
 void ShowCandidateLine(int32_t userNumber, const bbsfiles::UserRecord& user);
 // The check mark in column 1 of the last candidate line, called at column 1
 // of the emptied prompt row below it: the row above the cursor, or the line's
-// first row when the line wrapped. The cursor ends at column 1 of the prompt
-// row.
+// first row when the line took more rows (it wrapped, or its handle moved the
+// cursor down), counted by the cursor's own moves. The cursor ends at column
+// 1 of the prompt row.
 void MarkConfirmedLine();
 // The purged user's log line, handed to the host before this returns.
 void LogPurgedUser(int32_t userNumber, const bbsfiles::UserRecord& user);

@@ -40,7 +40,9 @@
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
 #include "testsupport/memory_journal_store.h"
+#include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/test_screen.h"
 #include "testsupport/undo_run.h"
 
 namespace {
@@ -274,12 +276,7 @@ bool MakeArgs(FuzzedDataProvider& in, std::vector<std::string>& args, Options& o
 }
 
 std::vector<int32_t> LoggedUsers(const std::string& log) {
-  std::vector<int32_t> users;
-  size_t at = 0;
-  for (size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    std::string line = log.substr(at, end - at);
-    if (line.rfind("     #", 0) == 0) users.push_back(std::atoi(line.c_str() + 6));
-  }
+  std::vector<int32_t> users = testsupport::LoggedUserNumbers(log);
   Check(std::is_sorted(users.begin(), users.end()));
   Check(std::adjacent_find(users.begin(), users.end()) == users.end());
   return users;
@@ -349,20 +346,23 @@ size_t ModelSelectedCount(const Bbs& bbs, const Options& options) {
 }
 
 // The preview on env: it changes nothing, asks nobody and, when the model
-// knows the options, counts the users they select.
-void CheckPreview(testsupport::MemoryEnv& env, const Bbs& bbs, const std::vector<std::string>& args,
-                  const Options& options, bool modelled) {
+// knows the options, counts the users they select. A missing or read-only
+// file (broken) is a stop it foresees: 2 or 5. Returns its exit code.
+int CheckPreview(testsupport::MemoryEnv& env, const Bbs& bbs, const std::vector<std::string>& args,
+                 const Options& options, bool modelled, bool broken) {
   const auto before = env.files();
   std::string screen;
   int code = testsupport::RunOnTestScreen(env, &screen, [&] { return app::RunPreview(args); });
   Check(env.files() == before);
   Check(env.OpenHandles() == 0);
-  Check(code == 0 || code == 205 || code == 100);  // a partial SYSPATHS.CFG is never made
-  if (!modelled || options.notCalled) return;
-  Check(code == 0);
+  // A partial SYSPATHS.CFG is never made.
+  Check(code == 0 || code == 205 || code == 100 || (broken && (code == 2 || code == 5)));
+  if (!modelled || options.notCalled) return code;
+  Check(code == 0 || broken);
   std::string count = std::to_string(ModelSelectedCount(bbs, options)) + " of " +
                       std::to_string(bbs.users.size()) + " users selected.\n";
   Check(screen.find(count) != std::string::npos);
+  return code;
 }
 
 // Purges every candidate at once, without the log a run would have: its
@@ -492,14 +492,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string keys = in.ConsumeRemainingBytesAsString();
   const auto before = env.files();
-  CheckPreview(env, bbs, args, options, modelled);
+  int previewCode = CheckPreview(env, bbs, args, options, modelled, broken);
   CheckReadOnlyPurge(env, bbs, args);
 
   auto runSifter = [&](platform::Env& files, platform::JournalStore* journal) {
-    size_t next = 0;
     testsupport::ScopedEnv scoped(files);
-    platform::ScreenStartForTesting(
-        nullptr, [&] { return next < keys.size() ? static_cast<uint8_t>(keys[next++]) : -1; });
+    platform::ScreenStartForTesting(nullptr, testsupport::KeysOf(keys));
     int result = app::RunSifter(args, journal);
     platform::ScreenFinish();
     platform::TakeHints();
@@ -522,6 +520,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<int32_t> loggedList = LoggedUsers(*log);
   std::set<int32_t> logged(loggedList.begin(), loggedList.end());
+  // What the preview foresaw is what the run came to, unless a fault came
+  // up that only trying shows, or the operator's answers kept the run from
+  // its first purge: a stop of the run was foreseen, and a run that purged
+  // and ended normally had nothing to foresee.
+  if (!injected && !options.notCalled && code != 255 && (code != 0 || !logged.empty())) {
+    Check(previewCode == code);
+  }
   for (int32_t n : logged) Check(n >= 1 && n <= static_cast<int32_t>(bbs.users.size()));
   // A break comes only at a console write or key read, so only a run-time
   // error can leave the last logged user's purge unfinished.

@@ -1,12 +1,44 @@
 #include "platform/env.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "platform/host.h"
 
 namespace platform {
 
 namespace {
 Env* installed = nullptr;
+
+// Bytes read at a time by the portable field read: whole records, few
+// enough calls per file that the read costs what reading the bytes costs,
+// and a buffer that stays in the processor's cache.
+constexpr size_t kFieldReadBytes = 256 * 1024;
 }  // namespace
+
+int Env::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
+                          uint8_t* fields, size_t* records) {
+  *records = 0;
+  if (count == 0) return 0;
+  size_t piece = std::min(count, std::max<size_t>(1, kFieldReadBytes / field.recordSize));
+  // Not cleared first: every byte looked at has just been read into it.
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(piece * field.recordSize);
+  while (*records < count) {
+    size_t wanted = std::min(piece, count - *records);
+    size_t got = 0;
+    int error = Read(handle, buffer.get(), wanted * field.recordSize, &got);
+    size_t whole = std::min(wanted, got / field.recordSize);
+    for (size_t i = 0; i < whole; ++i) {
+      std::memcpy(fields + (*records + i) * field.size,
+                  buffer.get() + i * field.recordSize + field.offset, field.size);
+    }
+    *records += whole;
+    if (error != 0) return error;
+    if (whole < wanted) return 0;  // the file ends here
+  }
+  return 0;
+}
 
 Env& CurrentEnv() { return installed != nullptr ? *installed : HostEnv(); }
 

@@ -25,6 +25,28 @@ namespace platform {
 
 using FileHandle = int;
 
+// The operations a probe can be asked about (Env::Probe).
+enum class FileAccess {
+  kOpenReadWrite,  // OpenExisting: an open for reading and writing
+  kCreate,         // Create
+  kDelete,         // Delete
+};
+
+// What an operation on a DOS path would give, found out without doing it.
+struct PathProbe {
+  int error = 0;         // the DOS error number it would give; 0: it would succeed
+  std::string hostPath;  // the host path the DOS path stands for, as far as it
+                         // resolves; "" when it names no host place at all
+  std::string reason;    // why it would fail, in the host's terms; "" when error is 0
+};
+
+// Where one field lies in every record of a file of fixed-size records.
+struct RecordField {
+  size_t recordSize;
+  size_t offset;  // from the record's first byte; offset + size <= recordSize
+  size_t size;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -62,6 +84,20 @@ class Env {
   // A full disk gives 101.
   virtual int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) = 0;
 
+  // Reads one field of each of count consecutive records, the first at the
+  // position: record i's field goes to fields + i * field.size. *records
+  // tells how many records were given: all count; fewer, with 0, when the
+  // file ends before them (a record only partly there is not given); or,
+  // with an error, those before the record that could not be read. The
+  // position afterwards is unspecified: seek before the next read or write.
+  // While another process shortens the file, records past its new end may
+  // still be given, with bytes of zero; a caller that acts on a record reads
+  // it again by itself first.
+  // This default reads the records whole with Read, 256 KiB at a time; the
+  // host's Env on POSIX reads only the fields, from a mapping of the file.
+  virtual int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
+                               uint8_t* fields, size_t* records);
+
   // The file's size in bytes; the position is left where it was.
   virtual int FileSize(FileHandle handle, int32_t* size) = 0;
 
@@ -84,6 +120,19 @@ class Env {
   // default, for test Envs with no host behind them, is 3.
   virtual int HostPathOf(const std::string& /*dosPath*/, std::string* /*hostPath*/) {
     return kPathNotFound;
+  }
+
+  // What the operation access on dosPath would give now, found out from the
+  // file's and its folder's status and permissions, without opening,
+  // creating or deleting anything. It answers as the operation would: an open
+  // gives 2, 3 or 5 where it would, a create 3 or 5, a delete 2, 3 or 5. A
+  // failure the host shows only when it is tried (a full disk, a device
+  // error) is not foreseen. The default, for test Envs that can't tell,
+  // foresees success and names no host path.
+  virtual PathProbe Probe(const std::string& dosPath, FileAccess access) {
+    (void)dosPath;
+    (void)access;
+    return {};
   }
 
   // The current drive letter, 'A' to 'Z'.

@@ -5,14 +5,27 @@
 namespace platform {
 
 namespace {
-std::vector<std::string>& Collected() {
-  static std::vector<std::string> hints;
+struct Hints {
+  std::string source;
+  std::vector<std::string> lines;
+};
+
+Hints& Collected() {
+  static Hints hints;
   return hints;
 }
 }  // namespace
 
-void AddHint(std::string line) { Collected().push_back(std::move(line)); }
+void SetHintSource(std::string programName) { Collected().source = std::move(programName); }
 
-std::vector<std::string> TakeHints() { return std::exchange(Collected(), {}); }
+void AddHint(std::string line) { Collected().lines.push_back(std::move(line)); }
+
+std::vector<std::string> TakeHints() {
+  std::vector<std::string> lines = std::exchange(Collected().lines, {});
+  if (!Collected().source.empty()) {
+    for (std::string& line : lines) line = Collected().source + ": " + line;
+  }
+  return lines;
+}
 
 }  // namespace platform

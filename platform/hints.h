@@ -11,6 +11,11 @@
 
 namespace platform {
 
+// Names the program the hints come from ("sifter"): from then on each line
+// TakeHints gives starts with the name and ": ", as a POSIX tool's messages
+// on standard error do. Without it the lines are given as they were added.
+void SetHintSource(std::string programName);
+
 // Adds one line (without its line end) to the hints of this run.
 void AddHint(std::string line);
 

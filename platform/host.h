@@ -22,8 +22,8 @@ namespace platform {
 Env& HostEnv();
 
 // The process's PATH as a DOS directory list for the file search: its
-// elements in DOS form joined with ";", "" when PATH is unset or empty. The
-// caller adds ".;" in front and applies the text length rule.
+// elements in DOS form joined with ";", "" when PATH is unset or empty, every
+// element kept however long PATH is. The caller adds ".;" in front.
 std::string HostSearchList();
 
 // The host folder the process runs in (the one it started in: Sifter never

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -103,8 +104,68 @@ uint8_t ScanOfTilde(int n) {
   }
 }
 
+// The PC's scan codes of a key with Shift, Ctrl and Alt held; 0 where the
+// PC has no such key (Alt with the keypad's centre). Shift with a cursor or
+// editing key is the key itself, as on a PC.
+struct ModifiedScans {
+  uint8_t plain;
+  uint8_t shift;
+  uint8_t ctrl;
+  uint8_t alt;
+};
+
+constexpr ModifiedScans kModifiedScans[] = {
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153},   {75, 75, 115, 155},
+    {76, 76, 143, 0},   {77, 77, 116, 157}, {79, 79, 117, 159},   {80, 80, 145, 160},
+    {81, 81, 118, 161}, {82, 82, 146, 162}, {83, 83, 147, 163},
+};
+
+// The modifier parameter of an xterm sequence is 1 plus a bit mask: Shift 1,
+// Alt 2, Ctrl 4 (higher bits, such as Meta, are not PC keys and count for
+// nothing). Held together they go by the PC keyboard's own order: Alt over
+// Ctrl over Shift.
+constexpr int kShiftHeld = 1;
+constexpr int kAltHeld = 2;
+constexpr int kCtrlHeld = 4;
+
+uint8_t ScanWithModifier(uint8_t scan, int modifier) {
+  int held = modifier > 1 ? modifier - 1 : 0;
+  for (const ModifiedScans& key : kModifiedScans) {
+    if (key.plain != scan) continue;
+    if (held & kAltHeld) return key.alt;
+    if (held & kCtrlHeld) return key.ctrl;
+    if (held & kShiftHeld) return key.shift;
+    return key.plain;
+  }
+  return scan;
+}
+
 int DeliverScan(Keyboard& keyboard, uint8_t scan) {
   return scan == 0 ? kNoKey : Extended(keyboard, scan);
+}
+
+// The numbers of a parameter text "n;m;...": an empty one is 1, the default.
+std::vector<int> CsiNumbers(const std::string& params) {
+  std::vector<int> numbers;
+  size_t start = 0;
+  for (;;) {
+    size_t end = params.find(';', start);
+    std::string field = params.substr(start, end == std::string::npos ? end : end - start);
+    numbers.push_back(field.empty() ? 1 : std::atoi(field.c_str()));
+    if (end == std::string::npos) return numbers;
+    start = end + 1;
+  }
+}
+
+// "CSI n ; m ~" and "CSI 1 ; m X": the key, with the modifier m.
+int DeliverCsiKey(Keyboard& keyboard, const std::string& params, int final) {
+  std::vector<int> numbers = CsiNumbers(params);
+  int modifier = numbers.size() > 1 ? numbers[1] : 1;
+  uint8_t scan = final == '~' ? ScanOfTilde(numbers[0]) : ScanOfFinal(final);
+  return DeliverScan(keyboard, scan == 0 ? 0 : ScanWithModifier(scan, modifier));
 }
 
 // After ESC [: parameters, intermediates and a final byte.
@@ -125,8 +186,7 @@ int ReadCsi(Keyboard& keyboard) {
         return Extended(keyboard, static_cast<uint8_t>(59 + letter - 'A'));
       return kNoKey;
     }
-    if (b == '~') return DeliverScan(keyboard, ScanOfTilde(std::atoi(params.c_str())));
-    return DeliverScan(keyboard, ScanOfFinal(b));
+    return DeliverCsiKey(keyboard, params, b);
   }
   return kNoKey;
 }

@@ -29,6 +29,12 @@ void StartPlainKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> ne
 // Keys from a terminal's bytes: escape sequences (cursor keys, function
 // keys, Alt + a letter) are read whole and delivered as extended keys, a
 // lone Escape after a short wait, and Ctrl-C (byte 3) is the break.
+// A function, cursor or editing key held with Shift, Ctrl or Alt (xterm's
+// "CSI 1 ; m X" and "CSI n ; m ~") gives the PC's scan code of that key so
+// held: Shift+F1 84, Ctrl+Left 115, Alt+Del 163 and so on. Shift with a
+// cursor or editing key is the plain key, as on a PC; Alt with the keypad's
+// centre is no key. Several held together count as the PC counts them: Alt
+// over Ctrl over Shift. Meta and other modifiers a PC lacks are not counted.
 void StartDecodingKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> nextByte);
 
 // The next key, or kEndOfInput, or kInterrupted.

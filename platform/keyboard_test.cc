@@ -80,8 +80,8 @@ TEST_F(KeyboardTest, TerminalSequencesBecomePcKeys) {
       {"\x1b[21~", {0, 68}},
       {"\x1b[23~", {0, 133}},
       {"\x1b[24~", {0, 134}},
-      {"\x1b[1;5A", {0, 72}},
-      {"\x1b[1;2P", {0, 59}},
+      {"\x1b[1;5A", {0, 141}},  // Ctrl+Up
+      {"\x1b[1;2P", {0, 84}},   // Shift+F1
       {"\x1by", {0, 21}},
       {"\x1bY", {0, 21}},
       {"\x1bn", {0, 49}},
@@ -99,6 +99,73 @@ TEST_F(KeyboardTest, TerminalSequencesBecomePcKeys) {
     SetUp();
     Type(c.typed);
     EXPECT_EQ(KeysUntilEnd(), c.keys);
+  }
+}
+
+// xterm's modified keys, "CSI 1 ; m X" and "CSI n ; m ~", where m - 1 holds
+// Shift 1, Alt 2 and Ctrl 4: the PC scan code of the key so held. The codes
+// are the PC keyboard's; Shift with a cursor or editing key is the plain
+// key, Alt with the keypad's centre is no key at all.
+TEST_F(KeyboardTest, ModifiedKeysGiveThePcCodesOfTheModifiedKey) {
+  struct ModifiedKey {
+    const char* name;
+    std::string before;  // the sequence up to the modifier
+    std::string after;   // from the final byte
+    int plain, shift, ctrl, alt;
+  };
+  const ModifiedKey keys[] = {
+      {"F1", "\x1b[1;", "P", 59, 84, 94, 104},
+      {"F2", "\x1b[1;", "Q", 60, 85, 95, 105},
+      {"F3", "\x1b[1;", "R", 61, 86, 96, 106},
+      {"F4", "\x1b[1;", "S", 62, 87, 97, 107},
+      {"F1 as CSI 11 ~", "\x1b[11;", "~", 59, 84, 94, 104},
+      {"F4 as CSI 14 ~", "\x1b[14;", "~", 62, 87, 97, 107},
+      {"F5", "\x1b[15;", "~", 63, 88, 98, 108},
+      {"F6", "\x1b[17;", "~", 64, 89, 99, 109},
+      {"F7", "\x1b[18;", "~", 65, 90, 100, 110},
+      {"F8", "\x1b[19;", "~", 66, 91, 101, 111},
+      {"F9", "\x1b[20;", "~", 67, 92, 102, 112},
+      {"F10", "\x1b[21;", "~", 68, 93, 103, 113},
+      {"F11", "\x1b[23;", "~", 133, 135, 137, 139},
+      {"F12", "\x1b[24;", "~", 134, 136, 138, 140},
+      {"Home", "\x1b[1;", "H", 71, 71, 119, 151},
+      {"Home as CSI 1 ~", "\x1b[1;", "~", 71, 71, 119, 151},
+      {"Up", "\x1b[1;", "A", 72, 72, 141, 152},
+      {"PgUp", "\x1b[5;", "~", 73, 73, 132, 153},
+      {"Left", "\x1b[1;", "D", 75, 75, 115, 155},
+      {"Centre", "\x1b[1;", "E", 76, 76, 143, 0},
+      {"Right", "\x1b[1;", "C", 77, 77, 116, 157},
+      {"End", "\x1b[1;", "F", 79, 79, 117, 159},
+      {"End as CSI 4 ~", "\x1b[4;", "~", 79, 79, 117, 159},
+      {"Down", "\x1b[1;", "B", 80, 80, 145, 160},
+      {"PgDn", "\x1b[6;", "~", 81, 81, 118, 161},
+      {"Ins", "\x1b[2;", "~", 82, 82, 146, 162},
+      {"Del", "\x1b[3;", "~", 83, 83, 147, 163},
+  };
+  // Held together, Alt counts over Ctrl and Ctrl over Shift, as on a PC.
+  struct Modifier {
+    int parameter;
+    int ModifiedKey::*code;
+  };
+  const Modifier modifiers[] = {
+      {1, &ModifiedKey::plain}, {2, &ModifiedKey::shift},
+      {3, &ModifiedKey::alt},   {4, &ModifiedKey::alt},
+      {5, &ModifiedKey::ctrl},  {6, &ModifiedKey::ctrl},
+      {7, &ModifiedKey::alt},   {8, &ModifiedKey::alt},
+      {9, &ModifiedKey::plain},  // Meta alone: no PC modifier
+  };
+  for (const ModifiedKey& key : keys) {
+    for (const Modifier& modifier : modifiers) {
+      std::string typed = key.before + std::to_string(modifier.parameter) + key.after + "y";
+      SCOPED_TRACE(std::string(key.name) + " with " + std::to_string(modifier.parameter));
+      TearDown();
+      SetUp();
+      Type(typed);
+      int code = key.*modifier.code;
+      std::vector<int> expected =
+          code == 0 ? std::vector<int>{'y'} : std::vector<int>{0, code, 'y'};
+      EXPECT_EQ(KeysUntilEnd(), expected);
+    }
   }
 }
 

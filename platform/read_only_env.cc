@@ -31,6 +31,11 @@ int ReadOnlyEnv::Write(FileHandle, const void*, size_t, size_t* written) {
   return kAccessDenied;
 }
 
+int ReadOnlyEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
+                                  uint8_t* fields, size_t* records) {
+  return wrapped_.ReadRecordFields(handle, field, count, fields, records);
+}
+
 int ReadOnlyEnv::FileSize(FileHandle handle, int32_t* size) {
   return wrapped_.FileSize(handle, size);
 }
@@ -43,6 +48,10 @@ int ReadOnlyEnv::Truncate(FileHandle, int32_t) { return kAccessDenied; }
 
 int ReadOnlyEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
   return wrapped_.HostPathOf(dosPath, hostPath);
+}
+
+PathProbe ReadOnlyEnv::Probe(const std::string& dosPath, FileAccess access) {
+  return wrapped_.Probe(dosPath, access);
 }
 
 char ReadOnlyEnv::CurrentDrive() { return wrapped_.CurrentDrive(); }

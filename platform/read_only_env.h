@@ -5,8 +5,11 @@
 // 5 (access denied, what DOS answers a write to a handle opened for
 // reading) and never reaches the wrapped Env. An open for reading and
 // writing becomes an open for reading only, so a read-only file can be
-// read, and every handle it gives can only read. Queries, reads, sizes,
-// closes and the current drive and directories are forwarded unchanged.
+// read, and every handle it gives can only read. Queries, reads (field
+// reads too), sizes, closes, probes and the current drive and directories
+// are forwarded unchanged: a probe tells what the wrapped Env would do and
+// does nothing, so a run that changes nothing can still foresee what a run
+// that changes things would meet.
 #pragma once
 
 #include "platform/env.h"
@@ -24,11 +27,14 @@ class ReadOnlyEnv : public Env {
   int Seek(FileHandle handle, int32_t position) override;
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
+                       size_t* records) override;
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
   int Truncate(FileHandle handle, int32_t size) override;
   int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
+  PathProbe Probe(const std::string& dosPath, FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 

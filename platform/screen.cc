@@ -33,11 +33,9 @@ struct Screen {
   std::string pending;                // output not yet handed to the host
   std::string* testOutput = nullptr;  // tests: the line form goes here
   bool toHost = false;                // pending goes to standard output
-  bool outputIsTerminal = false;      // BEL, and showing a waiting prompt row
+  bool outputIsTerminal = false;      // BEL goes out
   bool lineReady = false;             // a line is complete: flush at the end of the write
-  int partialRow = 0;                 // line form on a terminal: row shown before a key read
-  bool lineEscapes = false;           // line form may use "erase to end of line"
-  int columnBeforeReturn = 0;         // line form: the cursor's column before a CR just written
+  int windowScrolls = 0;              // how often the active window scrolled
 };
 
 Screen screen;
@@ -54,36 +52,11 @@ void Flush() {
   screen.pending.clear();
 }
 
-// Lines of the line form pass through here, so that a row already shown
-// while waiting for a key is rewritten in place rather than repeated.
-void EmitLines(int row, const std::string& text) {
-  if (text.empty()) return;
-  if (screen.partialRow == row) {
-    screen.pending += '\r';
-    if (screen.lineEscapes) screen.pending += "\x1b[K";
-  } else if (screen.partialRow != 0) {
-    screen.pending += '\n';  // that row was left without a line of its own
-  }
-  screen.partialRow = 0;
-  screen.pending += text;
-  screen.lineReady = true;
-}
-
 void LeaveRowInLines(int row) {
   if (screen.form != OutputForm::kLines) return;
-  std::string text;
-  LeaveRow(screen.lines, screen.model, row, text);
-  EmitLines(row, text);
-}
-
-// The line form on a terminal: a row with text waiting for its line (a
-// question) is shown before a key read, and rewritten in place later.
-void ShowWaitingRow() {
-  int row = screen.model.row;
-  if (!screen.outputIsTerminal || !screen.lines.textSince[row - 1]) return;
-  // Up to the cursor at least, so that the answer is typed after the space.
-  EmitLines(row, RowText(screen.model, row, screen.lines.colours, screen.model.column - 1));
-  screen.partialRow = row;
+  size_t before = screen.pending.size();
+  LeaveRow(screen.lines, screen.model, row, screen.pending);
+  if (screen.pending.size() != before) screen.lineReady = true;
 }
 
 // ---- The model and its outputs ----------------------------------------------
@@ -97,31 +70,26 @@ void NextRow() {
   if (screen.form == OutputForm::kFullScreen)
     BeforeWindowScroll(screen.terminal, model, screen.pending);
   AdvanceRow(model);
+  ++screen.windowScrolls;
   if (screen.form == OutputForm::kFullScreen)
     AfterWindowScroll(screen.terminal, model);
   else
-    NoteScroll(screen.lines, model.windowTop, model.windowBottom);
+    NoteScroll(screen.lines, model, model.windowTop, model.windowBottom);
 }
 
-// lineEnd: the cursor's column where the line end began. The line runs at
-// least up to it, so that spaces ending the text are kept.
-void LineFeed(int lineEnd) {
-  if (screen.form == OutputForm::kLines) {
-    std::string text;
-    EndRow(screen.lines, screen.model, screen.model.row, lineEnd - 1, text);
-    EmitLines(screen.model.row, text);
-  }
+void LineFeed() {
+  if (screen.form == OutputForm::kLines)
+    EndRow(screen.lines, screen.model, screen.model.row, screen.pending);
   NextRow();
   screen.lineReady = true;
 }
 
 void Glyph(uint8_t b) {
   ScreenModel& model = screen.model;
-  if (screen.form == OutputForm::kFullScreen)
-    MarkStale(screen.terminal, model.column, model.row);
-  else
-    NoteGlyph(screen.lines, model.row, b);
+  int column = model.column;
+  if (screen.form == OutputForm::kFullScreen) MarkStale(screen.terminal, column, model.row);
   PutGlyph(model, b);
+  if (screen.form == OutputForm::kLines) NoteGlyph(screen.lines, model, column, model.row);
   if (!CursorPastWindow(model)) return;
   LeaveRowInLines(model.row);
   CarriageReturn(model);
@@ -129,9 +97,6 @@ void Glyph(uint8_t b) {
 }
 
 void PutByte(uint8_t b) {
-  // A line end's CR (or CRs) and LF: where the cursor stood before them.
-  int lineEnd = screen.columnBeforeReturn != 0 ? screen.columnBeforeReturn : screen.model.column;
-  screen.columnBeforeReturn = b == 13 ? lineEnd : 0;
   switch (b) {
     case 7:
       ++screen.model.bellCount;
@@ -141,7 +106,7 @@ void PutByte(uint8_t b) {
       Backspace(screen.model);
       break;
     case 10:
-      LineFeed(lineEnd);
+      LineFeed();
       break;
     case 13:
       CarriageReturn(screen.model);
@@ -158,7 +123,7 @@ void ShowEverything() {
     DrawStale(screen.terminal, screen.model, screen.pending);
     PlaceCursor(screen.terminal, screen.model, screen.pending);
   } else {
-    ShowWaitingRow();
+    ShowWaitingRow(screen.lines, screen.model, screen.model.row, screen.pending);
   }
   Flush();
 }
@@ -215,9 +180,7 @@ void ResetScreen() {
   screen.testOutput = nullptr;
   screen.toHost = false;
   screen.outputIsTerminal = false;
-  screen.partialRow = 0;
-  screen.lineEscapes = false;
-  screen.columnBeforeReturn = 0;
+  screen.windowScrolls = 0;
   ResetScreenModel(screen.model);
 }
 
@@ -238,7 +201,7 @@ void FinishAtTerminate() {
 // The screen starts where the terminal's cursor is. Without a keyboard on the
 // same terminal to read its answer, the cursor is taken to stand at the start
 // of a fresh line at the bottom of the screen.
-void StartFullScreen(int terminalRows) {
+void StartFullScreen(int terminalRows, int terminalColumns) {
   int column = 1;
   int row = kScreenRows;
   if (screen.rawKeyboard) {
@@ -248,7 +211,8 @@ void StartFullScreen(int terminalRows) {
       row = kScreenRows;
     }
   }
-  StartTerminalAt(screen.terminal, screen.model, column, row, terminalRows, screen.pending);
+  StartTerminalAt(screen.terminal, screen.model, column, row, terminalRows, terminalColumns,
+                  screen.pending);
 }
 
 }  // namespace
@@ -270,11 +234,10 @@ void ScreenStart() {
   if (host.outputIsTerminal && !host.dumb && bigEnough) {
     screen.form = OutputForm::kFullScreen;
     ResetTerminalScreen(screen.terminal, colours);
-    StartFullScreen(host.rows);
+    StartFullScreen(host.rows, host.columns);
   } else {
     screen.form = OutputForm::kLines;
     ResetLineForm(screen.lines, host.outputIsTerminal && !host.dumb && colours);
-    screen.lineEscapes = host.outputIsTerminal && !host.dumb;
   }
   bool fullScreen = screen.form == OutputForm::kFullScreen;
   if (screen.rawKeyboard || fullScreen) ArmTerminalRestore(fullScreen);
@@ -304,13 +267,15 @@ void ScreenStartForTesting(std::string* lineForm, std::function<int()> keySource
 }
 
 void ScreenStartFullScreenForTesting(std::string* terminalBytes, bool colours, int column, int row,
-                                     int terminalRows, std::function<int()> keySource) {
+                                     int terminalRows, std::function<int()> keySource,
+                                     int terminalColumns) {
   ResetScreen();
   screen.testOutput = terminalBytes;
   screen.outputIsTerminal = true;
   screen.form = OutputForm::kFullScreen;
   ResetTerminalScreen(screen.terminal, colours);
-  StartTerminalAt(screen.terminal, screen.model, column, row, terminalRows, screen.pending);
+  StartTerminalAt(screen.terminal, screen.model, column, row, terminalRows, terminalColumns,
+                  screen.pending);
   StartTestKeyboard(std::move(keySource));
 }
 
@@ -321,8 +286,6 @@ void ScreenFinish() {
     FinishTerminal(screen.terminal, screen.model, screen.pending);
   } else {
     LeaveRowInLines(screen.model.row);
-    if (screen.partialRow != 0) screen.pending += '\n';
-    screen.partialRow = 0;
   }
   Flush();
   bool toHost = screen.toHost;
@@ -338,7 +301,6 @@ void ScreenWrite(std::string_view bytes) {
 
 void ScreenGotoXY(int column, int row) {
   EnsureStarted();
-  screen.columnBeforeReturn = 0;
   int oldRow = screen.model.row;
   if (MoveCursorInWindow(screen.model, column, row) && screen.model.row != oldRow) {
     LeaveRowInLines(oldRow);
@@ -356,9 +318,13 @@ int ScreenWhereY() {
   return screen.model.row - screen.model.windowTop + 1;
 }
 
+int ScreenScrollCount() {
+  EnsureStarted();
+  return screen.windowScrolls;
+}
+
 void ScreenSetWindow(int left, int top, int right, int bottom) {
   EnsureStarted();
-  screen.columnBeforeReturn = 0;
   int oldRow = screen.model.row;
   if (SetWindow(screen.model, left, top, right, bottom) && screen.model.row != oldRow) {
     LeaveRowInLines(oldRow);
@@ -368,13 +334,12 @@ void ScreenSetWindow(int left, int top, int right, int bottom) {
 
 void ScreenClearWindow() {
   EnsureStarted();
-  screen.columnBeforeReturn = 0;
   ScreenModel& model = screen.model;
   ClearWindow(model);
   if (screen.form == OutputForm::kFullScreen)
     MarkWindowStale(screen.terminal, model);
   else
-    NoteClear(screen.lines, model.windowTop, model.windowBottom);
+    NoteClear(screen.lines, model, model.windowTop, model.windowBottom);
 }
 
 void ScreenSetColour(ColourPair colour) {

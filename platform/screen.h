@@ -56,6 +56,11 @@ void ScreenGotoXY(int column, int row);
 int ScreenWhereX();
 int ScreenWhereY();
 
+// How often the active window has scrolled since the screen started (a line
+// feed or a wrap on its last row). With the cursor rows before and after a
+// write, it tells how many rows the write went down, whatever bytes it held.
+int ScreenScrollCount();
+
 // Makes the rectangle the active window and puts the cursor at its top left.
 void ScreenSetWindow(int left, int top, int right, int bottom);
 

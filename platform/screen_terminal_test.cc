@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "platform/screen_testing.h"
 #include "tests/e2e/vterm_screen.h"
+#include "testsupport/test_screen.h"
 
 namespace platform {
 namespace {
@@ -30,12 +31,8 @@ struct ScreenFixture : ::testing::Test {
     term = std::make_unique<VtermScreen>(rows, 80);
     for (int r = 1; r < row; ++r) term->Feed("old " + std::to_string(r) + "\r\n");
     term->Feed(std::string(column - 1, '>'));
-    ScreenStartFullScreenForTesting(&bytes, colours, column, row, rows, [this] {
-      if (keys.empty()) return -1;
-      int key = keys.front();
-      keys.pop_front();
-      return key;
-    });
+    ScreenStartFullScreenForTesting(&bytes, colours, column, row, rows,
+                                    testsupport::KeysFrom(&keys));
   }
 
   // Hands what the screen wrote so far to the terminal.
@@ -272,6 +269,46 @@ TEST_F(FullScreenTest, BellAndBreak) {
   Show();
   EXPECT_EQ(term->RowText(1), "ring^C");
   EXPECT_EQ(term->CursorRow(), 2);
+}
+
+// A terminal 120 columns wide, full of earlier text: each row the screen
+// draws is erased beyond column 80 once, in the terminal's own colours, and
+// the list window's scrolling brings in no old text. An 80-column terminal
+// gets no such erasing.
+TEST(WideTerminalTest, RowsDrawnAreBlankBesideTheScreen) {
+  ClearBreak();
+  for (int columns : {120, 80}) {
+    SCOPED_TRACE(columns);
+    VtermScreen term(30, columns);
+    for (int row = 1; row <= 30; ++row) term.Feed(std::string(columns, 'o'));
+    term.Feed("\x1b[30;1H");
+    std::string bytes;
+    ScreenStartFullScreenForTesting(&bytes, true, 1, 30, 30, nullptr, columns);
+    ScreenClearWindow();
+    ScreenSetColour(ColourPair{11, 0});
+    for (int row = 1; row <= 5; ++row) ScreenWrite("header " + std::to_string(row) + "\r\n");
+    ScreenSetWindow(1, 6, 80, 25);
+    for (int i = 1; i <= 30; ++i) ScreenWrite("     #" + std::to_string(i) + "\r\n");
+    ScreenFinish();
+    term.Feed(bytes);
+    EXPECT_EQ(term.RowText(1), "header 1");
+    EXPECT_EQ(term.RowText(6), "     #12");
+    EXPECT_EQ(term.RowText(24), "     #30");
+    for (int row = 1; row <= 25; ++row) {
+      std::string text = term.RowText(row);
+      EXPECT_LE(text.size(), 80u) << "row " << row << ": " << text;
+    }
+    if (columns > 80) {
+      EXPECT_EQ(term.Cell(100, 3).background, -1);  // the terminal's own colours
+    }
+    // Once for each of the 25 rows cleared, and for each new row a scroll
+    // of the list window brought in.
+    size_t erases = 0;
+    for (size_t at = bytes.find("\x1b[K"); at != std::string::npos;
+         at = bytes.find("\x1b[K", at + 1))
+      ++erases;
+    EXPECT_EQ(erases, columns > 80 ? 25u + 11u : 0u);
+  }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/test_screen.h"
 
 namespace platform {
 namespace {
+
+using testsupport::ScreenRowText;
 
 constexpr ColourPair kGrey{7, 0};
 
@@ -20,29 +23,17 @@ struct ScreenFixture : ::testing::Test {
 
   void SetUp() override {
     ClearBreak();
-    ScreenStartForTesting(&lines, [this] {
-      if (keys.empty()) return -1;
-      int key = keys.front();
-      keys.pop_front();
-      return key;
-    });
+    ScreenStartForTesting(&lines, testsupport::KeysFrom(&keys));
   }
   void TearDown() override { ClearBreak(); }
-
-  static std::string RowText(int row) {
-    std::string text;
-    for (int column = 1; column <= kScreenColumns; ++column)
-      text += static_cast<char>(ScreenCellAt(column, row).glyph);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
 };
 
 using ScreenModelTest = ScreenFixture;
 
 TEST_F(ScreenModelTest, TextWrapsAtTheWindowsLastColumn) {
   ScreenWrite(std::string(85, 'a'));
-  EXPECT_EQ(RowText(1), std::string(80, 'a'));
-  EXPECT_EQ(RowText(2), std::string(5, 'a'));
+  EXPECT_EQ(ScreenRowText(1), std::string(80, 'a'));
+  EXPECT_EQ(ScreenRowText(2), std::string(5, 'a'));
   EXPECT_EQ(ScreenWhereX(), 6);
   EXPECT_EQ(ScreenWhereY(), 2);
 
@@ -65,10 +56,10 @@ TEST_F(ScreenModelTest, LineFeedOnTheLastRowScrollsOnlyTheWindow) {
   // The twentieth line end was written on the last row and scrolled once.
   ScreenSetColour(ColourPair{14, 1});
   ScreenWrite("\n");
-  for (int row = 1; row <= 5; ++row) EXPECT_EQ(RowText(row), "header " + std::to_string(row));
-  EXPECT_EQ(RowText(6), "line 3");
-  EXPECT_EQ(RowText(23), "line 20");
-  EXPECT_EQ(RowText(24), "");
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(ScreenRowText(row), "header " + std::to_string(row));
+  EXPECT_EQ(ScreenRowText(6), "line 3");
+  EXPECT_EQ(ScreenRowText(23), "line 20");
+  EXPECT_EQ(ScreenRowText(24), "");
   EXPECT_EQ(ScreenCellAt(1, 24).colour, kGrey);
   // The new last row is blanked in the colour current at the scroll.
   EXPECT_EQ(ScreenCellAt(1, 25).colour, (ColourPair{14, 1}));
@@ -84,9 +75,9 @@ TEST_F(ScreenModelTest, NarrowWindowScrollsOnlyItsColumns) {
   ScreenSetWindow(5, 1, 10, 3);
   ScreenGotoXY(1, 3);
   ScreenWrite("\n");
-  EXPECT_EQ(RowText(1), "aaaabbbbbbaaaaaaaaaaaaaaaaaaaa");
-  EXPECT_EQ(RowText(2), "bbbbccccccbbbbbbbbbbbbbbbbbbbb");
-  EXPECT_EQ(RowText(3), "cccc      cccccccccccccccccccc");
+  EXPECT_EQ(ScreenRowText(1), "aaaabbbbbbaaaaaaaaaaaaaaaaaaaa");
+  EXPECT_EQ(ScreenRowText(2), "bbbbccccccbbbbbbbbbbbbbbbbbbbb");
+  EXPECT_EQ(ScreenRowText(3), "cccc      cccccccccccccccccccc");
 }
 
 TEST_F(ScreenModelTest, ControlBytes) {
@@ -116,10 +107,10 @@ TEST_F(ScreenModelTest, ClearingBlanksTheWindowInTheCurrentColour) {
   ScreenSetWindow(3, 2, 6, 2);
   ScreenSetColour(ColourPair{15, 4});
   ScreenClearWindow();
-  EXPECT_EQ(RowText(2), "##    " + std::string(74, '#'));
+  EXPECT_EQ(ScreenRowText(2), "##    " + std::string(74, '#'));
   EXPECT_EQ(ScreenCellAt(3, 2).colour, (ColourPair{15, 4}));
   EXPECT_EQ(ScreenCellAt(7, 2).colour, kGrey);
-  EXPECT_EQ(RowText(1), std::string(80, '#'));
+  EXPECT_EQ(ScreenRowText(1), std::string(80, '#'));
   EXPECT_EQ(ScreenWhereX(), 1);
   EXPECT_EQ(ScreenWhereY(), 1);
   std::string row(80, '#');
@@ -195,8 +186,9 @@ TEST_F(LineFormTest, WhenRowsBecomeLines) {
   EXPECT_EQ(lines, "\ntrailing   \nleft by a move\n" + std::string(80, 'w') + "\n── pending\n");
 }
 
-// Spaces written before a line end are text; spaces further right, or on a
-// row the cursor merely leaves, are padding.
+// A line runs to the furthest column written since the row was last blank:
+// spaces written as text are kept however the row is left; spaces that
+// blank a row are no text.
 TEST_F(LineFormTest, LineEndKeepsTheSpacesWrittenBeforeIt) {
   const std::string header =
       "    UserNum Handle                    LastOn Sec  PCR  UD Ratio Flags     ";
@@ -222,18 +214,25 @@ TEST_F(LineFormTest, LineEndKeepsTheSpacesWrittenBeforeIt) {
          ScreenWrite("X  \r\n");
        },
        "X  def\n"},
-      {"ReturnBeforeNewTextCountsNot", [] { ScreenWrite("abc   \rX\r\n"); }, "Xbc\n"},
-      {"RowLeftByAMoveIsTrimmed",
+      {"SpacesBeforeAReturnStay", [] { ScreenWrite("abc   \rX\r\n"); }, "Xbc   \n"},
+      {"RowLeftByAMoveKeepsItsSpaces",
        [] {
          ScreenWrite("moved   ");
          ScreenGotoXY(1, 2);
        },
-       "moved\n"},
-      {"ReturnThenAMoveIsNoLineEnd",
+       "moved   \n"},
+      {"ReturnThenAMoveThenALineFeed",
        [] {
          ScreenWrite("ab   \r");
          ScreenGotoXY(1, 1);
          ScreenWrite("\n");
+       },
+       "ab   \n"},
+      {"CursorBeyondTheTextAddsNoSpaces",
+       [] {
+         ScreenWrite("ab");
+         ScreenGotoXY(10, 1);
+         ScreenWrite("\r\n");
        },
        "ab\n"},
       {"BlankedPromptRowGivesNoLine",
@@ -252,6 +251,80 @@ TEST_F(LineFormTest, LineEndKeepsTheSpacesWrittenBeforeIt) {
     c.write();
     EXPECT_EQ(lines, c.expected);
   }
+}
+
+// A question goes out before the key read, without its line end; the
+// answer then adds only the rest, so nothing is written twice.
+TEST_F(LineFormTest, WaitingRowGoesOutBeforeTheKeyAndOnlyItsRestAfter) {
+  ScreenWrite("     #1     SYSOP\r\n");
+  ScreenGotoXY(6, ScreenWhereY());
+  ScreenWrite("Delete this user? (Yes/No/Enter=Yes): ");
+  keys = {'x', 'y'};
+  EXPECT_EQ(ScreenReadKey(), 'x');
+  EXPECT_EQ(lines, "     #1     SYSOP\n     Delete this user? (Yes/No/Enter=Yes): ");
+  EXPECT_EQ(ScreenReadKey(), 'y');  // nothing new to show
+  ScreenWrite("Yes\r\n");
+  EXPECT_EQ(lines,
+            "     #1     SYSOP\n"
+            "     Delete this user? (Yes/No/Enter=Yes): Yes\n");
+}
+
+TEST_F(LineFormTest, WaitingRowChangedMeanwhileIsWrittenAgainWhole) {
+  ScreenWrite("abc ");
+  keys = {'y'};
+  ScreenReadKey();
+  ScreenWrite("\rX\r\n");  // what went out is no longer what the row holds
+  EXPECT_EQ(lines, "abc \nXbc \n");
+}
+
+TEST_F(LineFormTest, WaitingRowLeftByAMoveEndsItsLine) {
+  ScreenWrite("Question? ");
+  keys = {'y'};
+  ScreenReadKey();
+  ScreenWrite("y");
+  ScreenGotoXY(1, 5);
+  ScreenWrite("next\r\n");
+  EXPECT_EQ(lines, "Question? y\nnext\n");
+}
+
+// A row written again (a check mark over a line's first column) shows the
+// line it held with the new glyph: its trailing space too, also for a line
+// that filled all 80 columns and so was left by its wrap.
+TEST_F(LineFormTest, RowWrittenAgainKeepsItsWholeLine) {
+  const std::string line = "     #1     SYSOP ";
+  const std::string full = std::string(79, 'f') + " ";
+  ScreenWrite(line + "\r\n");
+  ScreenWrite(full + "\r\n");  // wraps, then a line end on the row below
+  ScreenGotoXY(1, 1);
+  ScreenWrite("\xfb\r\n");
+  ScreenGotoXY(1, 2);
+  ScreenWrite("\xfb\r\n");
+  EXPECT_EQ(lines, line + "\n" + full + "\n\n√" + line.substr(1) + "\n√" + full.substr(1) + "\n");
+}
+
+// Spaces written over a row's whole text make it blank: what it held before
+// no longer counts for its next line.
+TEST_F(LineFormTest, RowBlankedBySpacesStartsAfresh) {
+  ScreenWrite("a long line of text\r\n");
+  ScreenGotoXY(1, 1);
+  ScreenWrite(std::string(79, ' '));
+  ScreenGotoXY(1, 1);
+  ScreenWrite("short\r\n");
+  ScreenWrite(std::string(10, ' ') + "\r\n");  // a row of spaces only: an empty line
+  EXPECT_EQ(lines, "a long line of text\nshort\n\n");
+}
+
+TEST_F(ScreenModelTest, ScrollCountCountsTheWindowsScrolls) {
+  ScreenSetWindow(1, 6, 80, 25);
+  for (int i = 0; i < 19; ++i) ScreenWrite("\r\n");
+  EXPECT_EQ(ScreenScrollCount(), 0);
+  ScreenWrite("\r\n");  // a line feed on the last row
+  EXPECT_EQ(ScreenScrollCount(), 1);
+  ScreenWrite(std::string(160, 'w'));  // two wraps on the last row
+  EXPECT_EQ(ScreenScrollCount(), 3);
+  ScreenGotoXY(1, 1);
+  ScreenWrite("\n");  // not on the last row
+  EXPECT_EQ(ScreenScrollCount(), 3);
 }
 
 TEST_F(LineFormTest, RawLineComesAfterThePendingRow) {
@@ -277,7 +350,7 @@ TEST_F(KeyTest, EndOfInputActsAsTheBreak) {
   EXPECT_EQ(ScreenReadKey(), 'n');
   EXPECT_EQ(testsupport::ExitCodeOf([] { ScreenReadKey(); }), 255);
   EXPECT_EQ(lines, "Delete this user? ^C\n");
-  EXPECT_EQ(RowText(1), "Delete this user? ^C");
+  EXPECT_EQ(ScreenRowText(1), "Delete this user? ^C");
   EXPECT_EQ(ScreenWhereY(), 2);
   EXPECT_FALSE(BreakRequested());
 }
@@ -288,7 +361,7 @@ TEST_F(KeyTest, BreakIsActedOnAtTheNextWriteOrKeyRead) {
   ScreenGotoXY(1, 3);  // moves and colours are not writes
   ScreenSetColour(ColourPair{14, 0});
   EXPECT_EQ(testsupport::ExitCodeOf([] { ScreenWrite("after"); }), 255);
-  EXPECT_EQ(RowText(3), "^C");
+  EXPECT_EQ(ScreenRowText(3), "^C");
   EXPECT_EQ(lines, "before\n^C\n");
 
   keys = {'y'};

@@ -20,10 +20,12 @@ void ScreenStartForTesting(std::string* lineForm, std::function<int()> keySource
 // Starts the model drawn in full-screen form into *terminalBytes, as onto a
 // terminal of terminalRows rows whose cursor stands at column, row (the
 // answer to the cursor position query), with keys from keySource (a result
-// below 0 is end of input; one byte a key). colours false acts as NO_COLOR.
-// The bytes can then be read through a terminal emulator.
+// below 0 is end of input; one byte a key), terminalColumns wide. colours
+// false acts as NO_COLOR. The bytes can then be read through a terminal
+// emulator.
 void ScreenStartFullScreenForTesting(std::string* terminalBytes, bool colours, int column, int row,
-                                     int terminalRows, std::function<int()> keySource);
+                                     int terminalRows, std::function<int()> keySource,
+                                     int terminalColumns = kScreenColumns);
 
 ColourPair ScreenColour();                     // the current colour pair
 ScreenCell ScreenCellAt(int column, int row);  // absolute screen position

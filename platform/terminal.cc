@@ -13,6 +13,8 @@ bool FullWidth(const ScreenModel& model) {
   return model.windowLeft == 1 && model.windowRight == kScreenColumns;
 }
 
+bool WideTerminal(const TerminalScreen& term) { return term.terminalColumns > kScreenColumns; }
+
 void MoveTo(TerminalScreen& term, int column, int row, std::string& out) {
   if (term.cursorColumn == column && term.cursorRow == row) return;
   AppendCursorTo(out, column, row);
@@ -30,8 +32,20 @@ void DrawCell(TerminalScreen& term, const ScreenModel& model, int column, int ro
     term.sgrKnown = true;
   }
   out += Cp437Glyph(cell.glyph);
-  // After the last column the terminal holds a pending wrap; move explicitly.
-  term.cursorColumn = column < kScreenColumns ? column + 1 : 0;
+  // After the terminal's last column it holds a pending wrap; move explicitly.
+  term.cursorColumn = column < kScreenColumns || WideTerminal(term) ? column + 1 : 0;
+}
+
+// Erase in line from column 81, in the terminal's own colours: what lies
+// beside the screen is the terminal's, not the screen's.
+void EraseBeyondScreen(TerminalScreen& term, int row, std::string& out) {
+  MoveTo(term, kScreenColumns + 1, row, out);
+  if (term.colours && term.sgrKnown) {
+    AppendSgrReset(out);
+    term.sgrKnown = false;
+  }
+  AppendEraseToLineEnd(out);
+  term.beyondClean[row - 1] = true;
 }
 
 bool RowBlank(const ScreenModel& model, int row) {
@@ -60,6 +74,8 @@ void ResetTerminalScreen(TerminalScreen& term, bool colours) {
   term.regionBottom = 0;
   term.colours = colours;
   term.terminalRows = kScreenRows;
+  term.terminalColumns = kScreenColumns;
+  term.beyondClean.fill(false);
 }
 
 void MarkStale(TerminalScreen& term, int column, int row) {
@@ -75,11 +91,15 @@ void MarkWindowStale(TerminalScreen& term, const ScreenModel& model) {
 void DrawStale(TerminalScreen& term, const ScreenModel& model, std::string& out) {
   for (int row = 1; row <= kScreenRows; ++row) {
     auto& stale = term.stale[row - 1];
+    bool drawn = false;
     for (int column = 1; column <= kScreenColumns; ++column) {
       if (!stale[column - 1]) continue;
       DrawCell(term, model, column, row, out);
       stale[column - 1] = false;
+      drawn = true;
     }
+    if (drawn && WideTerminal(term) && !term.beyondClean[row - 1])
+      EraseBeyondScreen(term, row, out);
   }
 }
 
@@ -100,11 +120,16 @@ void AfterWindowScroll(TerminalScreen& term, const ScreenModel& model) {
     MarkWindowStale(term, model);
     return;
   }
-  // The terminal scrolled the stale marks' cells too.
-  for (int row = model.windowTop; row < model.windowBottom; ++row)
+  // The terminal scrolled the stale marks' cells too, and what stands
+  // beside the screen.
+  for (int row = model.windowTop; row < model.windowBottom; ++row) {
     term.stale[row - 1] = term.stale[row];
-  // The terminal blanks the new row in colours of its own choosing: redraw it.
+    term.beyondClean[row - 1] = term.beyondClean[row];
+  }
+  // The terminal blanks the new row in colours of its own choosing: redraw
+  // it, beside the screen too.
   term.stale[model.windowBottom - 1].fill(true);
+  term.beyondClean[model.windowBottom - 1] = false;
 }
 
 void FinishTerminal(TerminalScreen& term, const ScreenModel& model, std::string& out) {
@@ -130,7 +155,7 @@ void FinishTerminal(TerminalScreen& term, const ScreenModel& model, std::string&
 }
 
 void StartTerminalAt(TerminalScreen& term, ScreenModel& model, int column, int row,
-                     int terminalRows, std::string& out) {
+                     int terminalRows, int terminalColumns, std::string& out) {
   row = std::clamp(row, 1, terminalRows);
   if (column > kScreenColumns) {  // beyond the screen on a wide terminal: start a fresh line
     out += "\r\n";
@@ -148,6 +173,7 @@ void StartTerminalAt(TerminalScreen& term, ScreenModel& model, int column, int r
   model.row = row;
   term.cursorColumn = 0;
   term.terminalRows = terminalRows;
+  term.terminalColumns = std::max(terminalColumns, kScreenColumns);
 }
 
 namespace {

@@ -5,6 +5,12 @@
 // feed, a key read, the end), so output leaves in a few large writes. A
 // full-width window scrolls by a terminal scrolling region; a narrower one
 // is redrawn.
+//
+// On a terminal wider than 80 columns, every row the screen draws is also
+// erased from column 81 to the terminal's end, once, so that no earlier
+// output stands beside the screen, nor scrolls along with the list window,
+// nor stays beside the closing lines. A terminal of 80 columns gets the
+// same bytes as ever.
 #pragma once
 
 #include <array>
@@ -23,8 +29,11 @@ struct TerminalScreen {
   ColourPair sgr;  // the terminal's current colours when sgrKnown
   int regionTop;   // the scrolling region set; 0 for the whole terminal
   int regionBottom;
-  bool colours;      // false under NO_COLOR
-  int terminalRows;  // the terminal's height; the screen is its top 25 rows
+  bool colours;         // false under NO_COLOR
+  int terminalRows;     // the terminal's height; the screen is its top 25 rows
+  int terminalColumns;  // its width; the screen is its left 80 columns
+  // Wide terminals: the row is blank from column 81 to the terminal's end.
+  std::array<bool, kScreenRows> beyondClean;
 };
 
 void ResetTerminalScreen(TerminalScreen& term, bool colours);
@@ -55,9 +64,9 @@ void WriteLineAtCursor(TerminalScreen& term, ScreenModel& model, std::string_vie
 
 // Before the first output: the terminal's cursor stands at column, row
 // (1-based, as the terminal reported it) of a terminal with terminalRows
-// rows. Moves the model's cursor there; a cursor below row 25 scrolls the
-// terminal up until it stands on row 25.
+// rows and terminalColumns columns. Moves the model's cursor there; a cursor
+// below row 25 scrolls the terminal up until it stands on row 25.
 void StartTerminalAt(TerminalScreen& term, ScreenModel& model, int column, int row,
-                     int terminalRows, std::string& out);
+                     int terminalRows, int terminalColumns, std::string& out);
 
 }  // namespace platform

@@ -35,6 +35,8 @@ void AppendIndex(std::string& out) {
       "D";
 }
 
+void AppendEraseToLineEnd(std::string& out) { out += "\x1b[K"; }
+
 void AppendCursorShape(std::string& out, uint8_t startByte, uint8_t endByte) {
   if (startByte & kHiddenBit) {
     out += "\x1b[?25l";

@@ -18,7 +18,8 @@ void AppendSgrReset(std::string& out);
 void AppendCursorTo(std::string& out, int column, int row);  // 1-based
 void AppendScrollRegion(std::string& out, int top, int bottom);
 void AppendScrollRegionReset(std::string& out);
-void AppendIndex(std::string& out);  // down one row, scrolling at the bottom margin
+void AppendIndex(std::string& out);           // down one row, scrolling at the bottom margin
+void AppendEraseToLineEnd(std::string& out);  // from the cursor, in the current colours
 
 // The cursor shape from the PC's start and end scan line bytes: hidden when
 // bit 5 of start is set, a block when the start line lies above the end line,

@@ -69,7 +69,7 @@ j::Folder FolderOf(const std::string& dirText) {
 [[noreturn]] void FailJournal(const platform::JournalStatus& status, const std::string& doing,
                               bbsfiles::FileStep step) {
   if (!theJournal.failed) {
-    platform::AddHint("sifter: can't " + doing + " " + status.path + ": " + status.reason);
+    platform::AddHint("can't " + doing + " " + status.path + ": " + status.reason);
   }
   theJournal.failed = true;
   bbsfiles::RuntimeErrorStop(status.error, bbsfiles::FileRole::kJournal, step);
@@ -189,7 +189,7 @@ void CloseJournal(const std::optional<platform::RunEnded>& ending) {
   platform::JournalStatus closed = store.Close(theJournal.handle);
   if (status.ok()) status = closed;
   if (!status.ok() && !theJournal.failed) {
-    platform::AddHint("sifter: can't finish the journal " + status.path + ": " + status.reason +
+    platform::AddHint("can't finish the journal " + status.path + ": " + status.reason +
                       " (sifter-undo lists the run as cut short)");
   }
   theJournal = JournalState{};

@@ -33,6 +33,7 @@ struct JournalTest : testing::Test {
   void SetUp() override {
     platform::ScreenStartForTesting(&screen, [] { return -1; });
     platform::TakeHints();
+    platform::SetHintSource("sifter");  // as sifter's main names it
     env.AddDirectory("C:\\VBBS\\DATA");
     env.AddDirectory("C:\\VBBS\\MAIL");
     std::string bytes(360, 'x');

@@ -1,7 +1,7 @@
 #include "purge/mail_scan.h"
 
 #include <algorithm>
-#include <memory>
+#include <array>
 
 #include "bbsfiles/record_block.h"
 #include "bbsfiles/record_file.h"
@@ -13,10 +13,6 @@ namespace purge {
 namespace {
 using bbsfiles::RecordFile;
 constexpr size_t kMailSize = bbsfiles::mail::kSize;
-
-int32_t OwnerAt(const uint8_t* record) {
-  return bbsfiles::GetS32(record + bbsfiles::mail::kUserNumber);
-}
 
 // Reads record index afresh by itself and, when it still belongs to the user,
 // marks it and writes it back: the bytes written are those just read, and
@@ -32,27 +28,27 @@ void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber) {
 }  // namespace
 
 void MarkMailFile(const std::string& path, bbsfiles::FileRole role, int32_t userNumber) {
+  constexpr size_t kOwnerSize = 4;
   RecordFile file{role};
   file.Open(path, static_cast<int32_t>(kMailSize));
   // The count taken at the open bounds the scan, as for a record-by-record scan.
   int32_t count = file.RecordCount();
-  // Not cleared first: every byte looked at has just been read into it.
-  auto block = std::make_unique_for_overwrite<uint8_t[]>(
-      static_cast<size_t>(std::min(kMailBlockRecords, count)) * kMailSize);
-  int32_t index = 0;
-  while (index < count) {
-    int32_t wanted = std::min(kMailBlockRecords, count - index);
-    int32_t got = bbsfiles::ReadRecordBlock(file, index, wanted, block.get());
-    for (int32_t i = 0; i < got; ++i) {
-      if (OwnerAt(block.get() + static_cast<size_t>(i) * kMailSize) == userNumber) {
+  std::array<uint8_t, kMailScanRecords * kOwnerSize> owners;
+  for (int32_t index = 0; index < count; index += kMailScanRecords) {
+    int32_t wanted = std::min(kMailScanRecords, count - index);
+    bbsfiles::FieldsRead read = bbsfiles::ReadRecordFields(
+        file, index, wanted, bbsfiles::mail::kUserNumber, kOwnerSize, owners.data());
+    for (int32_t i = 0; i < read.records; ++i) {
+      if (bbsfiles::GetS32(owners.data() + static_cast<size_t>(i) * kOwnerSize) == userNumber) {
         MarkRecord(file, index + i, userNumber);
       }
     }
-    // A block that came up short ends where a record-by-record scan would
-    // first get fewer bytes than a record: the records before it are done,
-    // and the scan stops as that record's read would, with 100.
-    if (got < wanted) bbsfiles::RuntimeErrorStop(100, role, bbsfiles::FileStep::kRead);
-    index += got;
+    // A read that came up short ends where a record-by-record scan would
+    // first fail to read a record: the records before it are done, and the
+    // scan stops as that record's read would, with the read's error or, when
+    // the record was not whole, with 100.
+    if (read.error != 0) bbsfiles::RuntimeErrorStop(read.error, role, bbsfiles::FileStep::kRead);
+    if (read.records < wanted) bbsfiles::RuntimeErrorStop(100, role, bbsfiles::FileStep::kRead);
   }
   file.Close();
 }

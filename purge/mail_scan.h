@@ -1,15 +1,18 @@
 // The scan of one message file (EMAIL.DAT or ONELINE.DAT) for the records
 // of a purged user.
 //
-// The file is read many records at a time to find the user's records; each
-// one found is then read again by itself, checked, marked and written back at
-// once, so a record is never written from a copy older than that one read
-// and another process's change to it is overwritten only within the same
-// narrow window as a scan that reads one record at a time. Every observable
-// outcome is that of such a scan: the same bytes written, and on a failure
-// the same error number at the same location, with the user's records
-// before the failing one marked. Memory use is one fixed block, whatever the
-// file's size.
+// The scan reads only the owner field (userNumber) of many records at a time
+// to find the user's records; on POSIX hosts that read comes from a mapping
+// of the file that is kept from one scan to the next, so a scan costs a few
+// bytes per record and no system call. Each record found is then read again
+// by itself, checked, marked and written back at once, so a record is never
+// written from a copy older than that one read (nor from the mapping), and
+// another process's change to it is overwritten only within the same narrow
+// window as a scan that reads one record at a time. Every observable outcome
+// is that of such a scan: the same bytes written, and on a failure the same
+// error number at the same location, with the user's records before the
+// failing one marked. Memory use is one fixed buffer, whatever the file's
+// size.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +22,9 @@
 
 namespace purge {
 
-// Records read per block: about 256 KiB, few enough calls per file that the
-// scan costs what reading the bytes costs, and a buffer that stays in the
-// processor's cache.
-constexpr int32_t kMailBlockRecords = 450;
+// Records whose owner is read per call: 16 KiB of owner fields, so that the
+// calls cost nothing beside the touching of the records.
+constexpr int32_t kMailScanRecords = 4096;
 
 // Opens the message file at path, takes its record count, sets deletedMark
 // to 1 in every record whose userNumber is userNumber (all 32 bits; one

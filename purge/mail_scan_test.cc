@@ -2,16 +2,25 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <mutex>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error_testing.h"
+#include "platform/posix/guarded_copy_testing.h"
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
@@ -29,7 +38,7 @@ using testsupport::ScopedEnv;
 
 constexpr size_t kSize = 582;
 constexpr int32_t kUser = 7;
-constexpr int32_t kBlock = kMailBlockRecords;
+constexpr int32_t kBlock = kMailScanRecords;
 constexpr int32_t kRecords = 2 * kBlock + 76;  // three blocks, the last one short
 // The user's records: at both ends of the file and of the first two blocks,
 // and one already marked (the second block's first).
@@ -68,8 +77,11 @@ std::string MarkedBefore(std::string bytes, int32_t before) {
 
 // The host's file layer with the handles it opened kept track of, so that a
 // stop's open files can be closed afterwards, and a hook that runs as
-// another process would, right after each read of a block of records, with
-// the first record the block covered and how many came.
+// another process would, right after each read of the owner fields of a
+// block of records, with the first record the block covered and how many
+// came. failAt >= 0 makes the field read that covers that record give the
+// records before it and then fail with failError, as a host whose page at
+// that record can't be read.
 class OtherWriterEnv : public platform::Env {
  public:
   explicit OtherWriterEnv(platform::Env& host) : host_(host) {}
@@ -78,6 +90,8 @@ class OtherWriterEnv : public platform::Env {
   }
 
   std::function<void(int32_t first, int32_t got)> afterBlock;
+  int32_t failAt = -1;
+  int failError = 0;
 
   int QueryAttributes(const std::string& path, bool* isDirectory) override {
     return host_.QueryAttributes(path, isDirectory);
@@ -97,10 +111,16 @@ class OtherWriterEnv : public platform::Env {
     return host_.Seek(handle, position);
   }
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override {
-    int result = host_.Read(handle, buffer, count, got);
-    if (result == 0 && count > kSize && afterBlock) {
-      afterBlock(static_cast<int32_t>(position_ / kSize), static_cast<int32_t>(*got / kSize));
-    }
+    return host_.Read(handle, buffer, count, got);
+  }
+  int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
+                       size_t count, uint8_t* fields, size_t* records) override {
+    auto first = static_cast<int32_t>(position_ / static_cast<int32_t>(kSize));
+    bool fails = failAt >= first && failAt < first + static_cast<int32_t>(count);
+    if (fails) count = static_cast<size_t>(failAt - first);
+    int result = host_.ReadRecordFields(handle, field, count, fields, records);
+    if (fails && result == 0) result = failError;
+    if (result == 0 && afterBlock) afterBlock(first, static_cast<int32_t>(*records));
     return result;
   }
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
@@ -142,12 +162,14 @@ class MailScanTest : public ::testing::Test {
 
   // Scans a fresh InitialFile() for kUser; plan sets up the faults.
   ScanResult Scan(const std::function<void(FaultEnv&)>& plan = nullptr,
-                  const std::function<void(int32_t, int32_t)>& afterBlock = nullptr) {
+                  const std::function<void(int32_t, int32_t)>& afterBlock = nullptr,
+                  const std::function<void(OtherWriterEnv&)>& hostPlan = nullptr) {
     sandbox.WriteFile(kFile, InitialFile());
     ScanResult result{-1, "", "", {}};
     {
       OtherWriterEnv files(platform::CurrentEnv());
       files.afterBlock = afterBlock;
+      if (hostPlan) hostPlan(files);
       FaultEnv env(files);
       if (plan) plan(env);
       ScopedEnv scoped(env);
@@ -176,25 +198,20 @@ class MailScanTest : public ::testing::Test {
   testsupport::DriveSandbox sandbox;
 };
 
-TEST_F(MailScanTest, MarksEveryRecordOfTheUserReadingManyRecordsAtATime) {
+TEST_F(MailScanTest, MarksEveryRecordOfTheUserReadingTheOwnersOfManyRecordsAtATime) {
   ScanResult result = Scan();
   EXPECT_EQ(result.exitCode, -1) << result.screen;
   EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), kRecords));
-  int reads = 0;
-  int writes = 0;
-  for (const FileOpRecord& op : result.trace) {
-    reads += op.op == FileOp::kRead;
-    writes += op.op == FileOp::kWrite;
-  }
-  // Three blocks, and each of the user's records read again and written;
-  // no other record is written.
-  EXPECT_EQ(reads, 3 + static_cast<int>(kUserRecords.size()));
-  EXPECT_EQ(writes, static_cast<int>(kUserRecords.size()));
+  // The owners of three blocks, and each of the user's records read again
+  // whole and written; no other record is read whole or written.
+  EXPECT_EQ(testsupport::OperationsOf(result.trace, FileOp::kFields).size(), 3u);
+  EXPECT_EQ(testsupport::OperationsOf(result.trace, FileOp::kRead).size(), kUserRecords.size());
+  EXPECT_EQ(testsupport::OperationsOf(result.trace, FileOp::kWrite).size(), kUserRecords.size());
 }
 
 // The record whose step an operation of the complete scan is, and the
-// location at which that operation's failure stops: a block read counts as
-// the read of its first record.
+// location at which that operation's failure stops: a block's field read
+// counts as the read of its first record.
 struct StepOf {
   int32_t record;
   FileStep step;
@@ -214,6 +231,7 @@ StepOf StepAt(const std::vector<FileOpRecord>& trace, size_t at) {
       return {record, trace[at + 1].op == FileOp::kWrite ? FileStep::kSeekForWrite
                                                          : FileStep::kSeekForRead};
     case FileOp::kRead:
+    case FileOp::kFields:
       return {record, FileStep::kRead};
     case FileOp::kWrite:
       return {record, FileStep::kWrite};
@@ -238,32 +256,44 @@ TEST_F(MailScanTest, EveryFailingOperationLeavesTheUsersRecordsBeforeItsRecordMa
 
 TEST_F(MailScanTest, BlockThatComesUpShortStopsWith100AtTheFirstRecordNotWhollyRead) {
   struct BlockRead {
-    int number;     // among the reads
+    int number;     // among the field reads
     int32_t first;  // record
   };
   std::vector<BlockRead> blocks;
-  int reads = 0;
-  int32_t position = 0;
-  for (const FileOpRecord& op : Scan().trace) {
-    if (op.op == FileOp::kSeek) position = static_cast<int32_t>(op.amount);
-    if (op.op != FileOp::kRead) continue;
-    ++reads;
-    if (op.amount > static_cast<int64_t>(kSize)) {
-      blocks.push_back({reads, position / static_cast<int32_t>(kSize)});
-    }
+  for (const testsupport::Transfer& read :
+       testsupport::TransfersOf(Scan().trace, FileOp::kFields)) {
+    blocks.push_back({read.number, static_cast<int32_t>(std::max<int64_t>(read.position, 0) /
+                                                        static_cast<int64_t>(kSize))});
   }
   ASSERT_EQ(blocks.size(), 3u);
   for (const BlockRead& block : blocks) {
     for (size_t cut : {size_t{0}, size_t{100}, 2 * kSize, 2 * kSize + 581, 75 * kSize + 300}) {
-      SCOPED_TRACE("read " + std::to_string(block.number) + " cut to " + std::to_string(cut));
+      SCOPED_TRACE("field read " + std::to_string(block.number) + " cut to " + std::to_string(cut));
       ScanResult result =
-          Scan([&](FaultEnv& env) { env.ShortenOperation(FileOp::kRead, block.number, cut); });
+          Scan([&](FaultEnv& env) { env.ShortenOperation(FileOp::kFields, block.number, cut); });
       EXPECT_EQ(result.exitCode, 100);
       EXPECT_EQ(result.screen,
                 bbsfiles::RuntimeErrorLine(100, FileRole::kEmail, FileStep::kRead) + "\r\n");
       int32_t firstMissing = block.first + static_cast<int32_t>(cut / kSize);
       EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), firstMissing));
     }
+  }
+}
+
+// A read that fails partway, as one whose page can't be read: the user's
+// records before the failing one are marked, and the scan stops with the
+// read's error where reading that record alone would have.
+TEST_F(MailScanTest, FieldReadFailingPartwayStopsWithItsErrorAtTheRecordThatFailed) {
+  for (int32_t failAt : {0, 1, 2, kBlock - 1, kBlock, kBlock + 88, kRecords - 1}) {
+    SCOPED_TRACE("failing at record " + std::to_string(failAt));
+    ScanResult result = Scan(nullptr, nullptr, [&](OtherWriterEnv& files) {
+      files.failAt = failAt;
+      files.failError = 154;
+    });
+    EXPECT_EQ(result.exitCode, 154);
+    EXPECT_EQ(result.screen,
+              bbsfiles::RuntimeErrorLine(154, FileRole::kEmail, FileStep::kRead) + "\r\n");
+    EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), failAt));
   }
 }
 
@@ -331,6 +361,214 @@ TEST_F(MailScanTest, RecordChangedByAnotherProcessAfterItsBlockWasReadIsWrittenF
         << "record " << index;
   }
   EXPECT_TRUE(result.file == expected);
+}
+
+// --- The file cut short by another process at random moments of a scan -----
+
+// A long scan (ONELINE.DAT of 20,000 records, the user's every 500th) with
+// the host's own file layer, and another thread that truncates the file to a
+// random length at a random moment of it, again and again. Whatever the
+// moment, the scan marks every record of the user that lies wholly before
+// the cut and, when it had counted records that are gone, stops as a
+// record-by-record scan would at the first of them: 100 at the read. It never
+// dies of a signal, although the cut often comes while the scan is touching
+// the mapped pages beyond the new end.
+class MailFileCutDuringScanTest : public ::testing::Test {
+ protected:
+  static constexpr int32_t kStressRecords = 20000;
+  static constexpr int kCuts = 200;  // scans that the cut stopped, at least
+  const std::string kStressPath = "C:\\MAIL\\ONELINE.DAT";
+  const std::string kStressFile = "MAIL/ONELINE.DAT";
+
+  static bool IsUsers(int32_t index) { return index % 500 == 17; }
+  static std::string Record(int32_t index, bool marked) {
+    std::string record(kSize, static_cast<char>('a' + index % 26));
+    auto* p = reinterpret_cast<uint8_t*>(record.data());
+    bbsfiles::PutS32(p + bbsfiles::mail::kUserNumber, IsUsers(index) ? kUser : 1000 + index);
+    bbsfiles::PutU16(p + bbsfiles::mail::kDeletedMark, marked ? 1 : 0);
+    return record;
+  }
+
+  void SetUp() override {
+    sandbox.MakeDirectory("MAIL");
+    sandbox.MapDrive('C', sandbox.root());
+    for (int32_t i = 0; i < kStressRecords; ++i) {
+      initial += Record(i, false);
+      marked += Record(i, IsUsers(i));
+    }
+    sandbox.WriteFile(kStressFile, initial);
+    fd = ::open(sandbox.Host(kStressFile).c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+  }
+  void TearDown() override { ::close(fd); }
+
+  // Puts the initial bytes back in place (the same file, so the scan's
+  // mapping of it stays), whatever length the last cut left.
+  void Restore() {
+    ASSERT_EQ(::pwrite(fd, initial.data(), initial.size(), 0),
+              static_cast<ssize_t>(initial.size()));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(initial.size())), 0);
+  }
+
+  // The file's bytes now, read through the descriptor.
+  std::string Now() {
+    struct stat info = {};
+    EXPECT_EQ(::fstat(fd, &info), 0);
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), info.st_size);
+    return bytes;
+  }
+
+  // Scans for kUser; the exit code of the stop (-1: none) and its line.
+  int Scan(std::string* screen) {
+    int exitCode = -1;
+    platform::ScreenStartForTesting(screen, [] { return -1; });
+    try {
+      MarkMailFile(kStressPath, FileRole::kOneLine, kUser);
+    } catch (const platform::RunEnded& ended) {
+      exitCode = ended.exitCode;
+    }
+    platform::ScreenFinish();
+    return exitCode;
+  }
+
+  // Whether after is the file as a scan cut to cut bytes may leave it: the
+  // user's records wholly before the cut are marked. A record of the user
+  // that the cut goes through is marked when the scan wrote it before the
+  // cut, and unmarked when the scan came to it after. A record of the user
+  // read before the cut and written back after it (as a record-by-record
+  // scan may, too) made the file longer again, with the hole between read as
+  // zeros. Nothing else changed.
+  bool IsAsACutScanLeavesIt(size_t cut, const std::string& after) const {
+    size_t whole = cut / kSize * kSize;
+    size_t part = cut - whole;
+    if (after.size() < cut || after.compare(0, whole, marked, 0, whole) != 0) return false;
+    if (after.compare(whole, part, initial, whole, part) != 0 &&
+        after.compare(whole, part, marked, whole, part) != 0) {
+      return false;
+    }
+    if (after.size() == cut) return true;
+    if (after.size() % kSize != 0) return false;
+    size_t last = after.size() - kSize;
+    if (!IsUsers(static_cast<int32_t>(last / kSize)) ||
+        after.compare(last, kSize, marked, last, kSize) != 0) {
+      return false;
+    }
+    for (size_t i = cut; i < last; ++i) {
+      if (after[i] != '\0') return false;
+    }
+    return true;
+  }
+
+  testsupport::DriveSandbox sandbox;
+  std::string initial;
+  std::string marked;  // initial with every record of the user marked
+  int fd = -1;
+};
+
+// Another thread that cuts the file to a length at a moment it is told,
+// once per scan; made once, so that a scan does not wait for a new thread.
+class Cutter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit Cutter(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~Cutter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void CutAt(Clock::time_point at, off_t length) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      at_ = at;
+      length_ = length;
+      armed_ = true;
+    }
+    wake_.notify_one();
+  }
+  // Waits until the cut was made.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return !armed_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return armed_ || quit_; });
+      if (quit_) return;
+      Clock::time_point at = at_;
+      lock.unlock();
+      std::this_thread::sleep_until(at);
+      EXPECT_EQ(::ftruncate(fd_, length_), 0);
+      lock.lock();
+      armed_ = false;
+      wake_.notify_all();
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool armed_ = false;
+  bool quit_ = false;
+  Clock::time_point at_;
+  off_t length_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBeforeItMarked) {
+  using Clock = std::chrono::steady_clock;
+  // How long a scan of the restored file takes, here and now (a sanitizer or
+  // an emulator makes it slower): the cuts come within that time.
+  std::vector<Clock::duration> scans;
+  for (int i = 0; i < 3; ++i) {
+    Restore();
+    std::string screen;
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(Scan(&screen), -1) << screen;
+    scans.push_back(Clock::now() - start);
+  }
+  std::sort(scans.begin(), scans.end());
+  const auto scanTime = std::chrono::duration_cast<std::chrono::nanoseconds>(scans[1]).count();
+
+  std::mt19937_64 random(16);
+  const std::string stopLine =
+      bbsfiles::RuntimeErrorLine(100, FileRole::kOneLine, FileStep::kRead) + "\r\n";
+  size_t faultsBefore = platform::GuardedCopyFaultsForTesting();
+  int stopped = 0;
+  int iterations = 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  Cutter cutter(fd);
+  while (stopped < kCuts && iterations < 20 * kCuts && Clock::now() < deadline) {
+    ++iterations;
+    Restore();
+    auto delay = std::chrono::nanoseconds(random() % static_cast<uint64_t>(scanTime + 1));
+    auto cut = static_cast<off_t>(random() % initial.size());
+    cutter.CutAt(Clock::now() + delay, cut);
+    std::string screen;
+    int exitCode = Scan(&screen);
+    cutter.Wait();
+    SCOPED_TRACE("cut to " + std::to_string(cut) + " after " + std::to_string(delay.count()) +
+                 " ns, scan " + std::to_string(iterations));
+    if (exitCode == 100) {
+      ++stopped;
+      ASSERT_EQ(screen, stopLine);
+    } else {
+      ASSERT_EQ(exitCode, -1) << screen;  // the cut came when the scan had read all it counted
+    }
+    std::string after = Now();
+    ASSERT_TRUE(IsAsACutScanLeavesIt(static_cast<size_t>(cut), after))
+        << "the file is " << after.size() << " bytes long";
+  }
+  size_t faults = platform::GuardedCopyFaultsForTesting() - faultsBefore;
+  std::cout << "[ cuts     ] " << iterations << " scans cut, " << stopped << " stopped with 100; "
+            << faults << " SIGBUS caught in the mapped read; a scan " << scanTime / 1000 << " us\n";
+  EXPECT_GE(stopped, kCuts);
 }
 
 }  // namespace

@@ -104,9 +104,10 @@ TEST_F(PurgeActionsTest, EveryRecordOfTheUserIsMarkedAndWritten) {
   EXPECT_TRUE(Read("VBBS/MAIL/EMAIL.DAT") == expected);
   EXPECT_TRUE(Read("VBBS/MAIL/ONELINE.DAT") == oneline);
   EXPECT_EQ(env.Count(FileOp::kWrite), 3);  // the one already marked is written again
-  // Both files read to their last whole record, in one block each, and each
-  // of the user's records read again before it is written.
-  EXPECT_EQ(env.Count(FileOp::kRead), 2 + 3);
+  // The owners of both files read to their last whole record, in one block
+  // each, and each of the user's records read whole before it is written.
+  EXPECT_EQ(env.Count(FileOp::kFields), 2);
+  EXPECT_EQ(env.Count(FileOp::kRead), 3);
   EXPECT_EQ(env.Count(FileOp::kClose), 2);
 }
 
@@ -122,12 +123,12 @@ TEST_F(PurgeActionsTest, MessageFilesAreScannedInOrderAlsoWithoutMail) {
             "open C:\\VBBS\\MAIL\\EMAIL.DAT -> 0\n"
             "size C:\\VBBS\\MAIL\\EMAIL.DAT -> 0\n"
             "seek C:\\VBBS\\MAIL\\EMAIL.DAT 0 -> 0\n"
-            "read C:\\VBBS\\MAIL\\EMAIL.DAT 582 -> 0\n"
+            "fields C:\\VBBS\\MAIL\\EMAIL.DAT 1 -> 0\n"
             "close C:\\VBBS\\MAIL\\EMAIL.DAT -> 0\n"
             "open C:\\VBBS\\MAIL\\ONELINE.DAT -> 0\n"
             "size C:\\VBBS\\MAIL\\ONELINE.DAT -> 0\n"
             "seek C:\\VBBS\\MAIL\\ONELINE.DAT 0 -> 0\n"
-            "read C:\\VBBS\\MAIL\\ONELINE.DAT 582 -> 0\n"
+            "fields C:\\VBBS\\MAIL\\ONELINE.DAT 1 -> 0\n"
             "close C:\\VBBS\\MAIL\\ONELINE.DAT -> 0\n");
 }
 

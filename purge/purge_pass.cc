@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "bbsfiles/file_check.h"
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/record_block.h"
 #include "bbsfiles/record_file.h"
@@ -47,7 +48,10 @@ bool HasAnyFlag(const bbsfiles::UserRecord& user, const std::string& letters) {
 // exactly as FindFile built the name.
 std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
   std::string found = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
-  if (found.empty()) console::StopWithoutUserFile();
+  if (found.empty()) {
+    bbsfiles::HintAboutSearch("USERFILE.DAT", bbsfiles::DataDirText(paths));
+    console::StopWithoutUserFile();
+  }
   return found;
 }
 }  // namespace

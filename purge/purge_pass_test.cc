@@ -24,30 +24,11 @@ namespace purge {
 namespace {
 
 using bbsfiles::UserRecord;
-
-// A user in the default security range who matches nothing by default.
-struct UserFields {
-  int16_t securityLevel = 10;
-  int32_t callCount = 10;
-  int32_t postCount = 5;
-  int32_t uploadK = 100;
-  int32_t downloadK = 100;
-  int32_t lastCallTime = 0;
-  std::string flags;
-};
-
-UserRecord MakeUser(const UserFields& f) {
-  UserRecord user;
-  uint8_t* p = user.bytes.data();
-  bbsfiles::PutS16(p + bbsfiles::user::kSecurityLevel, f.securityLevel);
-  bbsfiles::PutS32(p + bbsfiles::user::kCallCount, f.callCount);
-  bbsfiles::PutS32(p + bbsfiles::user::kPostCount, f.postCount);
-  bbsfiles::PutS32(p + bbsfiles::user::kUploadK, f.uploadK);
-  bbsfiles::PutS32(p + bbsfiles::user::kDownloadK, f.downloadK);
-  bbsfiles::PutS32(p + bbsfiles::user::kLastCallTime, f.lastCallTime);
-  bbsfiles::PutText(p + bbsfiles::user::kFlags, bbsfiles::user::kFlagsLength, f.flags);
-  return user;
-}
+// A fixture user as it is made is in the default security range (10) and
+// matches nothing by default: 5 posts in 10 calls, 100 K up and down, no
+// flags, last call at 0.
+using testsupport::FixtureUser;
+using testsupport::UserRecordOf;
 
 // The clock stands at 15 June 1995 12:00:00.00, the seconds count 803,490,700.
 constexpr int32_t kNow = 803490700;
@@ -73,90 +54,90 @@ class IsPurgeCandidateTest : public ::testing::Test {
 TEST_F(IsPurgeCandidateTest, Criteria) {
   struct Case {
     const char* name;
-    std::function<void(UserFields&)> user;
+    std::function<void(FixtureUser&)> user;
     std::function<void(PurgeOptions&)> options;
     bool candidate;
   };
   auto none = [](auto&) {};
   const std::vector<Case> cases = {
       {"defaults select nobody ordinary", none, none, false},
-      {"negative uploads", [](UserFields& u) { u.uploadK = -1; }, none, true},
-      {"posts of minus the calls", [](UserFields& u) { u.postCount = -10; }, none, true},
-      {"fewer negative posts than that", [](UserFields& u) { u.postCount = -9; }, none, false},
-      {"download limit reached", [](UserFields& u) { u.downloadK = 2147483647; }, none, true},
-      {"download below the limit", [](UserFields& u) { u.downloadK = 2147483646; }, none, false},
+      {"negative uploads", [](FixtureUser& u) { u.uploadK = -1; }, none, true},
+      {"posts of minus the calls", [](FixtureUser& u) { u.postCount = -10; }, none, true},
+      {"fewer negative posts than that", [](FixtureUser& u) { u.postCount = -9; }, none, false},
+      {"download limit reached", [](FixtureUser& u) { u.downloadK = 2147483647; }, none, true},
+      {"download below the limit", [](FixtureUser& u) { u.downloadK = 2147483646; }, none, false},
       {"upload at the limit", none, [](PurgeOptions& o) { o.uploadKLimit = 100; }, true},
       {"upload above the limit", none, [](PurgeOptions& o) { o.uploadKLimit = 99; }, false},
       {"download at the limit", none, [](PurgeOptions& o) { o.downloadKLimit = 100; }, true},
       {"download above is a match too", none, [](PurgeOptions& o) { o.downloadKLimit = 50; }, true},
       {"level above maxSec",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.securityLevel = 255;
          u.uploadK = -1;
        },
        none, false},
       {"level below minSec",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.securityLevel = 0;
          u.uploadK = -1;
        },
        none, false},
       {"bounds are inclusive",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.securityLevel = 254;
          u.uploadK = -1;
        },
        none, true},
       {"range is signed",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.securityLevel = -5;
          u.uploadK = -1;
        },
        [](PurgeOptions& o) { o.minSec = -10; }, true},
-      {"minSec above maxSec selects nobody", [](UserFields& u) { u.uploadK = -1; },
+      {"minSec above maxSec selects nobody", [](FixtureUser& u) { u.uploadK = -1; },
        [](PurgeOptions& o) {
          o.minSec = 20;
          o.maxSec = 5;
        },
        false},
-      {"7 in 10 against the float nearest 0.7", [](UserFields& u) { u.postCount = 7; },
+      {"7 in 10 against the float nearest 0.7", [](FixtureUser& u) { u.postCount = 7; },
        [](PurgeOptions& o) { o.postCallRatio = 0.7f; }, false},
-      {"3 in 10 against the float nearest 0.3", [](UserFields& u) { u.postCount = 3; },
+      {"3 in 10 against the float nearest 0.3", [](FixtureUser& u) { u.postCount = 3; },
        [](PurgeOptions& o) { o.postCallRatio = 0.3f; }, true},
-      {"ratio equal to the limit", [](UserFields& u) { u.postCount = 5; },
+      {"ratio equal to the limit", [](FixtureUser& u) { u.postCount = 5; },
        [](PurgeOptions& o) { o.postCallRatio = 0.5f; }, true},
       {"0 calls never matches the post ratio",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.callCount = 0;
          u.postCount = -100;
        },
        [](PurgeOptions& o) { o.postCallRatio = 1e30f; }, false},
       {"negative calls never match either",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.callCount = -3;
          u.postCount = 0;
        },
        [](PurgeOptions& o) { o.postCallRatio = 1e30f; }, false},
       {"0 downloads never match the up/down ratio",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.downloadK = 0;
          u.uploadK = 0;
        },
        [](PurgeOptions& o) { o.upDownRatio = 1e30f; }, false},
       {"up/down ratio at most the limit",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.uploadK = 1;
          u.downloadK = 3;
        },
        [](PurgeOptions& o) { o.upDownRatio = 0.34f; }, true},
       {"up/down ratio above the limit",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.uploadK = 1;
          u.downloadK = 3;
        },
        [](PurgeOptions& o) { o.upDownRatio = 0.33f; }, false},
       {"extremes of the ratio",
-       [](UserFields& u) {
+       [](FixtureUser& u) {
          u.uploadK = INT32_MIN;
          u.downloadK = 1;
          u.postCount = INT32_MAX;
@@ -166,67 +147,67 @@ TEST_F(IsPurgeCandidateTest, Criteria) {
          o.postCallRatio = 3e9f;
        },
        true},
-      {"flag anywhere in the field", [](UserFields& u) { u.flags = std::string(25, ' ') + "B"; },
+      {"flag anywhere in the field", [](FixtureUser& u) { u.flags = std::string(25, ' ') + "B"; },
        [](PurgeOptions& o) { o.flagLetters = "B"; }, true},
-      {"flags are case-sensitive", [](UserFields& u) { u.flags = "abc"; },
+      {"flags are case-sensitive", [](FixtureUser& u) { u.flags = "abc"; },
        [](PurgeOptions& o) { o.flagLetters = "B"; }, false},
-      {"any one of the letters", [](UserFields& u) { u.flags = "XYZ"; },
+      {"any one of the letters", [](FixtureUser& u) { u.flags = "XYZ"; },
        [](PurgeOptions& o) { o.flagLetters = "QRZ"; }, true},
-      {"no letters never match", [](UserFields& u) { u.flags = ""; },
+      {"no letters never match", [](FixtureUser& u) { u.flags = ""; },
        [](PurgeOptions& o) { o.flagLetters = ""; }, false},
       {"notCalledDays 0: last call at the clock value",
-       [](UserFields& u) { u.lastCallTime = kNow; }, [](PurgeOptions& o) { o.notCalledDays = 0; },
+       [](FixtureUser& u) { u.lastCallTime = kNow; }, [](PurgeOptions& o) { o.notCalledDays = 0; },
        true},
       {"notCalledDays 0: last call a second later",
-       [](UserFields& u) { u.lastCallTime = kNow + 1; },
+       [](FixtureUser& u) { u.lastCallTime = kNow + 1; },
        [](PurgeOptions& o) { o.notCalledDays = 0; }, false},
-      {"30 days: exactly 30 days back", [](UserFields& u) { u.lastCallTime = kNow - 30 * 86400; },
+      {"30 days: exactly 30 days back", [](FixtureUser& u) { u.lastCallTime = kNow - 30 * 86400; },
        [](PurgeOptions& o) { o.notCalledDays = 30; }, true},
-      {"30 days: a second less", [](UserFields& u) { u.lastCallTime = kNow - 30 * 86400 + 1; },
+      {"30 days: a second less", [](FixtureUser& u) { u.lastCallTime = kNow - 30 * 86400 + 1; },
        [](PurgeOptions& o) { o.notCalledDays = 30; }, false},
       // 24856 days wrap: 24856 * 86400 = 2147558400 = -2147408896 in 32 bits,
       // and kNow minus that wraps to -1344067700.
       {"wrapped product, last call below the wrapped cut-off",
-       [](UserFields& u) { u.lastCallTime = -1344067700; },
+       [](FixtureUser& u) { u.lastCallTime = -1344067700; },
        [](PurgeOptions& o) { o.notCalledDays = 24856; }, true},
       {"wrapped product, last call above the wrapped cut-off",
-       [](UserFields& u) { u.lastCallTime = -1344067699; },
+       [](FixtureUser& u) { u.lastCallTime = -1344067699; },
        [](PurgeOptions& o) { o.notCalledDays = 24856; }, false},
       // 2147483647 days: the product wraps to -86400, the cut-off is kNow + 86400.
-      {"largest day count", [](UserFields& u) { u.lastCallTime = kNow + 86400; },
+      {"largest day count", [](FixtureUser& u) { u.lastCallTime = kNow + 86400; },
        [](PurgeOptions& o) { o.notCalledDays = 2147483647; }, true},
-      {"negative days turn the test off", [](UserFields& u) { u.lastCallTime = INT32_MIN; },
+      {"negative days turn the test off", [](FixtureUser& u) { u.lastCallTime = INT32_MIN; },
        [](PurgeOptions& o) { o.notCalledDays = -5; }, false},
   };
   for (const Case& c : cases) {
-    UserFields fields;
+    FixtureUser fields;
     c.user(fields);
     PurgeOptions options;
     c.options(options);
-    EXPECT_EQ(IsPurgeCandidate(MakeUser(fields), options), c.candidate) << c.name;
+    EXPECT_EQ(IsPurgeCandidate(UserRecordOf(fields), options), c.candidate) << c.name;
   }
 }
 
 TEST_F(IsPurgeCandidateTest, ClockIsReadForEveryRecordInRangeWhileTheDaysTestIsOn) {
   PurgeOptions options;
-  IsPurgeCandidate(MakeUser({}), options);
+  IsPurgeCandidate(UserRecordOf({}), options);
   EXPECT_EQ(clockReads, 0);
   options.notCalledDays = 0;
   options.uploadKLimit = 1000;  // an earlier match does not skip the days test
-  IsPurgeCandidate(MakeUser({}), options);
+  IsPurgeCandidate(UserRecordOf({}), options);
   EXPECT_EQ(clockReads, 1);
-  UserFields outOfRange;
+  FixtureUser outOfRange;
   outOfRange.securityLevel = 0;
-  IsPurgeCandidate(MakeUser(outOfRange), options);
+  IsPurgeCandidate(UserRecordOf(outOfRange), options);
   EXPECT_EQ(clockReads, 1);
 }
 
 TEST_F(IsPurgeCandidateTest, CutOffMovesWithTheClock) {
   PurgeOptions options;
   options.notCalledDays = 0;
-  UserFields fields;
+  FixtureUser fields;
   fields.lastCallTime = kNow + 3600;
-  EXPECT_FALSE(IsPurgeCandidate(MakeUser(fields), options));
+  EXPECT_FALSE(IsPurgeCandidate(UserRecordOf(fields), options));
   platform::SetClockForTesting(
       [] {
         return platform::LocalDate{1995, 6, 15};
@@ -234,7 +215,7 @@ TEST_F(IsPurgeCandidateTest, CutOffMovesWithTheClock) {
       [] {
         return platform::LocalTime{13, 0, 0, 0};
       });
-  EXPECT_TRUE(IsPurgeCandidate(MakeUser(fields), options));
+  EXPECT_TRUE(IsPurgeCandidate(UserRecordOf(fields), options));
 }
 
 // --- The walk and its handler ------------------------------------------------
@@ -316,16 +297,14 @@ class PurgePassTest : public ::testing::Test {
                  std::string(record.bytes.begin(), record.bytes.end()));
     testsupport::WriteBytes(testsupport::HostPath(bbs, sandbox.root(), "USERFILE.DAT"), file);
   }
-  // The user file's reads of a run on env: "at:bytes", positions in records.
+  // The user file's reads of a run on env: "at:bytes", positions in records
+  // (at -1: not positioned first).
   static std::vector<std::string> UserFileReads(const testsupport::FaultEnv& env) {
     std::vector<std::string> reads;
-    int64_t at = -1;
-    for (const testsupport::FileOpRecord& op : env.trace()) {
-      if (!op.path.ends_with("USERFILE.DAT")) continue;
-      if (op.op == testsupport::FileOp::kSeek) at = op.amount / 1048;
-      if (op.op == testsupport::FileOp::kRead) {
-        reads.push_back(std::to_string(at) + ":" + std::to_string(op.amount / 1048));
-      }
+    for (const testsupport::Transfer& read :
+         testsupport::TransfersOf(env.trace(), testsupport::FileOp::kRead, "USERFILE.DAT")) {
+      int64_t at = read.position < 0 ? -1 : read.position / 1048;
+      reads.push_back(std::to_string(at) + ":" + std::to_string(read.bytes / 1048));
     }
     return reads;
   }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Sifter's quick start: installs what the build needs, builds Sifter in
-# build/, makes a fresh demo BBS in demo/ (removed and made again on every
-# run; nothing outside demo/ and build/ is touched) and runs sifter on it
-# with /PROMPT, from the demo's C:\VBBS folder, as a sysop would.
+# Sifter's quick start: installs what the build needs (only that: the test
+# tools come with scripts/test.sh), builds every program in build/ (so that
+# `cmake --install build` works afterwards), makes a fresh demo BBS in demo/
+# (removed and made again on every run; nothing outside demo/ and build/ is
+# touched), shows sifter-preview's list and then runs sifter on it with
+# /PROMPT, from the demo's C:\VBBS folder, as a sysop would: preview first,
+# purge only when the preview foresees no stop.
 #
 # Answer each "Delete this user?" with Y (or Enter) or N. When standard input
 # is not a terminal its bytes are the answers, for example:
@@ -16,9 +19,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 # The build must not eat the answers waiting on standard input.
-"$root/scripts/install-deps.sh" </dev/null
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo </dev/null >/dev/null
-cmake --build build -j "$(nproc)" --target sifter sifter-mkbbs </dev/null
+"$root/scripts/install-deps.sh" build </dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_TESTS=OFF </dev/null >/dev/null
+cmake --build build -j "$(nproc)" </dev/null
 
 demo="$root/demo"
 drive="$demo/c"
@@ -30,10 +33,22 @@ cp -a "$drive" "$demo/before"
 # Users who have not called for two years and are below co-sysop level:
 # a handful of the demo's 60.
 criteria=(/NOTCALLED=730 /MAXSEC=99)
+# The preview as a plain list (its output through a pipe), which stays on
+# the terminal: sifter's screen clears it only once Enter is pressed.
+echo "Preview: cd demo/c/VBBS && SIFTER_DRIVE_C=$drive sifter-preview ${criteria[*]} /PROMPT"
+status=0
+(cd "$drive/VBBS" && SIFTER_DRIVE_C="$drive" "$root/build/sifter-preview" "${criteria[@]}" /PROMPT) |
+  cat || status=$?
+if ((status != 0)); then
+  echo "sifter-preview ended with exit code $status: sifter would stop, so it is not run."
+  exit "$status"
+fi
+if [[ -t 0 ]]; then
+  read -r -p "Press Enter to run sifter on these users (Ctrl-C to stop here). " _
+fi
 # Sifter draws in the terminal's top-left 80 x 25 cells; start from a clean
 # terminal so nothing from the build shows beside it.
 [[ -t 1 ]] && printf '\033[H\033[2J'
-status=0
 (cd "$drive/VBBS" && SIFTER_DRIVE_C="$drive" "$root/build/sifter" "${criteria[@]}" /PROMPT) ||
   status=$?
 

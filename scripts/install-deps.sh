@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/deps.txt that are not installed yet,
-# and on any host but arm64 those of scripts/deps-aarch64-cross.txt.
+# Installs the Debian packages that are not installed yet:
+#   scripts/install-deps.sh build   those of scripts/deps-build.txt (the demo);
+#   scripts/install-deps.sh test    those and scripts/deps-test.txt, and on any
+#                                   host but arm64 scripts/deps-aarch64-cross.txt
+#                                   (the default: what scripts/test.sh needs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-lists=("$here/deps.txt")
-[[ $(dpkg --print-architecture) != arm64 ]] && lists+=("$here/deps-aarch64-cross.txt")
+what=${1:-test}
+lists=("$here/deps-build.txt")
+case "$what" in
+  build) ;;
+  test)
+    lists+=("$here/deps-test.txt")
+    [[ $(dpkg --print-architecture) != arm64 ]] && lists+=("$here/deps-aarch64-cross.txt")
+    ;;
+  *)
+    echo "usage: $0 [build|test]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test:
-#   1. the normal build and the whole suite;
+# Installs the build and test tools (scripts/install-deps.sh test), builds
+# everything and runs every test:
+#   1. the normal build and the whole suite, then its Debian package, which
+#      lintian must pass without an error;
 #   2. (on any host but arm64) the aarch64 cross build (CMakePresets.json),
 #      the whole suite again under qemu-aarch64, its Debian package, and the
 #      comparison of the two builds' numbers and purges
@@ -16,15 +18,22 @@ cd "$root"
 jobs=$(nproc)
 fuzz_seconds=${SIFTER_FUZZ_SECONDS:-60}
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 
 # Each step's heading says how long the script has been running.
 step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 step "build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests on, also in a build folder that scripts/demo.sh configured without.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+step "the Debian package, checked by lintian"
+rm -f build/sifter_*.deb
+(cd build && cpack -G DEB >/dev/null)
+lintian --fail-on error,warning --allow-root build/sifter_*.deb
+echo "lintian: $(basename build/sifter_*.deb) has no error or warning"
 
 if [[ "${SIFTER_QUICK:-0}" == 1 ]]; then
   exit 0
@@ -41,6 +50,7 @@ if [[ $(dpkg --print-architecture) != arm64 ]]; then
   architecture=$(dpkg-deb -f build/aarch64/sifter_*.deb Architecture)
   echo "package: $(basename build/aarch64/sifter_*.deb), Architecture: $architecture"
   [[ "$architecture" == arm64 ]]
+  lintian --fail-on error,warning --allow-root build/aarch64/sifter_*.deb
 
   step "aarch64: the same numbers and purges as the native build"
   tools/crosscheck/compare.sh build build/aarch64 "$(command -v qemu-aarch64)"

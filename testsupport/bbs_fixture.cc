@@ -57,19 +57,13 @@ int32_t VoteFileNumber(const std::string& name) {
 
 std::string UserFileBytes(const BbsFixture& bbs) {
   std::string bytes;
-  for (const FixtureUser& user : bbs.users) {
-    bbsfiles::UserRecord record = UserRecordOf(user);
-    bytes += AsText(record.bytes.data(), record.bytes.size());
-  }
+  for (const FixtureUser& user : bbs.users) bytes += UserBytes(user);
   return bytes;
 }
 
 std::string MailFileBytes(const std::vector<FixtureMail>& mails) {
   std::string bytes;
-  for (const FixtureMail& mail : mails) {
-    bbsfiles::MailRecord record = MailRecordOf(mail);
-    bytes += AsText(record.bytes.data(), record.bytes.size());
-  }
+  for (const FixtureMail& mail : mails) bytes += MailBytes(mail);
   return bytes;
 }
 
@@ -219,6 +213,16 @@ bbsfiles::UserRecord UserRecordOf(const FixtureUser& user) {
   PutS32(p + u::kPostCount, user.postCount);
   PutS32(p + u::kLastCallTime, user.lastCallTime);
   return record;
+}
+
+std::string UserBytes(const FixtureUser& user) {
+  bbsfiles::UserRecord record = UserRecordOf(user);
+  return AsText(record.bytes.data(), record.bytes.size());
+}
+
+std::string MailBytes(const FixtureMail& mail) {
+  bbsfiles::MailRecord record = MailRecordOf(mail);
+  return AsText(record.bytes.data(), record.bytes.size());
 }
 
 bbsfiles::SystemPaths SystemPathsOf(const BbsFixture& bbs) {

@@ -97,10 +97,17 @@ FixtureMail MakeMail(BbsFixture& bbs, int32_t userNumber, uint16_t deletedMark =
 // Sets the number of VOTE.CFG records (random bytes).
 void SetVoteTopics(BbsFixture& bbs, int32_t topics);
 
-// The record bytes of one user, SYSPATHS.CFG and one mail record.
+// The record bytes of one user, SYSPATHS.CFG and one mail record: the
+// uninterpreted bytes (raw) with every named field written over them. This
+// is the one builder of user and mail records for tests that merely need
+// them; a test of the record layout itself writes its bytes at literal
+// offsets instead, as this builder uses the program's offset constants.
 bbsfiles::UserRecord UserRecordOf(const FixtureUser& user);
 bbsfiles::SystemPaths SystemPathsOf(const BbsFixture& bbs);
 bbsfiles::MailRecord MailRecordOf(const FixtureMail& mail);
+// The same records as the bytes of a file.
+std::string UserBytes(const FixtureUser& user);
+std::string MailBytes(const FixtureMail& mail);
 
 // The canonical names of every file the fixture describes, SIFTER.LOG
 // (when oldLog is set) and USERFILE.IDX (once per place) included.

@@ -1,7 +1,6 @@
 #include "testsupport/drive_sandbox.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,13 +16,8 @@ namespace {
 std::string DriveVariable(char letter) { return std::string("SIFTER_DRIVE_") + letter; }
 }  // namespace
 
-DriveSandbox::DriveSandbox() {
+DriveSandbox::DriveSandbox() : root_(dir_.path.string()) {
   savedCwd_ = std::filesystem::current_path().string();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/sifter-drives-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = std::filesystem::canonical(pattern).string();
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (const char* value = std::getenv(DriveVariable(letter).c_str())) {
       savedDrives_[letter - 'A'] = value;
@@ -44,15 +38,6 @@ DriveSandbox::~DriveSandbox() {
       unsetenv(DriveVariable(letter).c_str());
     }
   }
-  // Directories left without permissions would stop the removal.
-  for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-  }
-  std::filesystem::remove_all(root_, ignored);
 }
 
 std::string DriveSandbox::Host(const std::string& relative) const {

@@ -1,7 +1,7 @@
 // A temporary host directory for tests of DOS paths, with the process-global
 // state those paths depend on saved and restored.
 //
-// The constructor makes a fresh directory under $TMPDIR (or /tmp), remembers
+// The constructor makes a fresh directory (a TempDir), remembers
 // the host's current directory and every SIFTER_DRIVE_<LETTER> variable, and
 // unsets those variables, so that only Z: is mapped. The destructor changes
 // back to the remembered directory, restores the variables and removes the
@@ -13,6 +13,8 @@
 #include <array>
 #include <optional>
 #include <string>
+
+#include "testsupport/temp_dir.h"
 
 namespace testsupport {
 
@@ -42,6 +44,7 @@ class DriveSandbox {
   std::optional<std::string> ReadFile(const std::string& relative) const;
 
  private:
+  TempDir dir_;  // removed after the destructor's body has left it
   std::string root_;
   std::string savedCwd_;
   std::array<std::optional<std::string>, 26> savedDrives_;

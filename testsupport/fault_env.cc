@@ -1,5 +1,7 @@
 #include "testsupport/fault_env.h"
 
+#include <map>
+
 namespace testsupport {
 
 const char* FileOpName(FileOp op) {
@@ -26,6 +28,10 @@ const char* FileOpName(FileOp op) {
       return "delete";
     case FileOp::kTruncate:
       return "truncate";
+    case FileOp::kFields:
+      return "fields";
+    case FileOp::kProbe:
+      return "probe";
   }
   return "?";
 }
@@ -53,7 +59,8 @@ std::string FaultEnv::TraceText() const {
     text += FileOpName(record.op);
     text += ' ';
     text += record.path;
-    if (record.op == FileOp::kRead || record.op == FileOp::kWrite || record.op == FileOp::kSeek) {
+    if (record.op == FileOp::kRead || record.op == FileOp::kWrite || record.op == FileOp::kSeek ||
+        record.op == FileOp::kFields) {
       text += ' ' + std::to_string(record.amount);
     }
     text += " -> " + std::to_string(record.result) + "\n";
@@ -138,6 +145,16 @@ int FaultEnv::Write(platform::FileHandle handle, const void* buffer, size_t coun
   return Record(FileOp::kWrite, PathOf(handle), result, static_cast<int64_t>(*written));
 }
 
+int FaultEnv::ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
+                               size_t count, uint8_t* fields, size_t* records) {
+  auto plan = Begin(FileOp::kFields);
+  *records = 0;
+  if (plan && !plan->shorten) return Record(FileOp::kFields, PathOf(handle), plan->error, 0);
+  if (plan && plan->bytes / field.recordSize < count) count = plan->bytes / field.recordSize;
+  int result = wrapped_.ReadRecordFields(handle, field, count, fields, records);
+  return Record(FileOp::kFields, PathOf(handle), result, static_cast<int64_t>(*records));
+}
+
 int FaultEnv::FileSize(platform::FileHandle handle, int32_t* size) {
   auto plan = Begin(FileOp::kSize);
   if (plan && !plan->shorten) return Record(FileOp::kSize, PathOf(handle), plan->error, 0);
@@ -169,6 +186,18 @@ int FaultEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
   return wrapped_.HostPathOf(dosPath, hostPath);
 }
 
+platform::PathProbe FaultEnv::Probe(const std::string& dosPath, platform::FileAccess access) {
+  int k = ++counts_[FileOp::kProbe];
+  platform::PathProbe probe = wrapped_.Probe(dosPath, access);
+  for (const Plan& plan : plans_) {
+    if (plan.kind == FileOp::kProbe && plan.k == k && !plan.shorten) {
+      probe.error = plan.error;
+      probe.reason = "a fault injected by the test";
+    }
+  }
+  return probe;
+}
+
 char FaultEnv::CurrentDrive() { return drive_ ? *drive_ : wrapped_.CurrentDrive(); }
 
 bool FaultEnv::CurrentDirectory(char drive, std::string* directory) {
@@ -176,6 +205,46 @@ bool FaultEnv::CurrentDirectory(char drive, std::string* directory) {
   if (it == directories_.end()) return wrapped_.CurrentDirectory(drive, directory);
   *directory = it->second;
   return true;
+}
+
+std::vector<FileOpRecord> OperationsOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                       std::string_view pathEnd) {
+  std::vector<FileOpRecord> operations;
+  for (const FileOpRecord& record : trace) {
+    if ((kind == FileOp::kAny || record.op == kind) && record.path.ends_with(pathEnd)) {
+      operations.push_back(record);
+    }
+  }
+  return operations;
+}
+
+std::vector<int64_t> AmountsOf(const std::vector<FileOpRecord>& operations) {
+  std::vector<int64_t> amounts;
+  for (const FileOpRecord& record : operations) amounts.push_back(record.amount);
+  return amounts;
+}
+
+std::vector<std::string> PathsOf(const std::vector<FileOpRecord>& operations) {
+  std::vector<std::string> paths;
+  for (const FileOpRecord& record : operations) paths.push_back(record.path);
+  return paths;
+}
+
+std::vector<Transfer> TransfersOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                  std::string_view pathEnd) {
+  std::vector<Transfer> transfers;
+  std::map<std::string, int64_t> positions;
+  int number = 0;
+  for (const FileOpRecord& record : trace) {
+    if (record.op == FileOp::kSeek) positions[record.path] = record.amount;
+    if (record.op != kind) continue;
+    ++number;
+    if (!record.path.ends_with(pathEnd)) continue;
+    auto position = positions.find(record.path);
+    transfers.push_back(
+        {number, position == positions.end() ? -1 : position->second, record.amount});
+  }
+  return transfers;
 }
 
 }  // namespace testsupport

@@ -7,14 +7,20 @@
 // forwarded, except Close, which still closes the wrapped handle so no
 // descriptor leaks, then reports the error. ShortenOperation(kind, k, bytes)
 // forwards the k-th read or write with its count cut to at most bytes and
-// returns 0 with the smaller count, as a host that delivered less would
-// (other kinds are not shortened).
+// returns 0 with the smaller count, as a host that delivered less would; a
+// field read is forwarded for the records wholly within bytes (other kinds
+// are not shortened).
 // CurrentDrive and CurrentDirectory are forwarded uncounted unless
 // overridden, and so is HostPathOf, which changes nothing and does not
 // fail a run.
+// A probe touches nothing: it is counted only as FileOp::kProbe (not in
+// kAny) and is not traced, so a run's trace is the same whether or not it
+// looked ahead; FailOperation(kProbe, k, error) makes the k-th probe answer
+// error, with the wrapped Env's host path and a reason naming the fault.
 // Every counted call is appended to trace(): its kind, its DOS path (for
 // handle calls, the path the handle was opened or created with), its result,
-// and for reads and writes the bytes moved, for seeks the position.
+// and for reads and writes the bytes moved, for seeks the position, for
+// field reads the records given.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/env.h"
@@ -39,7 +46,9 @@ enum class FileOp {
   kSize,
   kClose,
   kDelete,
-  kTruncate
+  kTruncate,
+  kFields,  // ReadRecordFields
+  kProbe
 };
 
 // "query", "open", ... as used in TraceText().
@@ -49,7 +58,8 @@ struct FileOpRecord {
   FileOp op;
   std::string path;
   int result;
-  int64_t amount;  // bytes read or written, the seek position, the truncated size, else 0
+  int64_t amount;  // bytes read or written, the seek position, the truncated size, records
+                   // given, else 0
 };
 
 class FaultEnv : public platform::Env {
@@ -67,7 +77,11 @@ class FaultEnv : public platform::Env {
   // How many of the opens were OpenReadOnly calls.
   int ReadOnlyOpenCount() const { return readOnlyOpens_; }
   const std::vector<FileOpRecord>& trace() const { return trace_; }
-  // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0".
+  // The DOS path a handle open here was opened or created with, as trace()
+  // names it; "#" and the number for any other handle.
+  std::string PathOf(platform::FileHandle handle) const;
+  // One line per operation: "open C:\X.DAT -> 0", "read C:\X.DAT 10 -> 0",
+  // "fields C:\X.DAT 3 -> 0".
   std::string TraceText() const;
 
   int QueryAttributes(const std::string& dosPath, bool* isDirectory) override;
@@ -80,11 +94,14 @@ class FaultEnv : public platform::Env {
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override;
+  int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
+                       size_t count, uint8_t* fields, size_t* records) override;
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
   int Truncate(platform::FileHandle handle, int32_t size) override;
   int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
+  platform::PathProbe Probe(const std::string& dosPath, platform::FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
 
@@ -100,7 +117,6 @@ class FaultEnv : public platform::Env {
   // Counts an operation of kind and returns the plan that hits it, if any.
   std::optional<Plan> Begin(FileOp kind);
   int Record(FileOp kind, const std::string& path, int result, int64_t amount);
-  std::string PathOf(platform::FileHandle handle) const;
 
   platform::Env& wrapped_;
   std::vector<Plan> plans_;
@@ -111,6 +127,28 @@ class FaultEnv : public platform::Env {
   int readOnlyOpens_ = 0;
   std::map<char, std::string> directories_;
 };
+
+// --- Reading a trace ------------------------------------------------------------
+
+// The operations of trace of one kind (every kind with kAny) on a path that
+// ends with pathEnd (on every path when it is empty), in their order.
+std::vector<FileOpRecord> OperationsOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                       std::string_view pathEnd = {});
+// Of each operation, its amount; its path.
+std::vector<int64_t> AmountsOf(const std::vector<FileOpRecord>& operations);
+std::vector<std::string> PathsOf(const std::vector<FileOpRecord>& operations);
+
+// A read or a write of a trace and where it was made.
+struct Transfer {
+  int number;        // 1-based among the trace's operations of its kind, as FailOperation counts
+  int64_t position;  // set by the last seek on the same path before it; -1 when none was
+  int64_t bytes;     // moved
+};
+// The reads (kind kRead), field reads (kFields) or writes (kWrite) of trace on
+// a path that ends with pathEnd (on every path when it is empty), in their
+// order.
+std::vector<Transfer> TransfersOf(const std::vector<FileOpRecord>& trace, FileOp kind,
+                                  std::string_view pathEnd = {});
 
 // The product's scoped installation, under the name the tests know.
 using ScopedEnv = platform::ScopedEnv;

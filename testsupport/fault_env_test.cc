@@ -141,6 +141,33 @@ TEST_F(FaultEnvTest, ShortensAChosenReadOrWrite) {
   EXPECT_EQ(box.ReadFile("c/DATA.DAT"), "012x456789");
 }
 
+TEST_F(FaultEnvTest, FieldReadsAreTracedFailedAndShortenedByWholeRecords) {
+  env.FailOperation(FileOp::kFields, 2, 154);
+  env.ShortenOperation(FileOp::kFields, 3, 5);  // two records of two bytes
+  const platform::RecordField field{2, 1, 1};   // the second byte of each pair
+  platform::FileHandle handle = -1;
+  uint8_t fields[5] = {};
+  size_t records = 99;
+  ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
+  EXPECT_EQ(env.ReadRecordFields(handle, field, 5, fields, &records), 0);
+  EXPECT_EQ(std::string(fields, fields + records), "13579");
+  EXPECT_EQ(env.ReadRecordFields(handle, field, 5, fields, &records), 154);
+  EXPECT_EQ(records, 0u);
+  ASSERT_EQ(env.Seek(handle, 2), 0);
+  EXPECT_EQ(env.ReadRecordFields(handle, field, 4, fields, &records), 0);
+  EXPECT_EQ(std::string(fields, fields + records), "35");
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(env.TraceText(),
+            "open C:\\DATA.DAT -> 0\n"
+            "fields C:\\DATA.DAT 5 -> 0\n"
+            "fields C:\\DATA.DAT 0 -> 154\n"
+            "seek C:\\DATA.DAT 2 -> 0\n"
+            "fields C:\\DATA.DAT 2 -> 0\n"
+            "close C:\\DATA.DAT -> 0\n");
+  EXPECT_EQ(env.Count(FileOp::kFields), 3);
+  EXPECT_EQ(env.Count(FileOp::kRead), 0);
+}
+
 TEST_F(FaultEnvTest, OverridesTheCurrentDriveAndDirectory) {
   std::string directory;
   env.OverrideCurrentDrive('C');
@@ -165,6 +192,37 @@ TEST_F(FaultEnvTest, ScopedEnvInstallsAndRestores) {
     EXPECT_EQ(&platform::CurrentEnv(), &env);
   }
   EXPECT_EQ(&platform::CurrentEnv(), &before);
+}
+
+// The trace readers: which operations a filter keeps, and where each read
+// or write was made (the last seek on its own file).
+TEST(TraceReadersTest, FilterByKindAndPathAndPlaceEachTransfer) {
+  const std::vector<FileOpRecord> trace = {
+      {FileOp::kOpen, "C:\\A.DAT", 0, 0},   {FileOp::kRead, "C:\\A.DAT", 0, 10},
+      {FileOp::kSeek, "C:\\A.DAT", 0, 100}, {FileOp::kOpen, "C:\\B.LOG", 0, 0},
+      {FileOp::kSeek, "C:\\B.LOG", 0, 7},   {FileOp::kRead, "C:\\B.LOG", 0, 3},
+      {FileOp::kRead, "C:\\A.DAT", 0, 20},  {FileOp::kWrite, "C:\\A.DAT", 0, 5},
+      {FileOp::kRead, "C:\\A.DAT", 100, 0}};
+  EXPECT_EQ(PathsOf(OperationsOf(trace, FileOp::kOpen)),
+            (std::vector<std::string>{"C:\\A.DAT", "C:\\B.LOG"}));
+  EXPECT_EQ(AmountsOf(OperationsOf(trace, FileOp::kRead, "A.DAT")),
+            (std::vector<int64_t>{10, 20, 0}));
+  EXPECT_EQ(OperationsOf(trace, FileOp::kAny, ".LOG").size(), 3u);
+
+  std::vector<Transfer> reads = TransfersOf(trace, FileOp::kRead, "A.DAT");
+  ASSERT_EQ(reads.size(), 3u);
+  // Numbered among all reads, as FailOperation counts them.
+  EXPECT_EQ(reads[0].number, 1);
+  EXPECT_EQ(reads[1].number, 3);
+  EXPECT_EQ(reads[2].number, 4);
+  EXPECT_EQ(reads[0].position, -1);   // no seek before it
+  EXPECT_EQ(reads[1].position, 100);  // B.LOG's seek is another file's
+  EXPECT_EQ(reads[2].bytes, 0);
+  std::vector<Transfer> writes = TransfersOf(trace, FileOp::kWrite);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].number, 1);
+  EXPECT_EQ(writes[0].position, 100);
+  EXPECT_EQ(writes[0].bytes, 5);
 }
 
 }  // namespace

@@ -227,6 +227,26 @@ int MemoryEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
   return 0;
 }
 
+platform::PathProbe MemoryEnv::Probe(const std::string& dosPath, platform::FileAccess access) {
+  platform::PathProbe probe;
+  probe.hostPath = Key(dosPath);
+  const std::string& key = probe.hostPath;
+  if (directories_.count(key) != 0) {
+    probe.error = kAccessDenied;
+    probe.reason = "a directory";
+  } else if (readOnly_.count(key) != 0) {
+    probe.error = kAccessDenied;
+    probe.reason = "read-only";
+  } else if (ParentError(key) != 0) {
+    probe.error = kPathNotFound;
+    probe.reason = "no such directory";
+  } else if (access != platform::FileAccess::kCreate && files_.count(key) == 0) {
+    probe.error = kFileNotFound;
+    probe.reason = "no such file";
+  }
+  return probe;
+}
+
 bool MemoryEnv::CurrentDirectory(char drive, std::string* directory) {
   *directory = Upper(drive) == drive_ ? currentDirectory_ : "";
   return true;

@@ -62,6 +62,9 @@ class MemoryEnv : public platform::Env {
   int Delete(const std::string& dosPath) override;
   int Truncate(platform::FileHandle handle, int32_t size) override;
   int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
+  // What the operation would give by the rules above; the host path is the
+  // key.
+  platform::PathProbe Probe(const std::string& dosPath, platform::FileAccess access) override;
   char CurrentDrive() override { return drive_; }
   bool CurrentDirectory(char drive, std::string* directory) override;
 

@@ -120,6 +120,25 @@ std::string Utf8FromCp437(const std::string& text) {
   return utf8;
 }
 
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::vector<int32_t> LoggedUserNumbers(const std::string& log) {
+  std::vector<int32_t> users;
+  for (const std::string& line : CrLfLines(log)) {
+    if (line.starts_with("     #")) {
+      users.push_back(static_cast<int32_t>(std::strtol(line.c_str() + 6, nullptr, 10)));
+    }
+  }
+  return users;
+}
+
 std::string TrimRight(const std::string& text) {
   size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? "" : text.substr(0, end + 1);

@@ -37,6 +37,13 @@ std::string ClosingScreen();
 // A run without /PROMPT that lists exactly the given users and ends normally.
 std::string PassScreen(const BbsFixture& bbs, const std::vector<int32_t>& listed);
 
+// The lines of text, each without its CR LF; text after the last line end
+// is no line.
+std::vector<std::string> CrLfLines(const std::string& text);
+// The user numbers of a log's user lines ("     #" and the number), in the
+// log's order.
+std::vector<int32_t> LoggedUserNumbers(const std::string& log);
+
 // The code page 437 bytes used by the report (ASCII, 196 and 251) as UTF-8.
 std::string Utf8FromCp437(const std::string& text);
 // Trailing spaces removed.

@@ -38,19 +38,6 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-std::vector<std::string> EnvironmentLines(const RunRequest& request) {
-  std::map<std::string, std::string> all = request.environment;
-  for (const char* name : kPassedThrough) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && all.count(name) == 0) all[name] = value;
-  }
-  // No program a test starts may keep a journal in the real home folder.
-  all.try_emplace("SIFTER_JOURNAL", "off");
-  std::vector<std::string> lines;
-  for (const auto& [name, value] : all) lines.push_back(name + "=" + value);
-  return lines;
-}
-
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
@@ -87,8 +74,8 @@ bool IsOwnMachinesProgram(const std::string& program) {
 }
 
 // In the child: only async-signal-safe calls from here to exec.
-[[noreturn]] void StartChild(const RunRequest& request, char** argv, char** envp, int in, int out,
-                             int err) {
+[[noreturn]] void StartChild(const RunRequest& request, const PreparedCommand& command, int in,
+                             int out, int err) {
   signal(SIGPIPE, SIG_DFL);
   dup2(in, 0);
   dup2(out, 1);
@@ -99,7 +86,7 @@ bool IsOwnMachinesProgram(const std::string& program) {
     (void)ignored;
     _exit(127);
   }
-  execve(argv[0], argv, envp);
+  command.Exec();
   const char message[] = "RunProgram: exec failed\n";
   ssize_t ignored = write(2, message, sizeof message - 1);
   (void)ignored;
@@ -146,10 +133,7 @@ RunResult RunProgram(const RunRequest& request) {
   // A child that exits without reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> argTexts = LaunchCommand(request.program, request.args);
-  std::vector<std::string> envTexts = EnvironmentLines(request);
-  std::vector<char*> argv = Pointers(argTexts);
-  std::vector<char*> envp = Pointers(envTexts);
+  PreparedCommand command(request.program, request.args, request.environment);
 
   Pipe in{-1, -1};
   if (request.input) {
@@ -163,7 +147,7 @@ RunResult RunProgram(const RunRequest& request) {
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) StartChild(request, argv.data(), envp.data(), in.read, out.write, err.write);
+  if (pid == 0) StartChild(request, command, in.read, out.write, err.write);
 
   CloseFd(in.read);
   CloseFd(out.write);
@@ -208,5 +192,27 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
   std::vector<char*> argv = Pointers(words);
   execve(argv[0], argv.data(), environment != nullptr ? environment : environ);
 }
+
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& environment) {
+  std::map<std::string, std::string> all = environment;
+  for (const char* name : kPassedThrough) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && all.count(name) == 0) all[name] = value;
+  }
+  // No program a test starts may keep a journal in the real home folder.
+  all.try_emplace("SIFTER_JOURNAL", "off");
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : all) lines.push_back(name + "=" + value);
+  return lines;
+}
+
+PreparedCommand::PreparedCommand(const std::string& program, const std::vector<std::string>& args,
+                                 const std::map<std::string, std::string>& environment)
+    : words_(LaunchCommand(program, args)),
+      variables_(ChildEnvironment(environment)),
+      argv_(Pointers(words_)),
+      envp_(Pointers(variables_)) {}
+
+void PreparedCommand::Exec() const { execve(argv_[0], argv_.data(), envp_.data()); }
 
 }  // namespace testsupport

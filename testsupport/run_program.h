@@ -1,14 +1,15 @@
-// Runs a program as a child process and collects what it wrote.
+// Runs a program as a child process and collects what it wrote; and the
+// parts of that which other ways of starting a child share: its command and
+// its environment.
 //
 // The child gets exactly the environment given (plus TZ and the sanitizers'
-// *SAN_OPTIONS variables when the test process has them, so that the child
-// reads the same local clock and a sanitizer run keeps its settings, and
-// SIFTER_JOURNAL=off unless the environment names it, so that no sifter a
-// test starts writes a journal into the real home folder), the
-// given working directory, and the given bytes on standard input through a
-// pipe that is closed after them; without input bytes standard input is
-// /dev/null. Standard output and standard error are pipes, never terminals.
-// A child still running after the timeout is killed with SIGKILL.
+// *SAN_OPTIONS variables when the test process has them, and
+// SIFTER_JOURNAL=off unless the environment names it, see
+// ChildEnvironment), the given working directory, and the given bytes on
+// standard input through a pipe that is closed after them; without input
+// bytes standard input is /dev/null. Standard output and standard error are
+// pipes, never terminals. A child still running after the timeout is killed
+// with SIGKILL.
 #pragma once
 
 #include <filesystem>
@@ -53,5 +54,36 @@ std::vector<std::string> LaunchCommand(const std::string& program,
 // this process's own. Returns only when the exec failed.
 void ExecProgram(const std::string& program, const std::vector<std::string>& args,
                  char* const* environment = nullptr);
+
+// The environment ("NAME=value" each) of a child that is to run with
+// exactly environment: those variables, and TZ, ASAN_OPTIONS, UBSAN_OPTIONS
+// and LSAN_OPTIONS with this process's values where environment does not
+// set them and this process has them, so that the child reads the same
+// local clock and a sanitizer run keeps its settings in the child; and
+// SIFTER_JOURNAL=off where environment does not name it, so that no sifter
+// a test starts keeps a journal in the real home folder.
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& environment);
+
+// Everything execve needs to start program with args (through
+// LaunchCommand) and ChildEnvironment(environment), made before a fork so
+// that the child has only to call Exec.
+class PreparedCommand {
+ public:
+  PreparedCommand(const std::string& program, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& environment);
+  PreparedCommand(const PreparedCommand&) = delete;
+  PreparedCommand& operator=(const PreparedCommand&) = delete;
+
+  char* const* argv() const { return argv_.data(); }
+  char* const* envp() const { return envp_.data(); }
+  // execve; returns only when it failed. Async-signal-safe.
+  void Exec() const;
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<std::string> variables_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
 
 }  // namespace testsupport

@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "platform/posix/guarded_copy.h"
+
 namespace platform {
 
 namespace {
@@ -18,7 +20,8 @@ termios savedMode{};
 bool savedResetScreen = false;
 struct sigaction previous[NSIG];
 
-void OnFatalSignal(int signal) {
+void OnFatalSignal(int signal, siginfo_t* info, void*) {
+  ResumeGuardedCopy(signal, info);  // does not return when it was the copy's
   if (armed) {
     armed = 0;
     if (savedFd >= 0) tcsetattr(savedFd, TCSANOW, &savedMode);
@@ -28,29 +31,34 @@ void OnFatalSignal(int signal) {
       (void)ignored;
     }
   }
-  // Hand the signal to whoever had it before; it is raised again on return.
+  // Hand the signal to whoever had it before. A fault that the kernel
+  // raised comes again when the faulting instruction runs again on return,
+  // so that handler (a sanitizer's) sees the fault itself; any other signal
+  // is raised again, and arrives on return.
   sigaction(signal, &previous[signal], nullptr);
-  raise(signal);
+  bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+  if (!fault || info == nullptr || info->si_code <= 0) raise(signal);
 }
 
-void InstallOnce() {
+}  // namespace
+
+void CatchFatalSignals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   struct sigaction action = {};
-  action.sa_handler = OnFatalSignal;
+  action.sa_sigaction = OnFatalSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   for (int signal : kFatalSignals) sigaction(signal, &action, &previous[signal]);
 }
-
-}  // namespace
 
 void ArmCrashRestore(int ttyFd, const termios& mode, bool resetScreen) {
   armed = 0;
   savedFd = ttyFd;
   savedMode = mode;
   savedResetScreen = resetScreen;
-  InstallOnce();
+  CatchFatalSignals();
   armed = 1;
 }
 

@@ -377,6 +377,108 @@ int ToHostPath(const DriveTable& drives, const std::string& dosPath, Lookup look
   return Resolve(drives, dosPath, lookup, hostPath, &info, &haveStatus);
 }
 
+namespace {
+
+// The letter a DOS path names, upper-cased, or 0 when it names none.
+char DriveLetterOf(const std::string& dosPath) {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return 0;
+  char c = dosPath[0];
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+std::string DriveVariable(char letter) { return std::string("SIFTER_DRIVE_") + letter; }
+
+// Why ParseDosPath refused the path (always "path not found").
+std::string ParseFailure(const DriveTable& drives, const std::string& dosPath) {
+  char letter = DriveLetterOf(dosPath);
+  if (letter == 0) letter = drives.currentDrive;
+  if (letter >= 'A' && letter <= 'Y' && drives.roots[letter - 'A'].empty()) {
+    return std::string("drive ") + letter + ": is not mapped to a host folder; set " +
+           DriveVariable(letter) + " to the folder that is drive " + letter + ":, e.g. " +
+           DriveVariable(letter) + "=/srv/dosbox/" + static_cast<char>(letter + 32);
+  }
+  if (letter < 'A' || letter > 'Z') return std::string("\"") + letter + ":\" is no drive";
+  return "the current folder can't be read";
+}
+
+// path, then the components from first on as written.
+std::string WithRest(std::string path, const DosLocation& location, size_t first) {
+  for (size_t i = first; i < location.components.size(); ++i) {
+    path = JoinHost(path, location.components[i]);
+  }
+  return path;
+}
+
+std::string HostReason(int hostError) { return std::strerror(hostError); }
+
+// 0 when path is a folder; otherwise its DOS error, with *reason: what
+// (the folder's description) and why it is none.
+int FolderFailure(const std::string& path, const std::string& what, std::string* reason) {
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0) {
+    int hostError = errno;
+    *reason = what + (hostError == ENOENT ? " does not exist" : ": " + HostReason(hostError));
+    return DosErrorFromErrno(hostError, false);
+  }
+  if (S_ISDIR(info.st_mode)) return 0;
+  *reason = path + " is not a folder";
+  return kPathNotFound;
+}
+
+}  // namespace
+
+int ExplainDosPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
+                   std::string* hostPath, std::string* reason) {
+  hostPath->clear();
+  reason->clear();
+  DosLocation location;
+  if (int error = ParseDosPath(drives, dosPath, &location)) {
+    *reason = ParseFailure(drives, dosPath);
+    return error;
+  }
+  size_t first = 0;
+  std::string path = LookupBase(drives, location, &first);
+  std::string start = first == 0 ? "the folder of drive " + std::string(1, location.drive) + ":, " +
+                                       path + " (" + DriveVariable(location.drive) + "),"
+                                 : "the current folder, " + path + ",";
+  if (int error = FolderFailure(path, start, reason)) {
+    *hostPath = WithRest(path, location, first);
+    return error;
+  }
+  for (size_t i = first; i < location.components.size(); ++i) {
+    const std::string& component = location.components[i];
+    bool last = i + 1 == location.components.size();
+    std::string name;
+    bool found = false;
+    if (int error = FindEntry(path, component, &name, &found)) {
+      *hostPath = WithRest(path, location, i);
+      *reason = path + ": " + HostReason(errno);
+      return error;
+    }
+    if (!found) {
+      *hostPath = WithRest(path, location, i);
+      if (!last) {
+        *reason = "the folder " + JoinHost(path, component) + " does not exist";
+        return kPathNotFound;
+      }
+      if (lookup == Lookup::kExisting) {
+        *reason = "there is no such file in " + path;
+        return kFileNotFound;
+      }
+      name = component;
+    }
+    path = JoinHost(path, name);
+    if (!last) {
+      if (int error = FolderFailure(path, "the folder " + path, reason)) {
+        *hostPath = WithRest(path, location, i + 1);
+        return error;
+      }
+    }
+  }
+  *hostPath = path;
+  return 0;
+}
+
 int StatDosPath(const DriveTable& drives, const std::string& dosPath, std::string* hostPath,
                 struct stat* info) {
   bool haveStatus = false;

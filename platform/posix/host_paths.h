@@ -58,4 +58,13 @@ bool ExactHostPathGuess(const DriveTable& drives, const std::string& dosPath,
 int StatDosPath(const DriveTable& drives, const std::string& dosPath, std::string* hostPath,
                 struct stat* info);
 
+// ToHostPath that also says, when it fails, how far the path resolved and
+// why it stopped there, for a sysop: *hostPath is the host path the DOS path
+// stands for (the resolved part, then the rest as written; "" when the drive
+// has no host folder) and *reason names the step that failed in host terms
+// (an unmapped drive with the variable to set, a drive folder or folder that
+// does not exist, a missing file). The same result as ToHostPath.
+int ExplainDosPath(const DriveTable& drives, const std::string& dosPath, Lookup lookup,
+                   std::string* hostPath, std::string* reason);
+
 }  // namespace platform

@@ -143,13 +143,36 @@ void ArmTerminalRestore(bool resetScreen) {
 
 void DisarmTerminalRestore() { DisarmCrashRestore(); }
 
-int ReadByteFromFd(int fd, int timeoutMs) {
-  if (timeoutMs >= 0) {
+namespace {
+
+// The break signals are held back from the test of the break flag until the
+// wait has begun, and the wait lets them in again: a break that comes just
+// before the wait still ends it. Raw mode keeps ISIG on, so a Ctrl-C is a
+// signal and never a byte that would end a plain read.
+int WaitForInput(int fd, int timeoutMs) {
+  sigset_t breakSignals;
+  sigemptyset(&breakSignals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&breakSignals, signal);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &breakSignals, &previous);
+  int ready = -1;
+  errno = EINTR;
+  if (!BreakRequested()) {
     pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR ? kInterrupted : kEndOfInput;
-    if (ready == 0) return kTimedOut;
+    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    ready = ppoll(&p, 1, timeoutMs >= 0 ? &limit : nullptr, &previous);
   }
+  int waitError = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (ready < 0) return waitError == EINTR ? kInterrupted : kEndOfInput;
+  if (ready == 0) return kTimedOut;
+  return 0;
+}
+
+}  // namespace
+
+int ReadByteFromFd(int fd, int timeoutMs) {
+  if (int waited = WaitForInput(fd, timeoutMs); waited != 0) return waited;
   unsigned char b = 0;
   ssize_t n = read(fd, &b, 1);
   if (n == 1) return b;

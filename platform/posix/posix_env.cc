@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/host.h"
+#include "platform/posix/guarded_copy.h"
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_paths.h"
 
@@ -56,8 +59,10 @@ PosixEnv::OpenFile* PosixEnv::Find(FileHandle handle) {
   return file.open ? &file : nullptr;
 }
 
-void PosixEnv::Adopt(FileHandle fd, unsigned mode) {
+void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info,
+                     bool statusKnown) {
   OpenFile file;
+  unsigned mode = info.st_mode;
   // Regular files and disks can be positioned; of the character devices,
   // some can (/dev/full, /dev/zero) and some can't (a terminal): the host's
   // seek says which. Pipes and sockets can't.
@@ -65,6 +70,13 @@ void PosixEnv::Adopt(FileHandle fd, unsigned mode) {
     file.positioned = lseek(fd, 0, SEEK_CUR) >= 0;
   } else {
     file.positioned = S_ISREG(mode) || S_ISBLK(mode);
+  }
+  file.regular = S_ISREG(mode);
+  if (file.regular) {
+    file.hostPath = hostPath;
+    file.statusKnown = statusKnown;
+    file.identity = {info.st_dev, info.st_ino};
+    file.size = static_cast<uint64_t>(info.st_size);
   }
   file.open = true;
   if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
@@ -91,7 +103,7 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
       close(fd);
       return error;
     }
-    Adopt(fd, info.st_mode);
+    Adopt(fd, hostPath, info, true);
     *handle = fd;
     return 0;
   }
@@ -100,7 +112,8 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
   // The host would open a directory for reading; DOS refuses it.
   if (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info))) return kAccessDenied;
   if (int error = OpenHost(hostPath, flags, handle)) return error;
-  Adopt(*handle, info.st_mode);
+  // The status was read before the open: the path may name another file now.
+  Adopt(*handle, hostPath, info, false);
   return 0;
 }
 
@@ -124,7 +137,7 @@ int PosixEnv::Create(const std::string& dosPath, FileHandle* handle) {
     info.st_mode = S_IFREG;  // a new file
   }
   if (int error = OpenHost(hostPath, O_RDWR | O_CREAT | O_TRUNC, handle)) return error;
-  Adopt(*handle, info.st_mode);
+  Adopt(*handle, hostPath, info, false);
   return 0;
 }
 
@@ -184,9 +197,58 @@ int PosixEnv::Write(FileHandle handle, const void* buffer, size_t count, size_t*
   return result;
 }
 
+bool PosixEnv::KnowStatus(FileHandle handle, OpenFile& file) {
+  if (file.statusKnown) return true;
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return false;
+  file.identity = {info.st_dev, info.st_ino};
+  file.size = static_cast<uint64_t>(info.st_size);
+  file.statusKnown = true;
+  return true;
+}
+
+int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
+                               uint8_t* fields, size_t* records) {
+  *records = 0;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  if (count == 0) return 0;
+  size_t copied = 0;
+  if (file->regular && KnowStatus(handle, *file)) {
+    // The mapping gives the records that the file held when its size was
+    // last taken (at the open, or by FileSize): past the end, a mapping has
+    // no "fewer". Records after them, of a file grown since, are read whole.
+    uint64_t whole =
+        file->position < file->size ? (file->size - file->position) / field.recordSize : 0;
+    size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, whole));
+    // The whole file, not only these records: a scan reads it in many calls.
+    const uint8_t* mapping =
+        inFile == 0 ? nullptr
+                    : mappings_.Covering(file->hostPath, file->identity, handle, file->size);
+    if (mapping != nullptr) {
+      copied = CopyRecordFieldsGuarded(mapping + file->position, field, inFile, fields);
+      file->position += static_cast<uint64_t>(copied) * field.recordSize;
+    }
+  }
+  // The rest, read whole: records the mapping did not cover, and those from
+  // a page that could not be touched (the file ends before it, or the host
+  // could not read it), where these reads find the end or the error.
+  size_t more = 0;
+  int error = copied == count ? 0
+                              : Env::ReadRecordFields(handle, field, count - copied,
+                                                      fields + copied * field.size, &more);
+  *records = copied + more;
+  return error;
+}
+
 int PosixEnv::FileSize(FileHandle handle, int32_t* size) {
   struct stat info = {};
   if (fstat(handle, &info) != 0) return FromErrno();
+  if (OpenFile* file = Find(handle); file != nullptr && file->regular) {
+    file->identity = {info.st_dev, info.st_ino};
+    file->size = static_cast<uint64_t>(info.st_size);
+    file->statusKnown = true;
+  }
   // DOS sizes are unsigned 32-bit; a larger file can't be described.
   if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX) return kGeneralFailure;
   *size = static_cast<int32_t>(static_cast<uint32_t>(info.st_size));
@@ -220,6 +282,70 @@ int PosixEnv::Truncate(FileHandle handle, int32_t size) {
 
 int PosixEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
   return ToHostPath(CurrentDriveTable(), dosPath, Lookup::kCreate, hostPath);
+}
+
+namespace {
+
+// The probe's answer when the host's permission check on path with mode
+// fails; 0 when it passes.
+int HostAccessFailure(const std::string& path, int mode, const std::string& what,
+                      PathProbe* probe) {
+  if (faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return 0;
+  int hostError = errno;
+  probe->reason = what + ": " + std::strerror(hostError);
+  return DosErrorFromErrno(hostError, true);
+}
+
+std::string FolderOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Whether DOS would refuse to write the existing entry: a folder, or a file
+// with the read-only attribute.
+int DosRefusal(const struct stat& info, PathProbe* probe) {
+  if (S_ISDIR(info.st_mode)) {
+    probe->reason = "it is a folder, not a file";
+    return kAccessDenied;
+  }
+  if (IsReadOnly(info)) {
+    probe->reason = "the file has no write permission bit, which is the DOS read-only attribute";
+    return kAccessDenied;
+  }
+  return 0;
+}
+
+}  // namespace
+
+PathProbe PosixEnv::Probe(const std::string& dosPath, FileAccess access) {
+  PathProbe probe;
+  Lookup lookup = access == FileAccess::kCreate ? Lookup::kCreate : Lookup::kExisting;
+  probe.error =
+      ExplainDosPath(CurrentDriveTable(), dosPath, lookup, &probe.hostPath, &probe.reason);
+  if (probe.error != 0) return probe;
+  struct stat info = {};
+  if (stat(probe.hostPath.c_str(), &info) != 0) {
+    int hostError = errno;
+    if (access == FileAccess::kCreate && hostError == ENOENT) {
+      // A new file: its folder must take it.
+      probe.error = HostAccessFailure(FolderOf(probe.hostPath), W_OK | X_OK,
+                                      "the folder " + FolderOf(probe.hostPath), &probe);
+      return probe;
+    }
+    probe.reason = std::strerror(hostError);
+    probe.error = DosErrorFromErrno(hostError, true);
+    return probe;
+  }
+  if ((probe.error = DosRefusal(info, &probe)) != 0) return probe;
+  if (access == FileAccess::kDelete) {
+    probe.error = HostAccessFailure(FolderOf(probe.hostPath), W_OK | X_OK,
+                                    "the folder " + FolderOf(probe.hostPath), &probe);
+  } else {
+    int mode = access == FileAccess::kCreate ? W_OK : R_OK | W_OK;
+    probe.error = HostAccessFailure(probe.hostPath, mode, "the file", &probe);
+  }
+  return probe;
 }
 
 char PosixEnv::CurrentDrive() { return CurrentDriveTable().currentDrive; }

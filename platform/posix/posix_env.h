@@ -12,12 +12,26 @@
 // system call, and reads and writes are positioned ones (pread, pwrite). A
 // file the host can't position (a pipe, a terminal) is read and written in
 // sequence, and Seek on it fails as the host's seek would, with 162.
+//
+// ReadRecordFields reads a regular file's fields from a read-only mapping of
+// the file (platform/posix/file_mappings.h), held for the Env's lifetime, so
+// a scan touches four bytes of a record instead of copying all of it, and
+// makes no system call. The mapping gives the records that the file held
+// when its size was last taken (at the open or by FileSize). Every other
+// record is read whole, as the portable body does: records added since, all
+// of a file that can't be mapped, and those from a page that can't be
+// touched (the file shortened under the read, an I/O error), where the reads
+// then find the end or the error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/posix/file_mappings.h"
 
 namespace platform {
 
@@ -36,6 +50,8 @@ class PosixEnv : public Env {
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
   // Writes until all count bytes went out; one that can't is 101.
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
+                       size_t* records) override;
   // The size's bits as DOS gives them (unsigned 32-bit); a file of 4 GiB or
   // more can't be described and gives 162.
   int FileSize(FileHandle handle, int32_t* size) override;
@@ -45,14 +61,29 @@ class PosixEnv : public Env {
   int Truncate(FileHandle handle, int32_t size) override;
   // The lookup of Create: the existing entry's own name where one matches.
   int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
+  // The lookup as the operation makes it, then the entry's status and the
+  // read-only attribute, then the host's own permission check with the
+  // effective ids (faccessat with AT_EACCESS): read and write on the file for
+  // an open, write and search on the folder for a new file or a delete.
+  PathProbe Probe(const std::string& dosPath, FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
+
+  // The mappings held, for the figures and the tests.
+  const FileMappings& mappings() const { return mappings_; }
 
  private:
   struct OpenFile {
     bool open = false;
     uint64_t position = 0;
     bool positioned = true;  // the host can position it: pread and pwrite
+    bool regular = false;    // a regular file, which can be mapped
+    std::string hostPath;    // what it was opened as
+    // The status of the file opened, as last taken: at the open (when the
+    // open's own status was read) or by FileSize, else at the first field read.
+    bool statusKnown = false;
+    FileIdentity identity;
+    uint64_t size = 0;
   };
   // Opens an existing file with flags (O_RDWR or O_RDONLY); refuseReadOnly:
   // a file with the read-only attribute gives 5.
@@ -60,13 +91,16 @@ class PosixEnv : public Env {
                        FileHandle* handle);
   // The file behind handle, or nullptr when it is not open here.
   OpenFile* Find(FileHandle handle);
-  // Takes the new descriptor fd into the table; mode is its file's type
-  // (st_mode), as the status read before the open gave it.
-  void Adopt(FileHandle fd, unsigned mode);
+  // Takes the new descriptor fd into the table; info is its file's status,
+  // as read before or after the open; statusKnown: read of fd itself.
+  void Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info, bool statusKnown);
+  // Reads the status of file when it is not known yet: false when it can't.
+  bool KnowStatus(FileHandle handle, OpenFile& file);
 
   // By descriptor: the host gives out the lowest free ones, so the table
   // stays as small as the number of files open at once.
   std::vector<OpenFile> open_;
+  FileMappings mappings_;
 };
 
 }  // namespace platform

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/posix/guarded_copy_testing.h"
 #include "testsupport/drive_sandbox.h"
 
 namespace platform {
@@ -309,6 +312,8 @@ TEST_F(PosixEnvTest, HandleCallsOnAClosedHandleFail) {
   EXPECT_NE(env.FileSize(handle, &size), 0);
   EXPECT_NE(env.Read(handle, &byte, 1, &count), 0);
   EXPECT_NE(env.Write(handle, &byte, 1, &count), 0);
+  uint8_t field = 0;
+  EXPECT_NE(env.ReadRecordFields(handle, {1, 0, 1}, 1, &field, &count), 0);
   EXPECT_NE(env.Close(handle), 0);
 }
 
@@ -323,6 +328,225 @@ TEST_F(PosixEnvTest, CurrentDriveAndDirectoryFollowTheHost) {
   EXPECT_FALSE(env.CurrentDirectory('Q', &directory));
   box.UnmapDrive('C');
   EXPECT_EQ(env.CurrentDrive(), 'Z');
+}
+
+// --- Field reads: the owners of mail records, from a mapping of the file ----
+
+// C: is the sandbox's c/, holding MAIL.DAT: records of kSize bytes whose
+// 4-byte field at offset 4 holds the record's index + 1, little-endian.
+class PosixFieldReadTest : public ::testing::Test {
+ protected:
+  static constexpr size_t kSize = 512;  // a page holds whole records
+
+  void SetUp() override {
+    box.MakeDirectory("c");
+    box.MapDrive('C', box.Host("c"));
+    box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  }
+  static std::string Records(uint32_t first, uint32_t count, uint32_t add = 1) {
+    std::string bytes;
+    for (uint32_t i = first; i < first + count; ++i) {
+      std::string record(kSize, 'r');
+      for (int b = 0; b < 4; ++b) record[4 + b] = static_cast<char>((i + add) >> (8 * b));
+      bytes += record;
+    }
+    return bytes;
+  }
+  // Opens C:\MAIL.DAT, runs afterOpen, reads the fields of count records
+  // from record first, and closes it; the result, with *owners the fields
+  // given.
+  int ReadOwners(uint32_t first, size_t count, std::vector<uint32_t>* owners,
+                 const std::function<void()>& afterOpen = nullptr) {
+    FileHandle handle = -1;
+    EXPECT_EQ(env.OpenExisting("C:\\MAIL.DAT", &handle), 0);
+    if (afterOpen) afterOpen();
+    EXPECT_EQ(env.Seek(handle, static_cast<int32_t>(first * kSize)), 0);
+    std::vector<uint8_t> fields(4 * count);
+    size_t records = 99;
+    int result = env.ReadRecordFields(handle, {kSize, 4, 4}, count, fields.data(), &records);
+    EXPECT_EQ(env.Close(handle), 0);
+    owners->clear();
+    for (size_t i = 0; i < records; ++i) {
+      owners->push_back(fields[4 * i] | fields[4 * i + 1] << 8 | fields[4 * i + 2] << 16 |
+                        uint32_t{fields[4 * i + 3]} << 24);
+    }
+    return result;
+  }
+  static std::vector<uint32_t> Owners(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> owners;
+    for (uint32_t n = from; n <= to; ++n) owners.push_back(n);
+    return owners;
+  }
+  void Truncate(off_t length) { ASSERT_EQ(truncate(box.Host("c/MAIL.DAT").c_str(), length), 0); }
+
+  DriveSandbox box;
+  PosixEnv env;
+  std::vector<uint32_t> owners;
+};
+
+TEST_F(PosixFieldReadTest, FieldsComeFromOneMappingKeptFromOneOpenToTheNext) {
+  EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  EXPECT_EQ(owners, Owners(1, 64));
+  // Another process changes a record: the next scan sees it.
+  int fd = open(box.Host("c/MAIL.DAT").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  std::string record = Records(9, 1, 991);
+  ASSERT_EQ(pwrite(fd, record.data(), kSize, 9 * kSize), static_cast<ssize_t>(kSize));
+  close(fd);
+  EXPECT_EQ(ReadOwners(8, 3, &owners), 0);
+  EXPECT_EQ(owners, (std::vector<uint32_t>{9, 1000, 11}));
+  EXPECT_EQ(env.mappings().MappingsMade(), 1);
+  EXPECT_EQ(env.mappings().MappingCount(), 1u);
+}
+
+TEST_F(PosixFieldReadTest, GrownFileIsMappedFurtherAndAFileRenamedOverAnew) {
+  // Records added after the open (after the size was taken) are read whole.
+  auto addTwo = [&] {
+    int fd = open(box.Host("c/MAIL.DAT").c_str(), O_WRONLY | O_APPEND);
+    std::string more = Records(64, 2);
+    EXPECT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+    close(fd);
+  };
+  EXPECT_EQ(ReadOwners(0, 70, &owners, addTwo), 0);
+  EXPECT_EQ(owners, Owners(1, 66));
+  std::string grown = Records(0, 3000);  // 1.5 MiB: past the first mapping
+  box.WriteFile("c/MAIL.DAT", grown);
+  EXPECT_EQ(ReadOwners(0, 3000, &owners), 0);
+  EXPECT_EQ(owners, Owners(1, 3000));
+  EXPECT_EQ(env.mappings().MappingsMade(), 2);
+  box.WriteFile("c/NEW.DAT", Records(0, 5, 100));
+  ASSERT_EQ(rename(box.Host("c/NEW.DAT").c_str(), box.Host("c/MAIL.DAT").c_str()), 0);
+  EXPECT_EQ(ReadOwners(0, 5, &owners), 0);
+  EXPECT_EQ(owners, Owners(100, 104));
+  EXPECT_EQ(env.mappings().MappingsMade(), 3);
+  EXPECT_EQ(env.mappings().MappingCount(), 1u);
+}
+
+// The file shortened after it was mapped and opened, under the read: the
+// fields end where reading the records whole would end, with no signal.
+TEST_F(PosixFieldReadTest, FileShortenedUnderTheReadEndsTheFieldsWhereTheRecordsEnd) {
+  EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  size_t faults = GuardedCopyFaultsForTesting();
+  EXPECT_EQ(ReadOwners(0, 64, &owners, [&] { Truncate(16 * kSize); }), 0);  // at a page's end
+  EXPECT_EQ(owners, Owners(1, 16));
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(ReadOwners(20, 4, &owners, [&] { Truncate(16 * kSize); }), 0);
+  EXPECT_TRUE(owners.empty());
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(ReadOwners(0, 64, &owners, [&] { Truncate(0); }), 0);
+  EXPECT_TRUE(owners.empty());
+  EXPECT_EQ(GuardedCopyFaultsForTesting(), faults + 3);
+  // Shortened before the open: the size taken there bounds the mapped part.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  Truncate(16 * kSize + 100);
+  EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  EXPECT_EQ(owners, Owners(1, 16));
+  EXPECT_EQ(GuardedCopyFaultsForTesting(), faults + 3);
+  // Under the read, within a page: the records past the end may come, with
+  // bytes of zero.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(ReadOwners(0, 64, &owners, [&] { Truncate(16 * kSize + 100); }), 0);
+  ASSERT_GE(owners.size(), 17u);
+  ASSERT_LT(owners.size(), 64u);
+  EXPECT_EQ(std::vector<uint32_t>(owners.begin(), owners.begin() + 17), Owners(1, 17));
+  for (size_t i = 17; i < owners.size(); ++i) EXPECT_EQ(owners[i], 0u) << i;
+  EXPECT_EQ(env.mappings().MappingsMade(), 1);
+}
+
+TEST_F(PosixFieldReadTest, FileWithoutMappingsIsReadWhole) {
+  // procfs has no mappings (/proc/version is one that qemu-user does not
+  // stand in for with a file of its own).
+  box.MapDrive('P', "/proc");
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenReadOnly("P:\\VERSION", &handle), 0);
+  uint8_t fields[3] = {};
+  size_t records = 0;
+  EXPECT_EQ(env.ReadRecordFields(handle, {2, 1, 1}, 3, fields, &records), 0);
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(records, 3u);
+  std::string version(6, '\0');  // "Linux "
+  std::ifstream("/proc/version").read(version.data(), 6);
+  EXPECT_EQ(std::string(fields, fields + 3), (std::string{version[1], version[3], version[5]}));
+  EXPECT_EQ(env.mappings().MappingsMade(), 0);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A probe foresees what the operation itself then does, path for path: the
+// same DOS error number (0 for success), for an open, a create and a delete,
+// on files, folders, read-only files, missing files and folders, paths
+// through a file, letter case that differs, an unmapped drive and a drive
+// whose folder is missing. The probe is made first, and changes nothing.
+TEST_F(PosixEnvTest, ProbeForeseesWhatTheOperationDoes) {
+  box.WriteFile("c/Vbbs/Data/victim.dat", "x");
+  box.MapDrive('D', box.Host("no-such-drive-folder"));
+  const std::vector<std::string> paths = {
+      "C:\\VBBS\\DATA\\USERFILE.DAT",
+      "c:\\vbbs\\data\\userfile.dat",
+      "DATA\\UserFile.dat",
+      "C:\\VBBS\\DATA\\LOCKED.DAT",
+      "C:\\VBBS\\DATA\\SUB.DAT",
+      "C:\\VBBS\\DATA\\NONE.DAT",
+      "C:\\VBBS\\NODIR\\NONE.DAT",
+      "C:\\VBBS\\DATA\\USERFILE.DAT\\X",
+      "C:\\VBBS\\DATA",
+      "E:\\VBBS\\X.DAT",
+      "D:\\X.DAT",
+      "Z:\\",
+  };
+  for (FileAccess access : {FileAccess::kOpenReadWrite, FileAccess::kCreate, FileAccess::kDelete}) {
+    for (const std::string& path : paths) {
+      // Each operation on a fresh copy, as the one before may have changed it.
+      box.WriteFile("c/Vbbs/Data/UserFile.dat", "0123456789");
+      SCOPED_TRACE(path + " access " + std::to_string(static_cast<int>(access)));
+      PathProbe probe = env.Probe(path, access);
+      EXPECT_EQ(probe.error == 0, probe.reason.empty()) << probe.reason;
+      int result = 0;
+      FileHandle handle = -1;
+      if (access == FileAccess::kOpenReadWrite) result = env.OpenExisting(path, &handle);
+      if (access == FileAccess::kCreate) result = env.Create(path, &handle);
+      if (access == FileAccess::kDelete) result = env.Delete(path);
+      if (handle >= 0) env.Close(handle);
+      EXPECT_EQ(probe.error, result) << probe.reason;
+    }
+  }
+}
+
+// What the probe tells the sysop: the host path as far as the DOS path
+// resolves, and why it fails in the host's terms.
+TEST_F(PosixEnvTest, ProbeNamesTheHostPathAndTheReason) {
+  box.MapDrive('D', box.Host("gone"));
+  struct Case {
+    std::string path;
+    std::string hostPath;  // below the sandbox's root
+    std::string reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"C:\\VBBS\\DATA\\NONE.DAT", "c/Vbbs/Data/NONE.DAT",
+            "there is no such file in " + box.Host("c/Vbbs/Data")},
+           {"C:\\VBBS\\DTA\\NONE.DAT", "c/Vbbs/DTA/NONE.DAT",
+            "the folder " + box.Host("c/Vbbs/DTA") + " does not exist"},
+           {"C:\\VBBS\\DATA\\USERFILE.DAT\\X", "c/Vbbs/Data/UserFile.dat/X",
+            box.Host("c/Vbbs/Data/UserFile.dat") + " is not a folder"},
+           {"C:\\VBBS\\DATA\\LOCKED.DAT", "c/Vbbs/Data/locked.dat",
+            "the file has no write permission bit, which is the DOS read-only attribute"},
+           {"D:\\VBBS\\X.DAT", "gone/VBBS/X.DAT",
+            "the folder of drive D:, " + box.Host("gone") + " (SIFTER_DRIVE_D), does not exist"},
+       }) {
+    PathProbe probe = env.Probe(c.path, FileAccess::kOpenReadWrite);
+    EXPECT_EQ(probe.hostPath, box.Host(c.hostPath)) << c.path;
+    EXPECT_EQ(probe.reason, c.reason) << c.path;
+  }
+  PathProbe unmapped = env.Probe("E:\\VBBS\\X.DAT", FileAccess::kCreate);
+  EXPECT_EQ(unmapped.error, 3);
+  EXPECT_EQ(unmapped.hostPath, "");
+  EXPECT_EQ(unmapped.reason,
+            "drive E: is not mapped to a host folder; set SIFTER_DRIVE_E to the folder that is "
+            "drive E:, e.g. SIFTER_DRIVE_E=/srv/dosbox/e");
 }
 
 }  // namespace

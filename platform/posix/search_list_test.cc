@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
 #include "platform/host.h"
 #include "platform/posix/search_list_testing.h"
+#include "testsupport/scoped_variable.h"
 
 namespace platform {
 namespace {
@@ -35,13 +35,10 @@ TEST(SearchListFromHostPathTest, TurnsEachElementIntoDosForm) {
 }
 
 TEST(SearchListFromHostPathTest, HostSearchListReadsPath) {
-  const char* saved = getenv("PATH");
-  std::string savedValue = saved != nullptr ? saved : "";
-  setenv("PATH", "/srv/bbs:rel", 1);
+  testsupport::ScopedVariable path("PATH", "/srv/bbs:rel");
   std::string list = HostSearchList();
-  unsetenv("PATH");
+  path.Unset();
   std::string none = HostSearchList();
-  if (saved != nullptr) setenv("PATH", savedValue.c_str(), 1);
   EXPECT_EQ(list, "Z:\\srv\\bbs;rel");
   EXPECT_EQ(none, "");
 }

@@ -11,8 +11,8 @@ namespace platform {
 // "Z:\usr\local\bin"), a relative one stays relative with "\" separators,
 // an empty element is ".". An element holding ";" can't be written in a DOS
 // list without searching places PATH never named, so it is left out.
-// nullptr or "" gives "" (no element). The caller adds ".;" in front and
-// applies the text length rule.
+// nullptr or "" gives "" (no element). The caller adds ".;" in front; the
+// list is not cut, however long PATH is.
 std::string SearchListFromHostPath(const char* pathValue);
 
 }  // namespace platform

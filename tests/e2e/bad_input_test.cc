@@ -1,11 +1,13 @@
 // Hostile and odd input through the real program: user records with every
 // field at its extremes, directory texts holding control bytes, byte 0,
-// forty characters or trailing backslashes, a PATH cut at the search list's
-// length, file names cut at 79 characters, and files ending in a partial
+// forty characters or trailing backslashes, a PATH far longer than a DOS
+// text, file names cut at 79 characters, and files ending in a partial
 // record. Each run must end with the designed result, byte for byte, and
-// without a word on standard error (where a sanitizer would report).
+// with nothing on standard error (where a sanitizer would report) but, at a
+// stop, the hint that explains it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -118,13 +120,16 @@ TEST_P(DirectoryTextTest, EndsWithTheDesignedResult) {
   RunResult run = box.Run({});
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
-  EXPECT_EQ(run.err, "");
   if (c.exitCode != 0) {
+    // The one hint names the file whose open failed.
+    EXPECT_TRUE(run.err.starts_with("sifter: C:\\")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(HasRuntimeErrorLine(run.out, c.exitCode)) << run.out;
     EXPECT_TRUE(box.TreeWithoutLog() == before);
     EXPECT_EQ(box.Log(), *box.bbs.oldLog);
     return;
   }
+  EXPECT_EQ(run.err, "");
   auto expected = box.TreeAfterPass({2, 5});
   for (const std::string& name : c.untouched) {
     expected[TreeKey(box.root(), box.Host(name))] = before[TreeKey(box.root(), box.Host(name))];
@@ -186,12 +191,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest,
 
 // --- The search for SYSPATHS.CFG ---------------------------------------------
 
-// The search list is "." + ";" + PATH in DOS form, cut to 255 characters:
-// a directory whose element ends exactly at the cut is searched, one cut
-// short by a single character is not.
-TEST(BadInputTest, APathBeyondTheSearchListsLengthIsCut) {
-  for (int beyond : {0, 1}) {
-    SCOPED_TRACE(beyond ? "cut one short" : "ends at the cut");
+// The search list is "." + ";" + PATH in DOS form, and every element of
+// PATH is searched, however long PATH is: a host's PATH is often longer than
+// the 255 characters of a DOS text, and the folder at its end still counts.
+TEST(BadInputTest, APathOfAnyLengthIsSearchedToItsEnd) {
+  for (int beyond : {0, 1, 2000}) {
+    SCOPED_TRACE(std::to_string(beyond) + " characters beyond 255");
     Sandbox box;
     box.bbs = MakeBbs(3, 83);
     box.bbs.sysPathsDir = "C:\\CFG";
@@ -199,21 +204,19 @@ TEST(BadInputTest, APathBeyondTheSearchListsLengthIsCut) {
     box.Write();
     fs::path cfg = HostDirectory(box.root(), "C:\\CFG");
     std::string element = ZForm(cfg);
-    // ".;" + "Z:\p" + filler + ";" + element, 255 characters in all.
+    // ".;" + "Z:\p" + filler + ";" + element, 255 + beyond characters in all;
+    // the filler is cut into elements that each keep a name short of 79.
     size_t filler = 255 - 2 - 4 - 1 - element.size() + static_cast<size_t>(beyond);
     ASSERT_LT(element.size(), 200u);
-    box.environment["PATH"] = "/p" + std::string(filler, 'q') + ":" + cfg.string();
+    std::string elements = "/p";
+    for (size_t i = 0; i < filler; ++i) elements += i % 50 == 49 ? ':' : 'q';
+    box.environment["PATH"] = elements + ":" + cfg.string();
 
     RunResult run = box.Run({});
 
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.err, "");
-    if (beyond == 0) {
-      EXPECT_EQ(box.TreeWithoutLog(), box.TreeAfterPass({1}));
-    } else {
-      EXPECT_TRUE(run.out.starts_with("* Fatal Error: SYSPATHS.CFG not found!")) << run.out;
-      EXPECT_FALSE(fs::exists(box.Host("SIFTER.LOG")));
-    }
+    EXPECT_EQ(box.TreeWithoutLog(), box.TreeAfterPass({1}));
   }
 }
 
@@ -238,12 +241,19 @@ TEST(BadInputTest, NamesAreCutAt79Characters) {
     RunResult run = box.Run({});
 
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.err, "");
     auto tree = box.TreeWithoutLog();
     tree.erase(TreeKey(box.root(), cfg / fileName));
     if (std::string(fileName) == "SYSPATHS") {
+      EXPECT_EQ(run.err, "");
       EXPECT_TRUE(tree == box.TreeAfterPass({3}));
     } else {
+      // The hint names the name the search really asked for.
+      std::string cut = ZForm(cfg) + "\\SYSPATHS";
+      EXPECT_EQ(run.err, "sifter: SYSPATHS.CFG, on the host " +
+                             (box.CurrentDir() / "SYSPATHS.CFG").string() +
+                             ": there is no such file in " + box.CurrentDir().string() +
+                             "\nsifter: " + cut + ", on the host " + (cfg / "SYSPATHS").string() +
+                             ": there is no such file in " + cfg.string() + "\n");
       EXPECT_TRUE(run.out.starts_with("* Fatal Error: SYSPATHS.CFG not found!")) << run.out;
       EXPECT_TRUE(tree == ExpectedTree(box.bbs, box.root(), {}));
     }

@@ -56,11 +56,8 @@ TEST(CrashTest, KillsAtRandomMomentsLoseNothingAndRerunsFinishThePurge) {
       }
     }
     // Each run replaces the log, so its lines are collected before the next.
-    std::error_code error;
-    if (fs::exists(box.Host("SIFTER.LOG"), error)) {
-      std::set<int32_t> logged = LoggedUsers(box.Log());
-      everLogged.insert(logged.begin(), logged.end());
-    }
+    std::set<int32_t> logged = LoggedUsers(LogSoFar(box));
+    everLogged.insert(logged.begin(), logged.end());
     PurgeState state = InspectPurges(box);
     ASSERT_TRUE(state.faults.empty()) << testing::PrintToString(state.faults);
     for (int32_t n : state.blanked) {

@@ -17,9 +17,11 @@
 #include "support/clock_seconds.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
+#include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
 #include "testsupport/screen_svg.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/test_screen.h"
 #include "tools/mkbbs/synthetic_bbs.h"
 
 namespace {
@@ -36,13 +38,8 @@ std::string IsoDate(const platform::LocalDate& date) {
 }
 
 std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last line end";
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "text after the last line end";
+  return testsupport::CrLfLines(text);
 }
 
 std::vector<bbsfiles::UserRecord> ReadUsers(const fs::path& path) {
@@ -139,19 +136,19 @@ TEST(Demo, ScreenPictureOfARealRun) {
       });
 
   const std::string answers = "yynyyynyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy";
-  size_t keys = 0;
+  size_t keyReads = 0;
   std::string svg;
-  platform::ScreenStartForTesting(nullptr, [&]() -> int {
-    if (keys == 6) {
+  platform::ScreenStartForTesting(nullptr, [&, next = testsupport::KeysOf(answers)] {
+    if (keyReads++ == 6) {
       // The list window is rows 6 to 25 of the screen, all 80 columns.
       svg = testsupport::ScreenSvg(platform::ScreenWhereX(), 5 + platform::ScreenWhereY());
     }
-    return keys < answers.size() ? answers[keys++] : -1;
+    return next();
   });
   const int code = app::RunSifter(kDemoCriteria);
   platform::SetClockForTesting({}, {});
   ASSERT_EQ(code, 0);
-  ASSERT_GT(keys, 6u);
+  ASSERT_GT(keyReads, 6u);
 
   EXPECT_NE(svg.find(">   Sifter v1.02 - VBBS User Purger"), std::string::npos);
   EXPECT_NE(svg.find("Delete this user? ("), std::string::npos);

@@ -1,9 +1,13 @@
-// Installation: `cmake --install` puts the programs and the manual pages in
-// place, and the manual pages are clean man(7) for groff.
+// Installation: `cmake --install` puts the programs, the compressed manual
+// pages and the package's copyright and changelog in place, and the manual
+// pages are clean man(7) for groff that man reads straight from the
+// repository.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,16 +55,27 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
       RunTool(cmake, {"--install", SIFTER_BINARY_DIR, "--prefix", prefix.path.string()});
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
 
-  std::vector<std::string> expected = {"bin/sifter", "bin/sifter-mkbbs", "share/man/man1/sifter.1",
-                                       "share/man/man1/sifter-mkbbs.1"};
-#ifdef SIFTER_PREVIEW_PROGRAM
-  expected.push_back("bin/sifter-preview");
-  expected.push_back("share/man/man1/sifter-preview.1");
-#endif
-  expected.push_back("bin/sifter-undo");
-  expected.push_back("share/man/man1/sifter-undo.1");
+  std::vector<std::string> expected = {"bin/sifter",
+                                       "bin/sifter-mkbbs",
+                                       "bin/sifter-preview",
+                                       "bin/sifter-undo",
+                                       "share/man/man1/sifter.1.gz",
+                                       "share/man/man1/sifter-mkbbs.1.gz",
+                                       "share/man/man1/sifter-preview.1.gz",
+                                       "share/man/man1/sifter-undo.1.gz",
+                                       "share/doc/sifter/copyright",
+                                       "share/doc/sifter/changelog.gz"};
   for (const auto& file : expected) {
     EXPECT_TRUE(fs::is_regular_file(prefix.path / file)) << file;
+  }
+  // Each manual page is its source, compressed.
+  const std::string gzip = FindOnPath("gzip");
+  for (const char* page : {"sifter.1", "sifter-mkbbs.1", "sifter-preview.1", "sifter-undo.1"}) {
+    const auto unpacked = RunTool(
+        gzip, {"-dc", (prefix.path / "share/man/man1" / (std::string(page) + ".gz")).string()});
+    EXPECT_EQ(unpacked.exitCode, 0) << page;
+    std::ifstream source(std::string(SIFTER_SOURCE_DIR) + "/docs/" + page, std::ios::binary);
+    EXPECT_EQ(unpacked.out, std::string(std::istreambuf_iterator<char>(source), {})) << page;
   }
   // The installed programs run on their own.
   const auto help = RunTool((prefix.path / "bin/sifter-mkbbs").string(), {"--help"});
@@ -74,12 +89,31 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
 TEST(Install, ManualPagesLintClean) {
   const std::string groff = FindOnPath("groff");
   if (groff.empty()) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"docs/sifter.1", "docs/sifter-mkbbs.1", "docs/sifter-undo.1"}) {
+  for (const char* page :
+       {"docs/sifter.1", "docs/sifter-mkbbs.1", "docs/sifter-preview.1", "docs/sifter-undo.1"}) {
     const std::string file = std::string(SIFTER_SOURCE_DIR) + "/" + page;
     ASSERT_TRUE(fs::is_regular_file(file)) << file;
     const auto result = RunTool(groff, {"-man", "-ww", "-z", file});
     EXPECT_EQ(result.exitCode, 0) << page << "\n" << result.err;
     EXPECT_EQ(result.err, "") << page;
+  }
+}
+
+// `man -l docs/PAGE` works from the repository: no page points elsewhere.
+TEST(Install, ManReadsEveryPageFromTheRepository) {
+  const std::string man = FindOnPath("man");
+  if (man.empty()) GTEST_SKIP() << "man is not installed";
+  for (const char* page :
+       {"docs/sifter.1", "docs/sifter-mkbbs.1", "docs/sifter-preview.1", "docs/sifter-undo.1"}) {
+    testsupport::RunRequest request;
+    request.program = man;
+    request.args = {"-l", page};
+    request.workingDirectory = SIFTER_SOURCE_DIR;
+    request.environment = {{"PATH", HostPath()}, {"MANPAGER", "cat"}, {"PAGER", "cat"}};
+    const auto result = testsupport::RunProgram(request);
+    EXPECT_EQ(result.exitCode, 0) << page << result.err;
+    EXPECT_EQ(result.err, "") << page;
+    EXPECT_NE(result.out.find("NAME"), std::string::npos) << page << result.out;
   }
 }
 

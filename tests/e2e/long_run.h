@@ -22,27 +22,16 @@
 namespace e2e {
 
 // A running sifter: standard input /dev/null, standard output and error
-// into a file of a temporary directory of its own (never a terminal).
+// into a file of a temporary directory of its own (never a terminal), the
+// environment as RunProgram gives it.
 struct BackgroundRun {
   pid_t pid = -1;
   TempDir outDir;
   fs::path outPath = outDir.path / "out.txt";
 
   BackgroundRun(const Sandbox& box, const std::vector<std::string>& args) {
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : box.environment) envText.push_back(name + "=" + value);
-    if (const char* tz = getenv("TZ")) envText.push_back(std::string("TZ=") + tz);
-    for (const char* san : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = getenv(san)) envText.push_back(std::string(san) + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& text : envText) envp.push_back(text.data());
-    envp.push_back(nullptr);
     // Made before the fork, so that the child only calls exec.
-    std::vector<std::string> argText = testsupport::LaunchCommand(SIFTER_PROGRAM, args);
-    std::vector<char*> argv;
-    for (std::string& text : argText) argv.push_back(text.data());
-    argv.push_back(nullptr);
+    testsupport::PreparedCommand command(SIFTER_PROGRAM, args, box.environment);
     std::string cwd = box.CurrentDir().string();
     std::string out = outPath.string();
 
@@ -52,7 +41,7 @@ struct BackgroundRun {
       int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(126);
       if (chdir(cwd.c_str()) != 0) _exit(125);
-      execve(argv[0], argv.data(), envp.data());
+      command.Exec();
       _exit(127);
     }
   }
@@ -69,21 +58,30 @@ struct BackgroundRun {
 
   // The wait status; the child is gone afterwards.
   int Wait() {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (pid < 0) return status_;  // Ended has already collected it
+    while (waitpid(pid, &status_, 0) < 0 && errno == EINTR) {
     }
     pid = -1;
-    return status;
+    return status_;
   }
   // True once the child has ended, with its status.
   bool Ended(int* status) {
-    if (pid < 0) return true;
-    if (waitpid(pid, status, WNOHANG) != pid) return false;
+    if (pid >= 0 && waitpid(pid, &status_, WNOHANG) != pid) return false;
     pid = -1;
+    *status = status_;
     return true;
   }
   std::string Out() const { return ReadBytes(outPath); }
+
+ private:
+  int status_ = 0;
 };
+
+// The log as far as the run has written it; empty while there is none.
+inline std::string LogSoFar(const Sandbox& box) {
+  std::error_code error;
+  return fs::exists(box.Host("SIFTER.LOG"), error) ? ReadBytes(box.Host("SIFTER.LOG")) : "";
+}
 
 // A BBS of `users` users in which every `every`-th user is a candidate of
 // the default options (a negative upload count) and has mail in both
@@ -108,12 +106,8 @@ inline std::set<int32_t> Candidates(const BbsFixture& bbs) {
 
 // The user numbers of the log's user lines.
 inline std::set<int32_t> LoggedUsers(const std::string& log) {
-  std::set<int32_t> users;
-  size_t at = 0;
-  for (size_t end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    if (log.compare(at, 6, "     #") == 0) users.insert(std::stoi(log.substr(at + 6, 6)));
-  }
-  return users;
+  std::vector<int32_t> users = LoggedUserNumbers(log);
+  return std::set<int32_t>(users.begin(), users.end());
 }
 
 // What the BBS files say about each user's purge, measured against the

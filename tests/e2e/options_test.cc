@@ -244,15 +244,15 @@ class PromptTest : public testing::TestWithParam<PromptCase> {};
 
 // The line form of a /PROMPT run: each candidate's line, the question with
 // the answer shown, and for a yes the candidate's line again with its check
-// mark in column 1, written over the row and so running to its last glyph.
+// mark in column 1: the same line, its trailing space (an empty flag
+// field's) included, with the mark for its first space.
 std::string PromptScreen(const BbsFixture& bbs, const std::vector<int32_t>& candidates,
                          const std::vector<std::string>& answers, bool finished) {
   std::string screen = TitleScreen() + HeaderScreen();
   for (size_t i = 0; i < answers.size(); ++i) {
     std::string line = CandidateScreen(bbs, candidates[i]);
     screen += line + "     Delete this user? (Yes/No/Enter=Yes): " + answers[i] + "\n";
-    if (answers[i] == "Yes")
-      screen += Utf8FromCp437("\xFB") + TrimRight(line.substr(1, line.size() - 2)) + "\n";
+    if (answers[i] == "Yes") screen += Utf8FromCp437("\xFB") + line.substr(1);
   }
   return finished ? screen + ClosingScreen() : screen;
 }

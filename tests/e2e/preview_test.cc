@@ -30,24 +30,36 @@ std::vector<int32_t> ListedUsers(const std::string& out) {
   return listed;
 }
 
-// "sifter" and the words, for words that need no quoting.
-std::string CommandOf(const std::vector<std::string>& args) {
-  std::string line = "sifter";
-  for (const std::string& arg : args) {
-    std::istringstream words(arg);
-    for (std::string word; words >> word;) line += " " + word;
+// The command the preview shows for a run in the sandbox: from its current
+// folder, with its drive C: mapped, "sifter" and the words (each needing no
+// quotes) that sifter acts on, in rows of at most 79 columns: a row that
+// would be longer ends in " \" and the next goes on, indented by two.
+std::string CommandOf(const Sandbox& box, const std::vector<std::string>& optionWords) {
+  std::string command = "cd " + box.CurrentDir().string() + " &&\n";
+  std::string row = "SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string();
+  std::vector<std::string> words = {"sifter"};
+  words.insert(words.end(), optionWords.begin(), optionWords.end());
+  for (const std::string& word : words) {
+    if (row.size() + 1 + word.size() + 2 > 79) {
+      command += row + " \\\n";
+      row = " ";
+    }
+    row += " " + word;
   }
-  return line;
+  return command + row;
 }
 
 // Everything the preview shows after a normal run: sifter's title, header
-// and candidate lines, a blank line, the counts and the command.
+// and candidate lines, a blank line, the counts, a line for each warning and
+// the command.
 std::string PreviewScreen(const BbsFixture& bbs, const std::vector<int32_t>& listed,
-                          int32_t records, const std::string& command) {
+                          int32_t records, const std::string& command,
+                          const std::vector<std::string>& warnings = {}) {
   std::string screen = TitleScreen() + HeaderScreen();
   for (int32_t n : listed) screen += CandidateScreen(bbs, n);
   screen += "\n" + std::to_string(listed.size()) + " of " + std::to_string(records) +
             " users selected.\n";
+  for (const std::string& warning : warnings) screen += "*** Warning: " + warning + "\n";
   if (!listed.empty()) screen += "To purge them:\n" + command + "\n";
   return screen;
 }
@@ -156,6 +168,8 @@ struct OptionCase {
   const char* name;
   std::vector<std::string> args;
   std::vector<int32_t> listed;
+  std::vector<std::string> optionWords;  // of args, those sifter acts on
+  std::vector<std::string> warnings = {};
 };
 
 class PreviewOptionsTest : public testing::TestWithParam<OptionCase> {};
@@ -170,7 +184,9 @@ TEST_P(PreviewOptionsTest, ListsExactlyWhomSifterThenPurges) {
 
   RunResult preview = Preview(box, previewArgs);
   EXPECT_EQ(preview.exitCode, 0);
-  EXPECT_EQ(preview.out, PreviewScreen(box.bbs, c.listed, 10, CommandOf(previewArgs)));
+  std::vector<std::string> shown = c.optionWords;
+  shown.push_back("/Prompt");
+  EXPECT_EQ(preview.out, PreviewScreen(box.bbs, c.listed, 10, CommandOf(box, shown), c.warnings));
 
   std::vector<int32_t> listed = ExpectPreviewThenPurgeAgree(box, previewArgs, c.args);
   EXPECT_EQ(listed, c.listed);
@@ -179,20 +195,48 @@ TEST_P(PreviewOptionsTest, ListsExactlyWhomSifterThenPurges) {
 INSTANTIATE_TEST_SUITE_P(
     Options, PreviewOptionsTest,
     testing::Values(
-        OptionCase{"Defaults", {}, {7}}, OptionCase{"NotCalled365", {"/NOTCALLED=365"}, {1, 7}},
-        OptionCase{"NotCalled0LowerCase", {"/notcalled=0"}, {1, 6, 7}},
-        OptionCase{"SecurityRange", {"/MAXSEC=20", "/MINSEC=10", "/ULK=5000"}, {1, 2, 3}},
-        OptionCase{"UploadLimit", {"/ULK=50"}, {2, 7}},
-        OptionCase{"DownloadLimit", {"/DLK=1001"}, {3, 7}},
-        OptionCase{"PostCallAtTheFloatOf03", {"/PCR=0.3"}, {4, 7}},
-        OptionCase{"PostCallJustBelow", {"/PCR=0.299"}, {7}},
-        OptionCase{"UpDownRatio", {"/UDR=0.5"}, {2, 7}},
-        OptionCase{"FlagsCaseSensitive", {"/FLAG=BX"}, {5, 7}},
-        OptionCase{"FlagUpperCased", {"/flag=b"}, {5, 7}},
-        OptionCase{"EmptyRange", {"/MINSEC=300", "/MAXSEC=200"}, {}},
-        OptionCase{"WordsOfOneArgumentAndAnIgnoredOne", {"/ULK=100 /FLAG=A", "junk"}, {2, 7}},
-        OptionCase{"MaxSecLow16Bits", {"/MAXSEC=70000", "/FLAG=B"}, {5, 7, 9}},
-        OptionCase{"LaterOptionWins", {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"}, {1}}),
+        OptionCase{"Defaults", {}, {7}, {}},
+        OptionCase{"NotCalled365", {"/NOTCALLED=365"}, {1, 7}, {"/NOTCALLED=365"}},
+        OptionCase{"NotCalled0LowerCase", {"/notcalled=0"}, {1, 6, 7}, {"/notcalled=0"}},
+        OptionCase{"SecurityRange",
+                   {"/MAXSEC=20", "/MINSEC=10", "/ULK=5000"},
+                   {1, 2, 3},
+                   {"/MAXSEC=20", "/MINSEC=10", "/ULK=5000"}},
+        OptionCase{"UploadLimit", {"/ULK=50"}, {2, 7}, {"/ULK=50"}},
+        OptionCase{"DownloadLimit", {"/DLK=1001"}, {3, 7}, {"/DLK=1001"}},
+        OptionCase{"PostCallAtTheFloatOf03", {"/PCR=0.3"}, {4, 7}, {"/PCR=0.3"}},
+        OptionCase{"PostCallJustBelow", {"/PCR=0.299"}, {7}, {"/PCR=0.299"}},
+        OptionCase{"UpDownRatio", {"/UDR=0.5"}, {2, 7}, {"/UDR=0.5"}},
+        OptionCase{"FlagsCaseSensitive", {"/FLAG=BX"}, {5, 7}, {"/FLAG=BX"}},
+        OptionCase{"FlagUpperCased", {"/flag=b"}, {5, 7}, {"/flag=b"}},
+        OptionCase{
+            "EmptyRange", {"/MINSEC=300", "/MAXSEC=200"}, {}, {"/MINSEC=300", "/MAXSEC=200"}},
+        OptionCase{"WordsOfOneArgumentAndAnIgnoredOne",
+                   {"/ULK=100 /FLAG=A", "junk"},
+                   {2, 7},
+                   {"/ULK=100", "/FLAG=A"},
+                   {"sifter ignores junk."}},
+        OptionCase{"MaxSecLow16Bits",
+                   {"/MAXSEC=70000", "/FLAG=B"},
+                   {5, 7, 9},
+                   {"/MAXSEC=70000", "/FLAG=B"}},
+        OptionCase{"LaterOptionWins",
+                   {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"},
+                   {1},
+                   {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"}},
+        // Words sifter ignores, each warned about with the option probably
+        // meant, and left out of the command: "/PROMPT=yes" would purge
+        // unasked, and "/PROMTP" too.
+        OptionCase{"MistypedOptions",
+                   {"/PROMTP", "/NOTCALED=365", "/PROMPT=yes", "PROMPT", "/ulk", "--help"},
+                   {7},
+                   {},
+                   {"sifter ignores /PROMTP (perhaps /PROMPT was meant).",
+                    "sifter ignores /NOTCALED=365 (perhaps /NOTCALLED=365 was meant).",
+                    "sifter ignores /PROMPT=yes (perhaps /PROMPT was meant).",
+                    "sifter ignores PROMPT (perhaps /PROMPT was meant).",
+                    "sifter ignores /ulk (perhaps /ULK=kilobytes was meant).",
+                    "sifter ignores --help (only alone does it show the usage)."}}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 template <typename T>
@@ -304,9 +348,19 @@ TEST_P(PreviewChangesNothingTest, EveryFileKeepsItsBytesAndTimes) {
 
   RunResult run = Preview(box, {"/PROMPT"});
 
-  EXPECT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(run.out, PreviewScreen(box.bbs, {3, 8}, 8, "sifter /PROMPT"));
   EXPECT_TRUE(SameStamps(Stamps(box.root()), before));
+  if (c.readOnly) {
+    // sifter opens SYSPATHS.CFG for writing too and stops there with 5: the
+    // preview says so, and ends with sifter's exit code.
+    EXPECT_EQ(run.exitCode, 5) << run.out;
+    EXPECT_NE(run.out.find("*** Error: sifter stops at its start: Runtime error 005 at 1000:0010."),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("sifter would end with exit code 5:"), std::string::npos) << run.out;
+  } else {
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out, PreviewScreen(box.bbs, {3, 8}, 8, CommandOf(box, {"/PROMPT"})));
+  }
   if (!c.oldLog) {
     EXPECT_FALSE(fs::exists(box.Host("SIFTER.LOG")));
   }
@@ -340,16 +394,19 @@ TEST(PreviewSummaryTest, CountsTheSelectedAndTheRecords) {
     RunResult run = Preview(box, {"/ULK=-1"});
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, PreviewScreen(box.bbs, c.candidates, c.users, "sifter /ULK=-1"));
+    EXPECT_EQ(run.out, PreviewScreen(box.bbs, c.candidates, c.users, CommandOf(box, {"/ULK=-1"})));
     std::string summary = std::to_string(c.candidates.size()) + " of " + std::to_string(c.users) +
                           " users selected.\n";
     EXPECT_NE(run.out.find("\n\n" + summary), std::string::npos) << run.out;
   }
 }
 
-// The command the summary shows, pasted into a shell, runs sifter with the
-// preview's words: it purges exactly the listed users, and no word of it is
-// taken by the shell as anything but an argument.
+// The command the summary shows, pasted into a shell started in another
+// folder and without the drive variables, runs sifter as the preview ran:
+// from the preview's folder, with every drive setting it had (a relative one
+// and one that needs quotes among them), and with the words sifter acts on.
+// It purges exactly the listed users, and no word of it is taken by the
+// shell as anything but an argument.
 TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
   Sandbox box;
   box.bbs = MakeBbs(9, 62);
@@ -371,51 +428,62 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
     WriteBytes(bin.path / "sifter", script + " \"$@\"\n");
     fs::permissions(bin.path / "sifter", fs::perms::owner_all);
   }
-  // Words a shell would act on unquoted; sifter ignores them all.
-  const std::vector<std::string> args = {"/ULK=50 /FLAG=B",
+  // Option words whose values a shell would act on unquoted (each /FLAG=
+  // before the one that counts), then words sifter ignores: warned about,
+  // and left out of the command.
+  const std::vector<std::string> args = {"/FLAG=it's",
+                                         "/FLAG=$(touch${IFS}PWNED)",
+                                         "/FLAG=`touch${IFS}PWNED`",
+                                         "/FLAG=a;touch${IFS}PWNED",
+                                         "/FLAG=*",
+                                         "/FLAG=~",
+                                         "/FLAG=a|touch${IFS}PWNED",
+                                         "/FLAG=\"q\"",
+                                         "/FLAG=${HOME}",
+                                         "/FLAG=&&touch${IFS}PWNED",
+                                         "/ULK=50 /FLAG=B",
                                          "it's",
-                                         "$(touch${IFS}PWNED)",
-                                         "`touch${IFS}PWNED`",
-                                         "a;touch${IFS}PWNED",
-                                         "*",
-                                         "~",
-                                         "=x",
-                                         "a|touch${IFS}PWNED",
-                                         "\"q\"",
-                                         "${HOME}",
                                          "&&touch${IFS}PWNED",
                                          "/NOTCALLED=-1"};
+  box.environment["SIFTER_DRIVE_C"] = "..";  // from C:\VBBS, the folder above is C:
+  box.environment["SIFTER_DRIVE_D"] = "/no such/folder's";
 
   RunResult preview = Preview(box, args);
   ASSERT_EQ(preview.exitCode, 0);
   EXPECT_EQ(ListedUsers(preview.out), (std::vector<int32_t>{2, 5}));
-  const std::string kShown = "\n2 of 9 users selected.\nTo purge them:\n";
+  EXPECT_NE(preview.out.find("*** Warning: sifter ignores it's.\n"), std::string::npos);
+  const std::string kShown = "\n2 of 9 users selected.\n";
   size_t at = preview.out.find(kShown);
   ASSERT_NE(at, std::string::npos) << preview.out;
-  std::string command = preview.out.substr(at + kShown.size());
+  size_t command = preview.out.find("To purge them:\n", at);
+  ASSERT_NE(command, std::string::npos) << preview.out;
+  std::string shown = preview.out.substr(command + 15);
   // Too long for one row: cut at word breaks into rows that fit the screen.
   std::vector<std::string> lines;
-  std::istringstream rows(command);
+  std::istringstream rows(shown);
   for (std::string line; std::getline(rows, line);) lines.push_back(line);
-  ASSERT_GE(lines.size(), 2u) << command;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  ASSERT_GE(lines.size(), 3u) << shown;
+  EXPECT_EQ(lines[0], "cd " + box.CurrentDir().string() + " &&");
+  for (size_t i = 1; i < lines.size(); ++i) {
     EXPECT_LE(lines[i].size(), 79u) << lines[i];
     EXPECT_EQ(lines[i].size() >= 2 && lines[i].substr(lines[i].size() - 2) == " \\",
               i + 1 < lines.size())
         << lines[i];
   }
-  EXPECT_EQ(lines[0].substr(0, 23), "sifter /ULK=50 /FLAG=B ");
+  EXPECT_EQ(lines[1].substr(0, 56), "SIFTER_DRIVE_C=.. SIFTER_DRIVE_D='/no such/folder'\\''s' ");
+  EXPECT_EQ(shown.find("&&touch${IFS}PWNED \\"), std::string::npos) << shown;
 
-  auto environment = box.environment;
-  environment["PATH"] = bin.path.string() + ":/usr/bin:/bin";
-  RunResult pasted =
-      RunProgram({"/bin/sh", {"-c", command}, box.CurrentDir(), environment, {}, 20});
+  TempDir elsewhere;
+  std::map<std::string, std::string> environment = {{"PATH", bin.path.string() + ":/usr/bin:/bin"},
+                                                    {"TERM", "xterm"}};
+  RunResult pasted = RunProgram({"/bin/sh", {"-c", shown}, elsewhere.path, environment, {}, 20});
 
   EXPECT_EQ(pasted.exitCode, 0) << pasted.out << pasted.err;
   EXPECT_EQ(pasted.out, PassScreen(box.bbs, {2, 5}));
   EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({2, 5})));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {2, 5}));
   EXPECT_FALSE(fs::exists(box.CurrentDir() / "PWNED"));
+  EXPECT_FALSE(fs::exists(elsewhere.path / "PWNED"));
 }
 
 // With standard output redirected to a file the list is plain text, one
@@ -439,7 +507,7 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   std::string text = ReadBytes(list);
-  EXPECT_EQ(text, PreviewScreen(box.bbs, {1, 4}, 6, "sifter /NOTCALLED=365"));
+  EXPECT_EQ(text, PreviewScreen(box.bbs, {1, 4}, 6, CommandOf(box, {"/NOTCALLED=365"})));
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
 

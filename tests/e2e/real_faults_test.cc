@@ -40,6 +40,9 @@ void RewriteSysPaths(Sandbox& box, std::function<void(BbsFixture&)> change) {
 
 enum class LogAfter { kOldLog, kTitle, kPass };
 
+// What standard error holds after the run: the hints that explain the stop.
+using HintText = std::function<std::string(const Sandbox&)>;
+
 struct FaultCase {
   const char* name;
   std::function<void(Sandbox&)> breakIt;  // after the fixture is written
@@ -48,15 +51,40 @@ struct FaultCase {
   std::map<std::string, std::set<int32_t>> done;
   LogAfter log;
   std::vector<int32_t> logged;  // the users in the log, for kPass
+  HintText hints;               // none: nothing on standard error
+  // Whether sifter-preview names the stop beforehand: a full device shows
+  // only when written to.
+  bool foreseeable = true;
 };
+
+const std::string kReadOnly =
+    "the file has no write permission bit, which is the DOS read-only attribute";
+const std::string kAFolder = "it is a folder, not a file";
+
+// The hint of an operation on dosPath that failed, the fixture's file name
+// (or another host path) on the host, for reason.
+HintText Hint(std::string dosPath, std::string name, std::string reason) {
+  return [=](const Sandbox& box) {
+    std::string host = name.starts_with("/") ? name : box.Host(name).string();
+    return "sifter: " + dosPath + ", on the host " + host + ": " + reason + "\n";
+  };
+}
+
+// A directory text that runs through the fixture's file `through`, with the
+// rest of the DOS path below it.
+HintText ThroughAFileHint(std::string dosPath, std::string through, std::string below) {
+  return [=](const Sandbox& box) {
+    std::string file = box.Host(through).string();
+    return "sifter: " + dosPath + ", on the host " + file + below + ": " + file +
+           " is not a folder\n";
+  };
+}
 
 // Users 2 and 4 of five are selected by the default options; every user has
 // mail in at least one file, and there are three voting topics.
 class RealFaultTest : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(RealFaultTest, StopsWithTheDesignedHalfDoneState) {
-  const FaultCase& c = GetParam();
-  Sandbox box;
+void WriteBrokenBbs(Sandbox& box, const FaultCase& c) {
   box.bbs = MakeBbs(5, 31);
   MakeCandidate(box.bbs.users[1]);
   MakeCandidate(box.bbs.users[3]);
@@ -65,6 +93,20 @@ TEST_P(RealFaultTest, StopsWithTheDesignedHalfDoneState) {
   box.bbs.oldLog = "the log of the run before\r\n";
   box.Write();
   c.breakIt(box);
+}
+
+// The run-time error line in a program's output, without its line end; ""
+// when there is none.
+std::string RuntimeErrorLineIn(const std::string& out) {
+  size_t at = out.find("Runtime error ");
+  if (at == std::string::npos) return "";
+  return out.substr(at, out.find('.', at) + 1 - at);
+}
+
+TEST_P(RealFaultTest, StopsWithTheDesignedHalfDoneState) {
+  const FaultCase& c = GetParam();
+  Sandbox box;
+  WriteBrokenBbs(box, c);
   auto before = box.TreeWithoutLog();
 
   RunResult run = box.Run({});
@@ -74,7 +116,7 @@ TEST_P(RealFaultTest, StopsWithTheDesignedHalfDoneState) {
     EXPECT_TRUE(HasRuntimeErrorLine(run.out, c.exitCode)) << run.out;
     EXPECT_EQ(run.out.find("Thank you"), std::string::npos) << run.out;
   }
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.hints ? c.hints(box) : "");
 
   auto expected = before;
   for (const auto& [name, purged] : c.done) {
@@ -116,6 +158,43 @@ TEST_P(RealFaultTest, StopsWithTheDesignedHalfDoneState) {
   }
 }
 
+// sifter-preview on the same broken BBS, then sifter: the preview changes
+// nothing, names the stop sifter then comes to (its run-time error line)
+// and ends with sifter's exit code, so "sifter-preview && sifter" never
+// starts a purge that a file it could see would cut short. A full device
+// shows only when written to: the preview can't see it and ends with 0.
+TEST_P(RealFaultTest, ThePreviewForeseesTheStop) {
+  const FaultCase& c = GetParam();
+  Sandbox box;
+  WriteBrokenBbs(box, c);
+  auto before = box.TreeWithoutLog();
+
+  RunResult preview =
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+  EXPECT_EQ(box.TreeWithoutLog(), before);
+  if (fs::is_regular_file(fs::symlink_status(box.Host("SIFTER.LOG")))) {
+    EXPECT_EQ(box.Log(), *box.bbs.oldLog);
+  }
+  RunResult sifter = box.Run({});
+
+  ASSERT_EQ(sifter.exitCode, c.exitCode) << sifter.out;
+  EXPECT_EQ(preview.exitCode, c.foreseeable ? c.exitCode : 0) << preview.out;
+  std::string line = RuntimeErrorLineIn(sifter.out);
+  if (!c.foreseeable || line.empty()) {
+    EXPECT_EQ(preview.out.find("*** Error: sifter stops"), std::string::npos) << preview.out;
+    return;
+  }
+  size_t named = preview.out.find("*** Error: sifter stops ");
+  ASSERT_NE(named, std::string::npos) << preview.out;
+  // The first stop named is the one sifter comes to.
+  EXPECT_EQ(preview.out.substr(preview.out.find(": Runtime error ", named) + 2, line.size()), line)
+      << preview.out;
+  EXPECT_NE(preview.out.find("sifter would end with exit code " + std::to_string(c.exitCode) + ":"),
+            std::string::npos)
+      << preview.out;
+  EXPECT_EQ(preview.out.find("To purge them:"), std::string::npos) << preview.out;
+}
+
 const std::set<int32_t> kFirst = {2};
 const std::set<int32_t> kBoth = {2, 4};
 
@@ -132,44 +211,59 @@ INSTANTIATE_TEST_SUITE_P(
                   101,
                   {},
                   LogAfter::kOldLog,
-                  {}},
+                  {},
+                  nullptr,
+                  false},
         FaultCase{"ReadOnlyLog",
                   [](Sandbox& box) { MakeReadOnly(box.Host("SIFTER.LOG")); },
                   5,
                   {},
                   LogAfter::kOldLog,
-                  {}},
+                  {},
+                  Hint("C:\\VBBS\\DATA\\SIFTER.LOG", "SIFTER.LOG", kReadOnly)},
         FaultCase{"LogIsADirectory",
                   [](Sandbox& box) { ReplaceByDirectory(box.Host("SIFTER.LOG")); },
                   5,
                   {},
                   LogAfter::kOldLog,
-                  {}},
+                  {},
+                  Hint("C:\\VBBS\\DATA\\SIFTER.LOG", "SIFTER.LOG", kAFolder)},
         FaultCase{"ReadOnlyUserFile",
                   [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.DAT")); },
                   5,
                   {},
                   LogAfter::kTitle,
-                  {}},
+                  {},
+                  Hint("C:\\VBBS\\DATA\\USERFILE.DAT", "USERFILE.DAT", kReadOnly)},
         // A directory is no hit for the search: the user file is not found.
         FaultCase{"UserFileIsADirectory",
                   [](Sandbox& box) { ReplaceByDirectory(box.Host("USERFILE.DAT")); },
                   0,
                   {},
                   LogAfter::kTitle,
-                  {}},
+                  {},
+                  // Where the search looked: the current folder, and the
+                  // data folder, whose entry is a folder.
+                  [](const Sandbox& box) {
+                    std::string cwd = box.CurrentDir().string();
+                    return Hint("USERFILE.DAT", cwd + "/USERFILE.DAT",
+                                "there is no such file in " + cwd)(box) +
+                           Hint("C:\\VBBS\\DATA\\USERFILE.DAT", "USERFILE.DAT", kAFolder)(box);
+                  }},
         FaultCase{"EmailIsADirectory",
                   [](Sandbox& box) { ReplaceByDirectory(box.Host("EMAIL.DAT")); },
                   5,
                   {{"USERFILE.DAT", kFirst}},
                   LogAfter::kPass,
-                  {2}},
+                  {2},
+                  Hint("C:\\VBBS\\MAIL\\EMAIL.DAT", "EMAIL.DAT", kAFolder)},
         FaultCase{"ReadOnlyVoteCfg",
                   [](Sandbox& box) { MakeReadOnly(box.Host("VOTE.CFG")); },
                   5,
                   {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
                   LogAfter::kPass,
-                  {2}},
+                  {2},
+                  Hint("C:\\VBBS\\VOTE.CFG", "VOTE.CFG", kReadOnly)},
         FaultCase{"ReadOnlySecondVoteFile",
                   [](Sandbox& box) { MakeReadOnly(box.Host("VOTE2.DAT")); },
                   5,
@@ -178,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ONELINE.DAT", kFirst},
                    {"VOTE1.DAT", kFirst}},
                   LogAfter::kPass,
-                  {2}},
+                  {2},
+                  Hint("C:\\VBBS\\DATA\\VOTE2.DAT", "VOTE2.DAT", kReadOnly)},
         // The disk fills up at a record write: the run stops at that write.
         FaultCase{"SecondVoteFileOnAFullDevice",
                   [](Sandbox& box) {
@@ -191,13 +286,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ONELINE.DAT", kFirst},
                    {"VOTE1.DAT", kFirst}},
                   LogAfter::kPass,
-                  {2}},
+                  {2},
+                  nullptr,
+                  false},
         FaultCase{"FirstVoteFileIsADirectory",
                   [](Sandbox& box) { ReplaceByDirectory(box.Host("VOTE1.DAT")); },
                   5,
                   {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
                   LogAfter::kPass,
-                  {2}},
+                  {2},
+                  Hint("C:\\VBBS\\DATA\\VOTE1.DAT", "VOTE1.DAT", kAFolder)},
         // The index can't be deleted: every purge of the pass is complete.
         FaultCase{"ReadOnlyUserIndex",
                   [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.IDX")); },
@@ -209,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"VOTE2.DAT", kBoth},
                    {"VOTE3.DAT", kBoth}},
                   LogAfter::kPass,
-                  {2, 4}},
+                  {2, 4},
+                  Hint("C:\\VBBS\\DATA\\USERFILE.IDX", "USERFILE.IDX", kReadOnly)},
         // A directory is no hit for the index's search: nothing to delete,
         // and the run ends normally.
         FaultCase{"UserIndexIsADirectory",
@@ -222,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"VOTE2.DAT", kBoth},
                    {"VOTE3.DAT", kBoth}},
                   LogAfter::kPass,
-                  {2, 4}},
+                  {2, 4},
+                  nullptr},
         // Directory texts whose path runs through a regular file.
         FaultCase{"DataDirThroughAFile",
                   [](Sandbox& box) {
@@ -231,25 +331,28 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   {},
                   LogAfter::kOldLog,
-                  {}},
-        FaultCase{"MailDirThroughAFile",
-                  [](Sandbox& box) {
-                    RewriteSysPaths(box,
-                                    [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
-                  },
-                  3,
-                  {{"USERFILE.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2}},
-        FaultCase{"SystemDirThroughAFile",
-                  [](Sandbox& box) {
-                    RewriteSysPaths(box,
-                                    [](BbsFixture& b) { b.systemDir = "C:\\VBBS\\SYSPATHS.CFG"; });
-                  },
-                  3,
-                  {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2}}),
+                  {},
+                  ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\SIFTER.LOG", "VOTE.CFG", "/SIFTER.LOG")},
+        FaultCase{
+            "MailDirThroughAFile",
+            [](Sandbox& box) {
+              RewriteSysPaths(box, [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
+            },
+            3,
+            {{"USERFILE.DAT", kFirst}},
+            LogAfter::kPass,
+            {2},
+            ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\MAIL\\EMAIL.DAT", "VOTE.CFG", "/MAIL/EMAIL.DAT")},
+        FaultCase{
+            "SystemDirThroughAFile",
+            [](Sandbox& box) {
+              RewriteSysPaths(box, [](BbsFixture& b) { b.systemDir = "C:\\VBBS\\SYSPATHS.CFG"; });
+            },
+            3,
+            {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
+            LogAfter::kPass,
+            {2},
+            ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG", "/VOTE.CFG")}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // --- A file that vanishes between its search and its open -------------------

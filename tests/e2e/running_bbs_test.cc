@@ -150,12 +150,7 @@ TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
   // The BBS starts writing once the pass has counted the users (the column
   // header is logged after that), so every newcomer comes after the count.
   auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code error;
-    if (fs::exists(box.Host("SIFTER.LOG"), error) &&
-        ReadBytes(box.Host("SIFTER.LOG")).size() > 200) {
-      break;
-    }
+  while (std::chrono::steady_clock::now() < deadline && LogSoFar(box).size() <= 200) {
     std::this_thread::sleep_for(200us);
   }
   BbsWriter writer(box, rewritten);

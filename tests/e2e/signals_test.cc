@@ -2,16 +2,12 @@
 // has begun completes, the run ends with "^C" and 255, no user is left half
 // purged, and USERFILE.IDX stays when the pass did not get to its end.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "tests/e2e/long_run.h"
+#include "testsupport/pty_child.h"
 
 namespace e2e {
 namespace {
@@ -22,11 +18,7 @@ using namespace std::chrono_literals;
 bool WaitForLoggedUsers(BackgroundRun& run, const Sandbox& box, size_t lines) {
   auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code error;
-    if (fs::exists(box.Host("SIFTER.LOG"), error) &&
-        LoggedUsers(ReadBytes(box.Host("SIFTER.LOG"))).size() >= lines) {
-      return true;
-    }
+    if (LoggedUsers(LogSoFar(box)).size() >= lines) return true;
     int status;
     if (run.Ended(&status)) return false;
     std::this_thread::sleep_for(1ms);
@@ -92,97 +84,35 @@ TEST(BreakSignalTest, OnATerminalHandsTheTerminalBack) {
   box.Write();
   std::set<int32_t> candidates = Candidates(box.bbs);
 
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : box.environment) envText.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& text : envText) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::string cwd = box.CurrentDir().string();
-  std::vector<std::string> argText = testsupport::LaunchCommand(SIFTER_PROGRAM, {});
-  std::vector<char*> argv;
-  for (std::string& text : argText) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-    if (chdir(cwd.c_str()) != 0) _exit(125);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
+  // The terminal is read all along (a child blocked on a full terminal would
+  // never purge), and its cursor query answered: the cursor stands on the
+  // last row. A query cut in two by the reads is found once it is whole.
+  testsupport::PtyChild child(25, 80);
+  size_t unanswered = 0;  // where the bytes not yet searched for a query start
+  child.onOutput = [&](std::string_view) {
+    size_t query = child.raw.find("\x1b[6n", unanswered);
+    unanswered = child.raw.size() > 3 ? child.raw.size() - 3 : 0;
+    return std::string(query == std::string::npos ? "" : "\x1b[25;1R");
+  };
+  child.StartProgram(SIFTER_PROGRAM, {}, box.CurrentDir(), box.environment);
 
-  // Reads the terminal (a child blocked on a full terminal would never
-  // purge), answers the cursor query, and sends the signal once the list
-  // window has scrolled (so a scrolling region is in use).
-  std::string raw;
-  bool signalled = false;
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 2) > 0) {
-      char buffer[4096];
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) {
-        size_t old = raw.size();
-        raw.append(buffer, static_cast<size_t>(n));
-        if (raw.find("\x1b[6n", old > 4 ? old - 4 : 0) != std::string::npos) {
-          ASSERT_EQ(write(master, "\x1b[25;1R", 8), 8);
-        }
-      }
-    }
-    std::error_code error;
-    if (!signalled && fs::exists(box.Host("SIFTER.LOG"), error) &&
-        LoggedUsers(ReadBytes(box.Host("SIFTER.LOG"))).size() >= 30) {
-      kill(pid, SIGTERM);
-      signalled = true;
-    }
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      break;
-    }
-  }
-  if (pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  // What the child wrote just before it ended may still wait in the
-  // terminal: the test holds the slave side open, so read until it is quiet.
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) break;
-    char buffer[4096];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    raw.append(buffer, static_cast<size_t>(n));
-  }
-  termios after{};
-  ASSERT_EQ(tcgetattr(slave, &after), 0);
-  close(slave);
-  close(master);
+  // The signal goes once the list window has scrolled (so a scrolling
+  // region is in use).
+  bool signalled = child.WaitFor([&] { return LoggedUsers(LogSoFar(box)).size() >= 30; }, 30s);
+  if (signalled) kill(child.pid, SIGTERM);
+  child.Wait(30s);
+  const std::string& raw = child.raw;
 
   ASSERT_TRUE(signalled) << raw;
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ASSERT_TRUE(child.ended) << "still running";
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
+  EXPECT_EQ(WEXITSTATUS(child.status), 255);
   size_t caret = raw.rfind("^C");
   ASSERT_NE(caret, std::string::npos);
   EXPECT_NE(raw.rfind("\x1b[6;25r", caret), std::string::npos) << "the list window scrolled";
   EXPECT_NE(raw.find("\x1b[r", caret), std::string::npos)
       << "the scrolling region is reset: " << testing::PrintToString(raw.substr(caret));
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(0, std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
+  EXPECT_EQ(child.ModeChanges(), "");
 
   std::set<int32_t> logged = LoggedUsers(box.Log());
   PurgeState state = InspectPurges(box);

@@ -4,112 +4,51 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "tests/e2e/sifter_e2e.h"
 #include "tests/e2e/vterm_screen.h"
 #include "testsupport/bbs_fixture.h"
+#include "testsupport/pty_child.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
 using sifter_test::VtermScreen;
 using namespace std::chrono_literals;
+constexpr auto kPatience = testsupport::PtyChild::kPatience;
 
-constexpr auto kPatience = 20s;  // generous: CI machines are loaded
-
-// A child process on the slave side of a pseudo terminal; the test holds the
-// master and a terminal emulator showing everything the child wrote.
-struct PtyChild {
-  pid_t pid = -1;
-  int master = -1;
+// testsupport's child on a pseudo terminal, with a terminal emulator that
+// shows everything the child wrote and answers it as a terminal would.
+struct PtyChild : testsupport::PtyChild {
   VtermScreen term;
-  std::string raw;  // every byte the child wrote
-  bool ended = false;
-  int status = 0;
 
-  PtyChild(int rows, int columns) : term(rows, columns) {}
-  ~PtyChild() {
-    if (pid > 0 && !ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    if (master >= 0) close(master);
-  }
-
-  termios initialMode{};  // the terminal's mode before the child ran
-
-  // Starts body in a child whose standard streams are the terminal.
-  void Start(const std::function<int()>& body, const char* termName = "xterm-256color") {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(term.rows);
-    size.ws_col = static_cast<unsigned short>(term.columns);
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(tcgetattr(master, &initialMode), 0);
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(master);
-      if (login_tty(slave) != 0) _exit(92);
-      setenv("TERM", termName, 1);
-      unsetenv("NO_COLOR");
-      _exit(body());
-    }
-    close(slave);
+  PtyChild(int rows, int columns) : testsupport::PtyChild(rows, columns), term(rows, columns) {
+    onOutput = [this](std::string_view bytes) {
+      term.Feed(bytes);
+      return std::exchange(term.replies, std::string());
+    };
   }
 
   // The terminal's mode now is the one it had before the child ran.
-  void ExpectModeRestored() const {
-    termios now{};
-    ASSERT_EQ(tcgetattr(master, &now), 0);
-    EXPECT_EQ(now.c_lflag, initialMode.c_lflag);
-    EXPECT_EQ(now.c_iflag, initialMode.c_iflag);
-    EXPECT_EQ(now.c_oflag, initialMode.c_oflag);
-    EXPECT_EQ(0, memcmp(now.c_cc, initialMode.c_cc, sizeof now.c_cc));
-  }
-
-  // Reads what the child wrote for up to waitMs, answering the terminal's
-  // replies (cursor reports) back to it. False once the child's side closed.
-  bool Pump(int waitMs) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, waitMs) <= 0) return true;
-    char buffer[4096];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    raw.append(buffer, static_cast<size_t>(n));
-    term.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-    if (!term.replies.empty()) {
-      ssize_t written = write(master, term.replies.data(), term.replies.size());
-      (void)written;
-      term.replies.clear();
-    }
-    return true;
-  }
-
-  bool WaitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!Pump(50)) return done();
-    }
-    return true;
-  }
+  void ExpectModeRestored() const { EXPECT_EQ(ModeChanges(), ""); }
 
   bool ScreenHas(const std::string& text) const {
     for (int row = 1; row <= term.rows; ++row)
@@ -119,29 +58,6 @@ struct PtyChild {
 
   bool WaitForText(const std::string& text) {
     return WaitFor([&] { return ScreenHas(text); });
-  }
-
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // The exit code, after reading the child's last output.
-  int Wait() {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-      bool open = Pump(50);
-      pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        // The rest of its output, until its side of the terminal closes.
-        while (Pump(50) && std::chrono::steady_clock::now() < deadline) {
-        }
-        ended = true;
-      } else if (!open) {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    if (!ended) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   std::string Dump() const {
@@ -358,42 +274,36 @@ TEST(TerminalTest, DumbTerminalGetsPlainLines) {
 // below a shell prompt already on the terminal's first row.
 void StartSifterAtAPrompt(PtyChild& child, const std::filesystem::path& dir) {
   child.term.Feed("$ sifter\r\n");
-  child.Start([&] {
-    if (chdir(dir.c_str()) != 0) return 90;
-    setenv("PATH", (dir / "nowhere").c_str(), 1);
-    setenv("SIFTER_JOURNAL", "off", 1);
-    testsupport::ExecProgram(SIFTER_PROGRAM, {});
-    return 91;
-  });
+  child.StartProgram(SIFTER_PROGRAM, {}, dir,
+                     {{"PATH", (dir / "nowhere").string()}, {"TERM", "xterm-256color"}});
 }
 
 TEST(TerminalTest, SifterStopsAtTheCursorAndHandsTheTerminalBack) {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("sifter-terminal-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  testsupport::TempDir dir;
   PtyChild child(25, 80);
-  StartSifterAtAPrompt(child, dir);
+  StartSifterAtAPrompt(child, dir.path);
   EXPECT_EQ(child.Wait(), 0);
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(child.term.RowText(1), "$ sifter");
   EXPECT_EQ(child.term.RowText(2), "* Fatal Error: SYSPATHS.CFG not found!");
   EXPECT_EQ(child.term.RowText(3), "");
   EXPECT_EQ(child.term.RowText(5), "\\VBBS directory must be in your Path.");
-  EXPECT_EQ(child.term.CursorRow(), 6);
+  // Below the message, once the terminal is handed back, the hint on
+  // standard error: where the search looked.
+  EXPECT_TRUE(child.term.RowText(6).starts_with("sifter: SYSPATHS.CFG, on the host "))
+      << child.Dump();
+  EXPECT_GT(child.term.CursorRow(), 6);
+  EXPECT_EQ(child.term.RowText(child.term.CursorRow()), "");
   EXPECT_EQ(child.term.CursorColumn(), 1);
   child.ExpectModeRestored();
 }
 
 TEST(TerminalTest, RuntimeErrorLineGoesOutAsItIs) {
   // A SYSPATHS.CFG shorter than its record stops the run with error 100.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("sifter-terminal-error-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  testsupport::WriteBytes(dir / "SYSPATHS.CFG", std::string(100, ' '));
+  testsupport::TempDir dir;
+  testsupport::WriteBytes(dir.path / "SYSPATHS.CFG", std::string(100, ' '));
   PtyChild child(25, 80);
-  StartSifterAtAPrompt(child, dir);
+  StartSifterAtAPrompt(child, dir.path);
   EXPECT_EQ(child.Wait(), 100);
-  std::filesystem::remove_all(dir);
   std::string line = child.term.RowText(2);
   EXPECT_TRUE(testsupport::IsRuntimeErrorLine(line + "\r\n", 100)) << child.Dump();
   // Its bytes as they are, in the terminal's own colours, at the cursor (the
@@ -439,9 +349,8 @@ TEST(TerminalTest, ClosedPipeDoesNotKillTheRun) {
 // sifter /ULK=0 > list.txt & : a run in the background that never reads a
 // key must neither be stopped by the terminal nor change its mode.
 TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("sifter-terminal-background-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
+  testsupport::TempDir tmp;
+  const std::filesystem::path& dir = tmp.path;
   ASSERT_EQ(testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}, 60})
                 .exitCode,
             0);
@@ -482,24 +391,20 @@ TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
               out.compare(out.size() - closing.size(), closing.size(), closing) == 0)
       << out;
   EXPECT_EQ(child.raw.find("\x1b"), std::string::npos) << "nothing was sent to the terminal";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TerminalTest, SifterPromptOnATerminal) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("sifter-terminal-prompt-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
+  testsupport::TempDir tmp;
+  const std::filesystem::path& dir = tmp.path;
   ASSERT_EQ(testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}, 60})
                 .exitCode,
             0);
   PtyChild child(25, 80);
-  child.Start([&] {
-    if (chdir((dir / "c" / "VBBS").c_str()) != 0) return 90;
-    setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
-    setenv("SIFTER_JOURNAL", (dir / "journal").c_str(), 1);
-    testsupport::ExecProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"});
-    return 91;
-  });
+  child.StartProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"}, dir / "c" / "VBBS",
+                     {{"PATH", "/usr/bin:/bin"},
+                      {"SIFTER_DRIVE_C", (dir / "c").string()},
+                      {"SIFTER_JOURNAL", (dir / "journal").string()},
+                      {"TERM", "xterm-256color"}});
   const std::string question = "Delete this user? (Yes/No/Enter=Yes):";
   ASSERT_TRUE(child.WaitForText(question)) << child.Dump();
   EXPECT_EQ(child.term.RowText(2), "   Sifter v1.02 - VBBS User Purger");
@@ -526,8 +431,334 @@ TEST(TerminalTest, SifterPromptOnATerminal) {
   EXPECT_EQ(child.term.RowText(8), "     " + question + " ^C");
   EXPECT_EQ(child.term.CursorRow(), 9);
   child.ExpectModeRestored();
-  std::filesystem::remove_all(dir);
 }
 #endif
+
+// ---- Sifter on fixture BBSes: what the sysop sees ---------------------------
+
+const std::string kQuestion = "     Delete this user? (Yes/No/Enter=Yes):";
+
+// Starts sifter with args on the terminal, from the sandbox's current folder
+// with its drive and PATH.
+void StartSifterIn(PtyChild& child, const e2e::Sandbox& box, const std::vector<std::string>& args) {
+  child.Start([&] {
+    if (chdir(box.CurrentDir().c_str()) != 0) return 90;
+    for (const auto& [name, value] : box.environment)
+      if (name != "TERM") setenv(name.c_str(), value.c_str(), 1);
+    testsupport::ExecProgram(SIFTER_PROGRAM, args);
+    return 91;
+  });
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// The row's text in the screen's 80 columns, trailing blanks removed.
+std::string ScreenRowText(const PtyChild& child, int row) {
+  std::u32string text;
+  for (int column = 1; column <= 80; ++column) {
+    std::u32string cell = child.term.Cell(column, row).text;
+    text += cell.empty() ? U" " : cell;
+  }
+  while (!text.empty() && text.back() == U' ') text.pop_back();
+  return VtermScreen::Utf8(text);
+}
+
+// The first row below row `below` holding the question still waiting for
+// its answer; 0 when there is none.
+int WaitingQuestionRow(const PtyChild& child, int below = 0) {
+  for (int row = below + 1; row <= child.term.rows; ++row)
+    if (ScreenRowText(child, row) == kQuestion) return row;
+  return 0;
+}
+
+// How often text occurs on the terminal's rows.
+int CountOnScreen(const PtyChild& child, const std::string& text) {
+  int count = 0;
+  for (int row = 1; row <= child.term.rows; ++row) {
+    std::string line = child.term.RowText(row);
+    for (size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1))
+      ++count;
+  }
+  return count;
+}
+
+// The rows whose first cell holds the check mark.
+std::vector<int> MarkedRows(const PtyChild& child) {
+  std::vector<int> rows;
+  for (int row = 1; row <= child.term.rows; ++row)
+    if (StartsWith(child.term.RowText(row), "√")) rows.push_back(row);
+  return rows;
+}
+
+// User 2's handle holds four control bytes and it has 16 flag letters, so
+// that counting bytes as columns would take its line for one of 80 columns
+// that wraps. Users 1 and 3 are plain; all three are candidates. Each LastOn
+// text names its user, so a line can be told by it whatever the handle did.
+void WriteControlByteHandleBbs(e2e::Sandbox& box, char control) {
+  box.bbs = testsupport::MakeBbs(3, 77);
+  const char* handles[] = {"First", nullptr, "Third"};
+  for (int i = 0; i < 3; ++i) {
+    testsupport::FixtureUser& user = box.bbs.users[i];
+    e2e::MakeCandidate(user);
+    user.handle = handles[i] ? handles[i] : "Bell" + std::string(4, control);
+    user.flags = i == 1 ? "ABCDEFGHIJKLMNOP" : "";
+    user.lastOnText = std::string(3, static_cast<char>('1' + i)) + "000";
+  }
+  box.Write();
+}
+
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+
+// The issue's fixture, answered no and then yes: the check mark lands in
+// front of user 2's line, the one confirmed, whatever its handle made the
+// cursor do, and nowhere else.
+struct ControlCase {
+  const char* name;
+  char control;
+  std::string shownOnItsFirstRow;  // what of user 2's line its first row still shows
+};
+const ControlCase kControlCases[] = {
+    {"bell", 7, "     #2     Bell"},
+    {"backspace", 8, "     #2    "},        // "Bell" is written over by the handle's spaces
+    {"line feed", 10, "     #2     Bell"},  // the rest of the line is four rows lower
+    {"carriage return", 13, "                  222000"},  // the number is written over
+};
+
+TEST(SifterScreenTest, CheckMarkLandsOnTheConfirmedUserWhateverItsHandleHolds) {
+  for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{40, 120}}) {
+    for (const ControlCase& c : kControlCases) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(size.columns) + " x " +
+                   std::to_string(size.rows));
+      e2e::Sandbox box;
+      WriteControlByteHandleBbs(box, c.control);
+      PtyChild child(size.rows, size.columns);
+      StartSifterIn(child, box, {"/PROMPT"});
+      ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 7; })) << child.Dump();
+      EXPECT_TRUE(StartsWith(child.term.RowText(6), "     #1     First")) << child.Dump();
+      child.Type("n");
+      ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child, 7) > 0; })) << child.Dump();
+      child.Type("y");
+      ASSERT_TRUE(child.WaitFor([&] {
+        int row = WaitingQuestionRow(child, 6);
+        return row > 0 && child.term.RowText(row - 1).find("333000") != std::string::npos;
+      })) << child.Dump();
+
+      EXPECT_EQ(MarkedRows(child), std::vector<int>{7}) << child.Dump();
+      EXPECT_TRUE(StartsWith(child.term.RowText(7), "√" + c.shownOnItsFirstRow.substr(1)))
+          << child.Dump();
+      EXPECT_EQ(child.term.Cell(1, 7).foreground, 14);  // the yellow mark
+      EXPECT_TRUE(StartsWith(child.term.RowText(6), "     #1     First")) << child.Dump();
+      if (c.control == 7) {
+        EXPECT_EQ(child.term.bells, 4);
+      }
+      child.Type("n");
+      EXPECT_EQ(child.Wait(), 0) << child.Dump();
+      EXPECT_TRUE(e2e::SameTree(box.TreeWithoutLog(), box.TreeAfterPass({2})));
+      EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {2}));
+      // A terminal of 80 columns gets no erasing beyond the screen.
+      EXPECT_EQ(child.raw.find("\x1b[K") != std::string::npos, size.columns > 80);
+    }
+  }
+}
+
+// The same on a terminal of 80 x 24, too small for the screen: in the line
+// form the confirmed user's line comes again with its mark, and only it.
+TEST(SifterScreenTest, LineFormMarksTheConfirmedUserWhateverItsHandleHolds) {
+  for (const ControlCase& c : kControlCases) {
+    SCOPED_TRACE(c.name);
+    e2e::Sandbox box;
+    WriteControlByteHandleBbs(box, c.control);
+    PtyChild child(24, 80);
+    StartSifterIn(child, box, {"/PROMPT"});
+    for (int question = 1; question <= 3; ++question) {
+      ASSERT_TRUE(child.WaitFor([&] {
+        return CountOnScreen(child, "Delete this user?") == question;
+      })) << child.Dump();
+      child.Type(question == 2 ? "y" : "n");
+    }
+    EXPECT_EQ(child.Wait(), 0) << child.Dump();
+    std::vector<int> marked = MarkedRows(child);
+    ASSERT_EQ(marked.size(), 1u) << child.Dump();
+    EXPECT_TRUE(StartsWith(child.term.RowText(marked[0]), "√" + c.shownOnItsFirstRow.substr(1)))
+        << child.Dump();
+    EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {2}));
+  }
+}
+
+// xterm's modified function keys reach the prompt as the PC's extended keys:
+// Shift+F6 is 0 and 89 ("Y"), Alt+F7 is 0 and 110 ("n").
+TEST(SifterScreenTest, ModifiedFunctionKeysAnswerByTheirPcScanCodes) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(2, 78);
+  for (testsupport::FixtureUser& user : box.bbs.users) e2e::MakeCandidate(user);
+  box.Write();
+  PtyChild child(25, 80);
+  StartSifterIn(child, box, {"/PROMPT"});
+  ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 7; })) << child.Dump();
+  child.Type("\x1b[17;2~");  // Shift+F6
+  ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 8; })) << child.Dump();
+  EXPECT_EQ(MarkedRows(child), std::vector<int>{6});
+  child.Type("\x1b[18;3~");  // Alt+F7
+  EXPECT_EQ(child.Wait(), 0) << child.Dump();
+  EXPECT_TRUE(e2e::SameTree(box.TreeWithoutLog(), box.TreeAfterPass({1})));
+  EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {1}));
+}
+
+// A terminal 120 x 40 full of earlier output: every row the 80 x 25 screen
+// covers shows only the program's text across the whole width, while the
+// list window scrolls and after the closing screen.
+TEST(SifterScreenTest, WideTerminalShowsNothingBesideTheScreen) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(24, 79);
+  for (testsupport::FixtureUser& user : box.bbs.users) e2e::MakeCandidate(user);
+  box.Write();
+  PtyChild child(40, 120);
+  for (int line = 0; line < 45; ++line)
+    child.term.Feed(std::string(119, 'o') + std::to_string(line % 10) + "\r\n");
+  child.term.Feed("$ sifter /PROMPT\r\n");
+  // Each of the screen's rows that shows something from column 81 on.
+  auto besideTheScreen = [&] {
+    std::string rows;
+    for (int row = 1; row <= 25; ++row) {
+      std::string text = child.term.RowText(row);
+      if (ScreenRowText(child, row) != text) rows += std::to_string(row) + ": " + text + "\n";
+    }
+    return rows;
+  };
+  StartSifterIn(child, box, {"/PROMPT"});
+  ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 7; })) << child.Dump();
+  EXPECT_EQ(besideTheScreen(), "") << child.Dump();
+
+  // Twenty-two answers on, the list window has scrolled under the header.
+  child.Type(std::string(22, 'y'));
+  ASSERT_TRUE(child.WaitFor([&] {
+    int row = WaitingQuestionRow(child, 5);
+    return row > 0 && child.term.RowText(row - 1).find("#23 ") != std::string::npos;
+  })) << child.Dump();
+  EXPECT_TRUE(StartsWith(child.term.RowText(6), "√    #"));
+  EXPECT_EQ(child.term.RowText(6).find("#1 "), std::string::npos) << "scrolled away";
+  EXPECT_EQ(besideTheScreen(), "") << child.Dump();
+
+  child.Type("yy");
+  EXPECT_EQ(child.Wait(), 0) << child.Dump();
+  EXPECT_EQ(child.term.RowText(1), "Sifter is maintained by the Sifter developers.");
+  EXPECT_EQ(child.term.RowText(2), "      Thank you for using Sifter.");
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(child.term.RowText(row), "") << row;
+  EXPECT_EQ(besideTheScreen(), "") << child.Dump();
+  EXPECT_EQ(child.term.Cell(100, 10).background, -1) << "beside the screen: the terminal's colours";
+  child.ExpectModeRestored();
+}
+
+// A terminal narrower than the question's 43 columns gets the line form:
+// the question is shown before the key is read and once only, its answer
+// after it.
+TEST(SifterScreenTest, NarrowTerminalShowsEachQuestionOnce) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(2, 80);
+  for (testsupport::FixtureUser& user : box.bbs.users) e2e::MakeCandidate(user);
+  box.Write();
+  for (int columns : {40, 30}) {
+    SCOPED_TRACE(columns);
+    PtyChild child(25, columns);
+    StartSifterIn(child, box, {"/PROMPT"});
+    ASSERT_TRUE(child.WaitFor([&] { return CountOnScreen(child, "Delete this user?") == 1; }))
+        << child.Dump();
+    child.Type("n");
+    ASSERT_TRUE(child.WaitFor([&] { return CountOnScreen(child, "Delete this user?") >= 2; }))
+        << child.Dump();
+    child.Type("n");
+    EXPECT_EQ(child.Wait(), 0) << child.Dump();
+    EXPECT_EQ(CountOnScreen(child, "Delete this user?"), 2) << child.Dump();
+    EXPECT_EQ(CountOnScreen(child, "): No"), 2) << child.Dump();
+  }
+}
+
+// sifter /PROMPT | tee list.txt: the question reaches the pipe before the
+// program waits for its answer, and once only.
+TEST(SifterScreenTest, QuestionReachesAPipeBeforeTheKeyIsRead) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(3, 81);
+  e2e::MakeCandidate(box.bbs.users[1]);
+  box.Write();
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    if (chdir(box.CurrentDir().c_str()) != 0) _exit(90);
+    for (const auto& [name, value] : box.environment) setenv(name.c_str(), value.c_str(), 1);
+    testsupport::ExecProgram(SIFTER_PROGRAM, {"/PROMPT"});
+    _exit(91);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  std::string out;
+  auto readFor = [&](std::chrono::milliseconds patience, const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fromChild[0], POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+      if (n <= 0) return false;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return done();
+  };
+  const std::string before = testsupport::TitleScreen() + testsupport::HeaderScreen() +
+                             testsupport::CandidateScreen(box.bbs, 2) + kQuestion + " ";
+  bool asked = readFor(kPatience, [&] { return out.size() >= before.size(); });
+  EXPECT_TRUE(asked) << out;
+  EXPECT_EQ(out, before) << "no key was sent yet";
+  ASSERT_EQ(write(toChild[1], "y", 1), 1);
+  close(toChild[1]);
+  readFor(kPatience, [] { return false; });  // to the end of the output
+  close(fromChild[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string line = testsupport::CandidateScreen(box.bbs, 2);
+  EXPECT_EQ(out, before + "Yes\n" + "√" + line.substr(1) + testsupport::ClosingScreen());
+}
+
+// Every line of the line form is the row's text up to the furthest column
+// written: a line of exactly 80 columns whose last is a space keeps it, and
+// its re-written line with the check mark is the same line.
+TEST(SifterScreenTest, EightyColumnLineKeepsItsSpaceInTheLineForm) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(1, 82);
+  testsupport::FixtureUser& user = box.bbs.users[0];
+  user.securityLevel = -32768;  // six columns
+  user.postCount = INT_MAX;     // 2147483647.00 posts a call
+  user.callCount = 1;
+  user.uploadK = INT_MIN;  // -2147483648.00, with nothing downloaded
+  user.downloadK = 0;
+  user.flags = "";
+  box.Write();
+  std::string line = testsupport::UserLineText(1, user);
+  ASSERT_EQ(line.size(), 80u);
+  ASSERT_EQ(line.back(), ' ');
+
+  testsupport::RunResult run = box.Run({"/MINSEC=-32768", "/PROMPT"}, "y");
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  // The line wraps; its line end then leaves an empty row, and the check
+  // mark goes on its first row.
+  EXPECT_EQ(run.out, testsupport::TitleScreen() + testsupport::HeaderScreen() + line + "\n" + "\n" +
+                         kQuestion + " Yes\n" + "√" + line.substr(1) + "\n" +
+                         testsupport::ClosingScreen());
+  EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {1}));
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 // the suite stays quick; the full count is run by hand).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -122,7 +123,16 @@ TEST(UndoRoundTripTest, SifterThenUndoGivesEveryFileBack) {
       // puts it back.
       RunResult sifter = box.Run(options.args, answers);
       if (sifter.exitCode != 0) ++stopped;
-      EXPECT_EQ(sifter.err, "");
+      // Standard error holds nothing but the hint of the stop at the index;
+      // the journal has nothing to complain of.
+      if (sifter.exitCode == 2) {
+        EXPECT_EQ(
+            sifter.err.rfind("sifter: " + box.bbs.dataDir + "\\USERFILE.IDX, on the host ", 0), 0u)
+            << sifter.err;
+        EXPECT_EQ(std::count(sifter.err.begin(), sifter.err.end(), '\n'), 1) << sifter.err;
+      } else {
+        EXPECT_EQ(sifter.err, "");
+      }
       std::vector<std::string> journals = box.JournalRuns();
       ASSERT_EQ(journals.size(), 1u);
       // A new log gets the name as sifter writes it.

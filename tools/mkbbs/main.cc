@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_help.h"
 #include "platform/clock.h"
 #include "tools/mkbbs/synthetic_bbs.h"
 
@@ -26,7 +27,8 @@ constexpr const char* kUsage =
     "drive C: of a DOSBox install. Defaults: 60 users, 200 messages, 50 one-liners,\n"
     "3 voting topics, seed 1, dates counted back from today.\n"
     "--flagged N gives N users, spread evenly, the flag character '!', so that\n"
-    "sifter /FLAG=! selects exactly those N (for benchmarks).\n";
+    "sifter /FLAG=! selects exactly those N (for benchmarks).\n"
+    "sifter-mkbbs --help, -h or /? shows this text, --version the version.\n";
 
 struct Arguments {
   std::string folder;
@@ -139,7 +141,11 @@ void PrepareFolder(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Arguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // --help, -h, /? or --version alone: answered as every program of the
+  // project answers them. (-h and --help also count among other words.)
+  if (app::AnswerHelpRequest(args, {"sifter-mkbbs", kUsage})) return 0;
+  const Arguments arguments = ParseArguments(args);
   try {
     const auto bbs = mkbbs::MakeSyntheticBbs(arguments.options);
     PrepareFolder(arguments.folder);

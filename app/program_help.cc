@@ -1,0 +1,86 @@
+#include "app/program_help.h"
+
+#include "app/options.h"
+#include "platform/host.h"
+
+#ifndef SIFTER_VERSION
+#error "SIFTER_VERSION must name the project's version"
+#endif
+
+namespace app {
+
+bool IsHelpWord(const std::string& word) {
+  return word == "--help" || word == "-h" || word == "/?" || word == "--version";
+}
+
+HelpRequest HelpRequestOf(const std::vector<std::string>& args) {
+  std::vector<std::string> words = CommandLineWords(args);
+  if (words.size() != 1 || !IsHelpWord(words[0])) return HelpRequest::kNone;
+  return words[0] == "--version" ? HelpRequest::kVersion : HelpRequest::kUsage;
+}
+
+std::string VersionText(const std::string& name) { return name + " " SIFTER_VERSION "\n"; }
+
+bool AnswerHelpRequest(const std::vector<std::string>& args, const ProgramHelp& program) {
+  switch (HelpRequestOf(args)) {
+    case HelpRequest::kNone:
+      return false;
+    case HelpRequest::kUsage:
+      platform::WriteHostOutput(program.usage);
+      return true;
+    case HelpRequest::kVersion:
+      platform::WriteHostOutput(VersionText(program.name));
+      return true;
+  }
+  return false;
+}
+
+const ProgramHelp& SifterHelp() {
+  static const ProgramHelp help{
+      "sifter",
+      "Usage: sifter [OPTION]...\n"
+      "Selects the users of a VBBS bulletin board's user file by the criteria given,\n"
+      "lists them, and purges them in place. A purge can't be undone.\n"
+      "Run it from the BBS's \\VBBS folder, with its DOS drive mapped, for example:\n"
+      "  cd ~/dosbox/c/VBBS && SIFTER_DRIVE_C=~/dosbox/c sifter /NOTCALLED=730 /PROMPT\n"
+      "\n"
+      "Options (any letter case, no spaces around the =):\n"
+      "  /PROMPT          ask \"Delete this user?\" before each purge\n"
+      "  /MINSEC=level    lowest security level considered (default 1)\n"
+      "  /MAXSEC=level    highest security level considered (default 254)\n"
+      "  /NOTCALLED=days  users whose last call was at least days ago\n"
+      "  /ULK=kilobytes   users who uploaded at most kilobytes\n"
+      "  /DLK=kilobytes   users who downloaded at least kilobytes\n"
+      "  /PCR=ratio       users with calls and at most ratio posts per call\n"
+      "  /UDR=ratio       users whose upload/download ratio is at most ratio\n"
+      "  /FLAG=letters    users with any one of these flag letters\n"
+      "A user in the security range is selected when any one criterion matches.\n"
+      "Any other word is ignored. Without /PROMPT every selected user is purged\n"
+      "unasked: preview first, with sifter-preview and the same options.\n"
+      "\n"
+      "sifter --help, -h or /? shows this text, sifter --version the version; alone\n"
+      "on the command line, that is: anywhere else they are ignored words.\n"
+      "More in man sifter.\n"};
+  return help;
+}
+
+const ProgramHelp& PreviewHelp() {
+  static const ProgramHelp help{
+      "sifter-preview",
+      "Usage: sifter-preview [OPTION]...\n"
+      "Lists the users that sifter would purge with the same options, and changes\n"
+      "nothing: every file is opened for reading only, no log is written, nothing is\n"
+      "deleted and nobody is asked. Below the list it warns about every word sifter\n"
+      "would ignore, names every file that would stop sifter, and shows the command\n"
+      "that purges the listed users. It ends with the exit code sifter would end\n"
+      "with, so that\n"
+      "  sifter-preview OPTIONS && sifter OPTIONS\n"
+      "runs sifter only when no file would stop it.\n"
+      "\n"
+      "The options are sifter's (sifter --help). sifter-preview --help, -h or /?\n"
+      "shows this text, sifter-preview --version the version; alone on the command\n"
+      "line, that is. More in man sifter-preview.\n"};
+  return help;
+}
+
+}  // namespace app

@@ -1,0 +1,42 @@
+// The words that ask a program about itself instead of running it: --help,
+// -h and /? for its usage, --version for its version. They count only as the
+// whole command line, so that "sifter --help" shows the usage and opens no
+// file; anywhere else a word is what the program makes of it (for sifter and
+// sifter-preview an ignored word). Each program of the project (sifter,
+// sifter-preview, sifter-mkbbs and those to come) answers them this way.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct ProgramHelp {
+  std::string name;   // "sifter"
+  std::string usage;  // every line ended by "\n"
+};
+
+enum class HelpRequest { kNone, kUsage, kVersion };
+
+// Whether word is one of the four.
+bool IsHelpWord(const std::string& word);
+
+// What the command line asks for: a help word as its only word, the words
+// split as sifter splits them (CommandLineWords, app/options.h), so that
+// spaces around it change nothing.
+HelpRequest HelpRequestOf(const std::vector<std::string>& args);
+
+// "sifter 1.0.2\n": the name and the project's version.
+std::string VersionText(const std::string& name);
+
+// When the command line is a help request, writes the usage or the version
+// to standard output (no screen is started, no file is looked at) and
+// returns true: the program then ends with exit code 0. Otherwise returns
+// false and writes nothing.
+bool AnswerHelpRequest(const std::vector<std::string>& args, const ProgramHelp& program);
+
+// The usage texts of sifter and sifter-preview.
+const ProgramHelp& SifterHelp();
+const ProgramHelp& PreviewHelp();
+
+}  // namespace app

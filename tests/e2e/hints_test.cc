@@ -1,0 +1,127 @@
+// A stop the host causes says what to do, on standard error, once the
+// screen is done: the DOS path, the host path it became and why the host
+// refused it, or the variable to set for a drive that is not mapped. The
+// designed lines and exit codes on standard output stay as they are.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/sifter_e2e.h"
+
+namespace e2e {
+namespace {
+
+RunResult RunIn(const Sandbox& box, const char* program) {
+  return RunProgram({program, {}, box.CurrentDir(), box.environment, {}, 20});
+}
+
+struct HintCase {
+  const char* name;
+  std::function<void(Sandbox&)> change;
+  int exitCode;
+  std::string stopLine;  // the designed line on standard output
+  std::function<std::string(const Sandbox&)> hints;
+};
+
+const std::string kUnmappedC =
+    "drive C: is not mapped to a host folder; set SIFTER_DRIVE_C to the folder that is drive C:, "
+    "e.g. SIFTER_DRIVE_C=/srv/dosbox/c";
+
+class HintTest : public testing::TestWithParam<HintCase> {};
+
+TEST_P(HintTest, SifterSaysWhatToDo) {
+  const HintCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(3, 93);
+  MakeCandidate(box.bbs.users[0]);
+  box.Write();
+  c.change(box);
+
+  RunResult run = box.Run({});
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+  EXPECT_NE(run.out.find(c.stopLine), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, c.hints(box));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, HintTest,
+    testing::Values(
+        // Started in the BBS's folder without the drive variable: SYSPATHS.CFG
+        // is found in the current folder (on Z:), its C: paths lead nowhere.
+        HintCase{"DriveVariableMissing",
+                 [](Sandbox& box) { box.environment.erase("SIFTER_DRIVE_C"); }, 3,
+                 "Runtime error 003 at 1100:0020.",
+                 [](const Sandbox&) {
+                   return "sifter: C:\\VBBS\\DATA\\SIFTER.LOG: " + kUnmappedC + "\n";
+                 }},
+        HintCase{"DriveVariableWrong",
+                 [](Sandbox& box) {
+                   box.environment["SIFTER_DRIVE_C"] = (box.root() / "dosbox").string();
+                 },
+                 3, "Runtime error 003 at 1100:0020.",
+                 [](const Sandbox& box) {
+                   std::string root = (box.root() / "dosbox").string();
+                   return "sifter: C:\\VBBS\\DATA\\SIFTER.LOG, on the host " + root +
+                          "/VBBS/DATA/SIFTER.LOG: the folder of drive C:, " + root +
+                          " (SIFTER_DRIVE_C), does not exist\n";
+                 }},
+        HintCase{"DataFolderMistyped",
+                 [](Sandbox& box) {
+                   BbsFixture typo = box.bbs;
+                   typo.dataDir = "C:\\VBBS\\DTA";
+                   WriteBytes(box.Host("SYSPATHS.CFG"), FileBytes(typo, "SYSPATHS.CFG"));
+                 },
+                 3, "Runtime error 003 at 1100:0020.",
+                 [](const Sandbox& box) {
+                   std::string vbbs = (DriveCRoot(box.root()) / "VBBS").string();
+                   return "sifter: C:\\VBBS\\DTA\\SIFTER.LOG, on the host " + vbbs +
+                          "/DTA/SIFTER.LOG: the folder " + vbbs + "/DTA does not exist\n";
+                 }},
+        HintCase{"UserFileNowhere", [](Sandbox& box) { fs::remove(box.Host("USERFILE.DAT")); }, 0,
+                 "*** Error: USERFILE Not Found!",
+                 [](const Sandbox& box) {
+                   std::string cwd = box.CurrentDir().string();
+                   std::string data = box.Host("USERFILE.DAT").parent_path().string();
+                   return "sifter: USERFILE.DAT, on the host " + cwd +
+                          "/USERFILE.DAT: there is no such file in " + cwd +
+                          "\nsifter: C:\\VBBS\\DATA\\USERFILE.DAT, on the host " + data +
+                          "/USERFILE.DAT: there is no such file in " + data + "\n";
+                 }},
+        // The folders searched, each once, in order: the current folder,
+        // then every folder of PATH.
+        HintCase{"SystemPathsNowhere",
+                 [](Sandbox& box) {
+                   fs::remove(box.Host("SYSPATHS.CFG"));
+                   box.environment["PATH"] = "/usr/bin:/bin:" + box.root().string();
+                 },
+                 0, "* Fatal Error: SYSPATHS.CFG not found!",
+                 [](const Sandbox& box) {
+                   return "sifter: SYSPATHS.CFG is in none of the folders searched: " +
+                          box.CurrentDir().string() + ", /usr/bin, /bin, " + box.root().string() +
+                          "\n";
+                 }}),
+    [](const testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+
+// The preview gives the same hints for its own stops, as sifter-preview;
+// below its stop it names the one sifter would come to first (the log, in
+// the unmapped drive), and ends with sifter's exit code.
+TEST(HintTest, ThePreviewHintsAtWhatItCantFind) {
+  Sandbox box;
+  box.bbs = MakeBbs(3, 94);
+  box.Write();
+  box.environment.erase("SIFTER_DRIVE_C");
+
+  RunResult run = RunIn(box, SIFTER_PREVIEW_PROGRAM);
+
+  EXPECT_EQ(run.exitCode, 3) << run.out;
+  EXPECT_NE(run.out.find("*** Error: USERFILE Not Found!\n*** Error: sifter stops at its start: "
+                         "Runtime error 003 at 1100:0020.\n"),
+            std::string::npos)
+      << run.out;
+  std::string cwd = box.CurrentDir().string();
+  EXPECT_EQ(run.err, "sifter-preview: USERFILE.DAT, on the host " + cwd +
+                         "/USERFILE.DAT: there is no such file in " + cwd +
+                         "\nsifter-preview: C:\\VBBS\\DATA\\USERFILE.DAT: " + kUnmappedC + "\n");
+}
+
+}  // namespace
+}  // namespace e2e
