@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/program_help.h"
 #include "bbsfiles/runtime_error.h"
 #include "platform/env.h"
 #include "platform/host.h"
@@ -10,10 +11,6 @@
 #include "platform/read_only_env.h"
 #include "purge/journal_format.h"
 #include "purge/restore.h"
-
-#ifndef SIFTER_VERSION
-#error "SIFTER_VERSION must name the project's version"
-#endif
 
 namespace app {
 
@@ -23,21 +20,8 @@ namespace j = purge::journal;
 
 constexpr const char* kSuffix = ".journal";
 
-const char* const kUsage =
-    "Usage: sifter-undo                     list the purge runs in the journal\n"
-    "       sifter-undo RUN [--user N] [--dry-run]\n"
-    "                                       put the run's purge back (--user: one user;\n"
-    "                                       --dry-run: say what it would change)\n"
-    "       sifter-undo --forget RUN        delete the run's journal for good\n"
-    "RUN is a run as the list names it, or \"last\": the newest run started in the\n"
-    "current folder. A byte is put back only where it still holds what sifter wrote;\n"
-    "later changes are kept and reported as conflicts. The journal's folder is\n"
-    "SIFTER_JOURNAL, else $XDG_STATE_HOME/sifter, else ~/.local/state/sifter.\n"
-    "Exit codes: 0 restored; 1 usage or file error; 2 conflicts kept; 4 damaged\n"
-    "journal entries skipped (2 and 4 add up). See sifter-undo(1).\n";
-
 struct Command {
-  enum class Kind { kList, kRestore, kForget, kHelp, kVersion } kind = Kind::kList;
+  enum class Kind { kList, kRestore, kForget } kind = Kind::kList;
   std::string run;
   std::optional<int32_t> user;
   bool dryRun = false;
@@ -62,13 +46,12 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
   std::vector<std::string> runs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h" || arg == "/?") {
-      command.kind = Command::Kind::kHelp;
-      return command;
-    }
-    if (arg == "--version") {
-      command.kind = Command::Kind::kVersion;
-      return command;
+    // Alone on the command line a help word never gets here (undo_main.cc
+    // answers it); among others it does nothing, so that "sifter-undo last
+    // --help" restores nothing.
+    if (IsHelpWord(arg)) {
+      *error = arg + " counts only alone on the command line";
+      return std::nullopt;
     }
     if (arg == "--dry-run" || arg == "-n") {
       command.dryRun = true;
@@ -350,16 +333,8 @@ int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
   std::string error;
   std::optional<Command> command = ParseCommand(args, &error);
   if (!command) {
-    output.err("sifter-undo: " + error + "\n" + kUsage);
+    output.err("sifter-undo: " + error + "\n" + UndoHelp().usage);
     return kUndoFailed;
-  }
-  if (command->kind == Command::Kind::kHelp) {
-    output.out(kUsage);
-    return kUndoDone;
-  }
-  if (command->kind == Command::Kind::kVersion) {
-    output.out(std::string("sifter-undo ") + SIFTER_VERSION + "\n");
-    return kUndoDone;
   }
   if (store == nullptr) {
     output.err("sifter-undo: the journal is turned off (SIFTER_JOURNAL=off)\n");

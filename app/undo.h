@@ -5,7 +5,11 @@
 //   sifter-undo RUN [--user N] [--dry-run]
 //                                    restores the run (or one user of it)
 //   sifter-undo --forget RUN         deletes the run's journal
-//   sifter-undo --help | --version
+//   sifter-undo --help | -h | /? | --version
+//
+// The help words, alone on the command line, are answered before RunUndo
+// (app::AnswerHelpRequest with UndoHelp(), app/program_help.h); among other
+// words RunUndo takes one for a usage error.
 //
 // RUN is a run as the list names it, or "last": the newest run that was
 // started in the current folder or took its SYSPATHS.CFG from there.

@@ -134,7 +134,12 @@ TEST(UndoTest, HelpVersionAndUsageErrors) {
   box.Write();
   const UsageCase cases[] = {
       {{"--help"}, 0, "Usage: sifter-undo "},
+      {{"-h"}, 0, "Usage: sifter-undo "},
+      {{"/?"}, 0, "Usage: sifter-undo "},
       {{"--version"}, 0, "sifter-undo "},
+      // Among other words a help word restores nothing.
+      {{"last", "--help"}, 1, "sifter-undo: --help counts only alone on the command line\nUsage: "},
+      {{"/?", "--dry-run"}, 1, "/? counts only alone"},
       {{"--bogus"}, 1, "sifter-undo: unknown option --bogus\nUsage: "},
       {{"a", "b"}, 1, "one run at a time"},
       {{"--forget"}, 1, "which run?"},
