@@ -59,6 +59,14 @@ class JournalStore {
   virtual JournalStatus Read(const std::string& name, std::string* bytes) = 0;
   // Deletes a journal file for good.
   virtual JournalStatus Remove(const std::string& name) = 0;
+
+  // What Create would give now, found out without making a folder or
+  // creating a file, so that sifter-preview can foresee the stop: where the
+  // folder is, its checks and whether it takes a new file; where it is not,
+  // whether the folders above it would take the new ones. The failure has
+  // the error number and the path Create's would have. A failure the host
+  // shows only when it is tried (a full disk) is not foreseen.
+  virtual JournalStatus Probe() = 0;
 };
 
 // The host's store, as the environment chooses its folder when first

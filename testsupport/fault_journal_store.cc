@@ -62,4 +62,12 @@ platform::JournalStatus FaultJournalStore::Remove(const std::string& name) {
   return wrapped_.Remove(name);
 }
 
+platform::JournalStatus FaultJournalStore::Probe() {
+  int k = ++counts_[JournalCall::kProbe];
+  for (const Plan& plan : plans_) {
+    if (plan.kind == JournalCall::kProbe && plan.k == k) return plan.status;
+  }
+  return wrapped_.Probe();
+}
+
 }  // namespace testsupport

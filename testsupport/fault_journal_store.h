@@ -7,6 +7,9 @@
 // file and then reports status. TearAppend(k, bytes) hands only the first
 // bytes of the k-th Append to the wrapped store and then fails it with
 // disk full (101), as a disk that fills up in the middle of a write does.
+// A probe makes nothing: it is counted only as JournalCall::kProbe (not in
+// kAny), so a run's count of calls is the same whether or not it looked
+// ahead; FailCall(kProbe, k, status) makes the k-th probe answer status.
 #pragma once
 
 #include <map>
@@ -17,7 +20,7 @@
 
 namespace testsupport {
 
-enum class JournalCall { kAny, kCreate, kAppend, kClose, kList, kRead, kRemove };
+enum class JournalCall { kAny, kCreate, kAppend, kClose, kList, kRead, kRemove, kProbe };
 
 class FaultJournalStore : public platform::JournalStore {
  public:
@@ -36,6 +39,7 @@ class FaultJournalStore : public platform::JournalStore {
   platform::JournalStatus List(std::vector<std::string>* names) override;
   platform::JournalStatus Read(const std::string& name, std::string* bytes) override;
   platform::JournalStatus Remove(const std::string& name) override;
+  platform::JournalStatus Probe() override;
 
  private:
   struct Plan {

@@ -23,6 +23,8 @@ class MemoryJournalStore : public platform::JournalStore {
   platform::JournalStatus List(std::vector<std::string>* names) override;
   platform::JournalStatus Read(const std::string& name, std::string* bytes) override;
   platform::JournalStatus Remove(const std::string& name) override;
+  // Memory takes any journal.
+  platform::JournalStatus Probe() override { return {}; }
 
   // Every file, by name.
   std::map<std::string, std::string>& files() { return files_; }

@@ -307,6 +307,46 @@ JournalStatus PosixJournalStore::Remove(const std::string& name) {
   return status;
 }
 
+JournalStatus PosixJournalStore::Probe() {
+  if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
+  struct stat info = {};
+  if (lstat(folder_.c_str(), &info) == 0) {
+    int folder = -1;
+    if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+    int taken = faccessat(folder, ".", W_OK | X_OK, AT_EACCESS);
+    int error = errno;
+    close(folder);
+    return taken == 0 ? JournalStatus{} : HostFailure(error, folder_);
+  }
+  // As MakeFolders goes: down from the root to the first folder missing,
+  // which mkdir would make in the one above it.
+  std::string above = "/";
+  size_t at = 0;
+  while (at < folder_.size()) {
+    size_t slash = folder_.find('/', at + 1);
+    if (slash == std::string::npos) slash = folder_.size();
+    std::string path = folder_.substr(0, slash);
+    at = slash;
+    if (path == "/" || path.empty()) continue;
+    if (stat(path.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) {
+        // mkdir of the next one fails so; the folder itself is refused as
+        // OpenFolder refuses it.
+        if (slash == folder_.size()) return Refusal(folder_, "the journal folder is not a folder");
+        return HostFailure(ENOTDIR, folder_.substr(0, folder_.find('/', slash + 1)));
+      }
+      above = path;
+      continue;
+    }
+    if (errno != ENOENT) return HostFailure(errno, path);
+    if (faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return HostFailure(errno, path);
+    }
+    return {};
+  }
+  return {};
+}
+
 JournalStore* HostJournalStore() {
   static std::unique_ptr<PosixJournalStore> store = [] {
     const char* home = std::getenv("HOME");

@@ -29,6 +29,10 @@ class PosixJournalStore : public JournalStore {
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;
   JournalStatus Remove(const std::string& name) override;
+  // stat and faccessat (the effective ids) on the folder, or on the folders
+  // above it down to the first one missing; nothing is made or opened but
+  // an existing folder, with the checks of every call.
+  JournalStatus Probe() override;
 
  private:
   // Opens the folder, made first (with its parents) when make is set, and

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,89 @@ TEST_F(StoreTest, HostFailuresKeepTheirNumberAndTheirWords) {
   EXPECT_EQ(status.reason, "File too large");
   EXPECT_EQ(status.path, (tmp.path / "other" / name).string());
   EXPECT_TRUE(other.Close(handle).ok());
+}
+
+// Every entry below root with its mode, links not followed.
+std::map<std::string, unsigned> EntriesBelow(const fs::path& root) {
+  std::map<std::string, unsigned> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    entries[entry.path().string()] = ModeOf(entry.path());
+  }
+  return entries;
+}
+
+struct ProbeCase {
+  const char* name;
+  std::function<void(const fs::path& folder)> prepare;  // folder is tmp/state/sifter
+};
+
+// The probe answers as Create then does (error, reason and, where Create
+// names the folder or a folder above it, the path), and makes nothing.
+TEST(PosixJournalStoreProbeTest, ForeseesWhatCreateGivesAndMakesNothing) {
+  const ProbeCase cases[] = {
+      {"NothingThere", [](const fs::path&) {}},
+      {"APrivateFolder",
+       [](const fs::path& folder) {
+         fs::create_directories(folder);
+         chmod(folder.c_str(), 0700);
+       }},
+      {"WritableByOthers",
+       [](const fs::path& folder) {
+         fs::create_directories(folder);
+         chmod(folder.c_str(), 0770);
+       }},
+      {"ASymbolicLink",
+       [](const fs::path& folder) {
+         fs::create_directories(folder.parent_path() / "elsewhere");
+         fs::create_directory_symlink(folder.parent_path() / "elsewhere", folder);
+       }},
+      {"AFileAbove",
+       [](const fs::path& folder) { std::ofstream(folder.parent_path()) << "a file"; }},
+      {"AFileInItsPlace",
+       [](const fs::path& folder) {
+         fs::create_directories(folder.parent_path());
+         std::ofstream(folder) << "a file";
+       }},
+      {"AFolderAboveWithoutWriteBit",
+       [](const fs::path& folder) {
+         fs::create_directories(folder.parent_path());
+         chmod(folder.parent_path().c_str(), 0500);
+       }},
+      {"AFolderWithoutWriteBit",
+       [](const fs::path& folder) {
+         fs::create_directories(folder);
+         chmod(folder.c_str(), 0500);
+       }},
+  };
+  int refused = 0;
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir tmp;
+    fs::path folder = tmp.path / "state" / "sifter";
+    c.prepare(folder);
+    PosixJournalStore store(folder.string());
+    auto before = EntriesBelow(tmp.path);
+    JournalStatus probe = store.Probe();
+    EXPECT_EQ(EntriesBelow(tmp.path), before);
+
+    std::string name;
+    JournalHandle handle = -1;
+    JournalStatus created = store.Create("run", &name, &handle);
+    if (created.ok()) store.Close(handle);
+    EXPECT_EQ(probe.error, created.error);
+    EXPECT_EQ(probe.reason, created.reason);
+    if (!created.ok() && !created.path.ends_with(".journal")) {
+      EXPECT_EQ(probe.path, created.path);
+    }
+    refused += created.ok() ? 0 : 1;
+    chmod(folder.parent_path().c_str(), 0700);  // so that the folder can go
+  }
+  // Root may write without the write bits; the others are refused anyway.
+  EXPECT_GE(refused, 4);
+
+  PosixJournalStore nowhere("", "no home folder to keep the journal in (set SIFTER_JOURNAL)");
+  EXPECT_EQ(nowhere.Probe().error, 3);
+  EXPECT_EQ(nowhere.Probe().reason, "no home folder to keep the journal in (set SIFTER_JOURNAL)");
 }
 
 TEST(PosixJournalStoreTest, AStoreWithoutAPlaceFailsEveryCallWithItsReason) {

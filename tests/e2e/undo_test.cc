@@ -160,6 +160,21 @@ TEST(UndoTest, HelpVersionAndUsageErrors) {
   EXPECT_NE(off.err.find("turned off"), std::string::npos);
 }
 
+// A journal folder that is not there yet is no stop: the preview leaves it
+// to sifter to make.
+TEST(UndoTest, ThePreviewMakesNoJournalFolder) {
+  Sandbox box;
+  box.bbs = SmallBbs(7);
+  box.Write();
+  RunResult preview =
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+  EXPECT_EQ(preview.exitCode, 0) << preview.out;
+  EXPECT_NE(preview.out.find("To purge them:"), std::string::npos) << preview.out;
+  EXPECT_FALSE(fs::exists(box.JournalFolder()));
+  EXPECT_EQ(box.Run({}).exitCode, 0);
+  EXPECT_EQ(box.JournalRuns().size(), 1u);
+}
+
 TEST(UndoTest, TheJournalTurnedOffIsTheDesignedRunAlone) {
   Sandbox box;
   box.bbs = SmallBbs(5);
@@ -211,7 +226,20 @@ TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
     box.environment["SIFTER_JOURNAL"] = folder.string();
     c.spoil(std::string(c.name) == "FileInThePath" ? folder.parent_path() : folder);
     auto before = ReadTree(box.root());
+    // The preview foresees the stop, with the same number, and makes nothing.
+    RunResult preview =
+        RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+    std::string shown = preview.out;
+    for (size_t at; (at = shown.find("\n    ")) != std::string::npos;) shown.replace(at, 5, " ");
+    EXPECT_NE(
+        shown.find("*** Error: sifter stops at its start: " + std::string(c.stop) +
+                   " it can't create its journal in " + folder.string() + ": " + c.reason + "\n"),
+        std::string::npos)
+        << preview.out;
+    EXPECT_EQ(preview.exitCode, std::stoi(std::string(c.stop).substr(14, 3)));
+    EXPECT_EQ(ReadTree(box.root()), before);
     RunResult run = box.Run({});
+    EXPECT_EQ(run.exitCode, preview.exitCode);
     EXPECT_EQ(run.out, std::string(c.stop) + "\r\n");
     EXPECT_EQ(run.err,
               "sifter: can't create the journal in " + folder.string() + ": " + c.reason + "\n");
