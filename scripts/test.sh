@@ -9,7 +9,8 @@
 #      (tools/crosscheck/compare.sh);
 #   3. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
-#   5. one run of sifter on a demo BBS under valgrind memcheck.
+#   5. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
+#      memcheck.
 # Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,13 +84,17 @@ for source in fuzz/*_fuzz.cc; do
   rm -rf "$corpus" "$log"
 done
 
-step "sifter on a demo BBS under valgrind memcheck"
+step "sifter on a demo BBS, then sifter-undo, under valgrind memcheck"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 build/sifter-mkbbs "$scratch/c" >/dev/null
 (cd "$scratch/c/VBBS" && printf 'ynynyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\r' |
-  SIFTER_DRIVE_C="$scratch/c" valgrind --quiet --error-exitcode=99 --leak-check=full \
+  SIFTER_DRIVE_C="$scratch/c" SIFTER_JOURNAL="$scratch/journal" \
+    valgrind --quiet --error-exitcode=99 --leak-check=full \
     "$root/build/sifter" /NOTCALLED=730 /PROMPT >/dev/null)
+# ... and sifter-undo putting that run back from its journal.
+(cd "$scratch/c/VBBS" && SIFTER_JOURNAL="$scratch/journal" \
+  valgrind --quiet --error-exitcode=99 --leak-check=full "$root/build/sifter-undo" last >/dev/null)
 echo "valgrind: no errors"
 echo
 echo "All test steps passed in $SECONDS s."

@@ -68,6 +68,11 @@ std::string MemoryEnv::Key(const std::string& dosPath) const {
     if (drive == drive_) AddComponents(currentDirectory_, parts);
   }
   AddComponents(path, parts);
+  // Z:\MEMORY\<drive>\... is the memory's host form of <drive>:\...
+  if (drive == 'Z' && parts.size() >= 2 && parts[0] == "MEMORY" && parts[1].size() == 1) {
+    drive = parts[1][0];
+    parts.erase(parts.begin(), parts.begin() + 2);
+  }
   return Join(drive, parts);
 }
 
@@ -199,6 +204,26 @@ int MemoryEnv::Delete(const std::string& dosPath) {
   std::string key = Key(dosPath);
   if (directories_.count(key) != 0 || readOnly_.count(key) != 0) return kAccessDenied;
   if (files_.erase(key) == 0) return ParentError(key) != 0 ? kPathNotFound : kFileNotFound;
+  return 0;
+}
+
+int MemoryEnv::Truncate(platform::FileHandle handle, int32_t size) {
+  Open* open = Find(handle);
+  if (open == nullptr) return kInvalidHandle;
+  if (open->readOnly) return kAccessDenied;
+  files_[open->key].resize(static_cast<uint32_t>(size), '\0');
+  return 0;
+}
+
+int MemoryEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
+  std::string key = Key(dosPath);
+  if (int error = ParentError(key)) {
+    if (directories_.count(key) == 0) return error;
+  }
+  std::string host = "/memory/";
+  host += key[0];
+  for (size_t i = 2; i < key.size(); ++i) host += key[i] == '\\' ? '/' : key[i];
+  *hostPath = host;
   return 0;
 }
 
