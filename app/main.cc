@@ -6,6 +6,7 @@
 #include "app/program_help.h"
 #include "app/run.h"
 #include "platform/hints.h"
+#include "platform/journal_store.h"
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
   if (app::AnswerHelpRequest(args, app::SifterHelp())) return 0;
   platform::SetHintSource("sifter");
   platform::ScreenStart();
-  int code = app::RunSifter(args);
+  // The journal's folder as SIFTER_JOURNAL, XDG_STATE_HOME and HOME say.
+  int code = app::RunSifter(args, platform::HostJournalStore());
   platform::ScreenFinish();
   return code;
 }

@@ -92,6 +92,7 @@ void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
 std::string WhenItStops(bbsfiles::FileRole role) {
   switch (role) {
     case bbsfiles::FileRole::kSysPaths:
+    case bbsfiles::FileRole::kJournal:
     case bbsfiles::FileRole::kLog:
       return "at its start";
     case bbsfiles::FileRole::kUserFile:
@@ -108,7 +109,12 @@ void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
     const ForeseenStop& stop = stops[i];
     WriteFlagged("Error", "sifter stops " + WhenItStops(stop.role) + ": " + stop.Line());
     platform::ScreenWrite("    ");
-    WriteWrapped(bbsfiles::FailureText(stop.dosPath, stop.probe, stop.probe.error), 4);
+    // The journal is the host's: it has no DOS name.
+    WriteWrapped(
+        stop.role == bbsfiles::FileRole::kJournal
+            ? "it can't create its journal in " + stop.probe.hostPath + ": " + stop.probe.reason
+            : bbsfiles::FailureText(stop.dosPath, stop.probe, stop.probe.error),
+        4);
   }
   if (stops.size() > kStopsShown) {
     platform::ScreenWrite("    ... and " +
@@ -146,13 +152,28 @@ void Append(std::vector<ForeseenStop>& stops, std::optional<ForeseenStop> stop) 
   if (stop) stops.push_back(*stop);
 }
 
+// The stop of sifter's journal creation (purge::OpenJournal), when the store
+// would refuse it.
+std::optional<ForeseenStop> ForeseeJournal(platform::JournalStore* journal) {
+  if (journal == nullptr) return std::nullopt;
+  platform::JournalStatus status = journal->Probe();
+  if (status.ok()) return std::nullopt;
+  if (status.path.empty()) status.path = journal->Folder();
+  return ForeseenStop{"",
+                      bbsfiles::FileRole::kJournal,
+                      bbsfiles::FileStep::kCreate,
+                      {status.error, status.path, status.reason}};
+}
+
 // sifter's run, as the preview foresees it: *startStops gets what would stop
-// sifter before its title (SYSPATHS.CFG opened for writing too, the log
-// created) as soon as that is known. Returns the exit code.
-int RunPreviewSteps(const std::vector<std::string>& args, std::vector<ForeseenStop>* startStops) {
+// sifter before its title (SYSPATHS.CFG opened for writing too, the journal
+// created, the log created) as soon as that is known. Returns the exit code.
+int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore* journal,
+                    std::vector<ForeseenStop>* startStops) {
   std::string sysPathsFile;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsFile);
   Append(*startStops, bbsfiles::ForeseeOpen(sysPathsFile, bbsfiles::FileRole::kSysPaths));
+  Append(*startStops, ForeseeJournal(journal));
   Append(*startStops, bbsfiles::ForeseeCreate(LogPath(paths), bbsfiles::FileRole::kLog));
   console::ShowTitleOnScreen();
   const purge::PurgeOptions options = ParseOptions(args);
@@ -240,7 +261,7 @@ std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
   return lines;
 }
 
-int RunPreview(const std::vector<std::string>& args) {
+int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal) {
   // Every file operation of the preview goes through a layer that can't
   // change a byte, whatever the steps below ask of it.
   platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
@@ -248,7 +269,7 @@ int RunPreview(const std::vector<std::string>& args) {
   std::vector<ForeseenStop> startStops;
   try {
     ResetRunState();
-    return RunPreviewSteps(args, &startStops);
+    return RunPreviewSteps(args, journal, &startStops);
   } catch (const platform::RunEnded& ended) {
     // A stop of the preview's own (sifter's message, or a run-time error)
     // comes later in sifter's run than a stop at its start: sifter would

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/journal_store.h"
+
 namespace app {
 
 // Runs the preview on the command-line arguments (without the program name)
@@ -15,6 +17,10 @@ namespace app {
 // log is created, nothing is written or deleted and nobody is asked:
 // "/PROMPT" is accepted and has no effect. Like RunSifter it resets the
 // program's state first and needs a started screen.
-int RunPreview(const std::vector<std::string>& args);
+//
+// journal is the store sifter would keep its journal in (nullptr: the
+// journal is off): a store that would refuse the journal is a stop sifter
+// makes at its start, foreseen with the store's Probe, which makes nothing.
+int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal = nullptr);
 
 }  // namespace app

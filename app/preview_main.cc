@@ -6,6 +6,7 @@
 #include "app/preview.h"
 #include "app/program_help.h"
 #include "platform/hints.h"
+#include "platform/journal_store.h"
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
   if (app::AnswerHelpRequest(args, app::PreviewHelp())) return 0;
   platform::SetHintSource("sifter-preview");
   platform::ScreenStart();
-  int code = app::RunPreview(args);
+  // sifter's journal folder, as the same environment chooses it.
+  int code = app::RunPreview(args, platform::HostJournalStore());
   platform::ScreenFinish();
   return code;
 }

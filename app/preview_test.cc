@@ -15,6 +15,8 @@
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/fault_journal_store.h"
+#include "testsupport/memory_journal_store.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
 #include "testsupport/run_stop.h"
@@ -182,9 +184,9 @@ class PreviewRunTest : public ::testing::Test {
     before = testsupport::ReadTree(sandbox.root());
   }
 
-  int Run(const std::vector<std::string>& args) {
+  int Run(const std::vector<std::string>& args, platform::JournalStore* journal = nullptr) {
     return testsupport::RunOnTestScreen(*env, &screen, [&] {
-      int code = RunPreview(args);
+      int code = RunPreview(args, journal);
       envAfterRun = &platform::CurrentEnv();
       return code;
     });
@@ -253,6 +255,48 @@ TEST_F(PreviewRunTest, EachFailedFileOperationStopsWithItsNumber) {
     ++tried;
   }
   EXPECT_GE(tried, 10);
+}
+
+// sifter makes its journal after SYSPATHS.CFG and before the log: a store
+// that would refuse it is a stop at sifter's start, named with the folder
+// and the reason. The store is only asked, never made to create anything.
+TEST_F(PreviewRunTest, AJournalThatWouldBeRefusedIsAStopAtTheStart) {
+  testsupport::MemoryJournalStore memory;
+  testsupport::FaultJournalStore journal(memory);
+  EXPECT_EQ(Run({}, &journal), 0) << screen;
+  EXPECT_NE(screen.find("To purge them:\n"), std::string::npos) << screen;
+  EXPECT_EQ(journal.Count(testsupport::JournalCall::kProbe), 1);
+
+  journal.FailCall(testsupport::JournalCall::kProbe, 2,
+                   {5, "/j/journal", "the journal folder can be written by group or others"});
+  screen.clear();
+  EXPECT_EQ(Run({}, &journal), 5) << screen;
+  const std::string stop =
+      "*** Error: sifter stops at its start: Runtime error 005 at 1900:0020.\n"
+      "    it can't create its journal in /j/journal: the journal folder can be\n"
+      "    written by group or others\n";
+  EXPECT_NE(screen.find("\n2 of 6 users selected.\n" + stop +
+                        "sifter would end with exit code 5: mend this first, then preview "
+                        "again.\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("To purge them:"), std::string::npos);
+  EXPECT_EQ(journal.Count(testsupport::JournalCall::kAny), 0);
+  EXPECT_TRUE(memory.files().empty());
+  EXPECT_EQ(testsupport::ReadTree(sandbox.root()), before);
+
+  // The journal's stop comes after a read-only SYSPATHS.CFG's, before the
+  // log's, as sifter meets them.
+  journal.FailCall(testsupport::JournalCall::kProbe, 3, {3, "/j/journal", "Not a directory"});
+  env = std::make_unique<testsupport::FaultEnv>(platform::CurrentEnv());
+  env->FailOperation(FileOp::kProbe, 1, 5);
+  screen.clear();
+  EXPECT_EQ(Run({}, &journal), 5) << screen;
+  size_t sysPaths = screen.find("Runtime error 005 at 1000:0010.");
+  size_t journalStop = screen.find("Runtime error 003 at 1900:0020.");
+  ASSERT_NE(sysPaths, std::string::npos) << screen;
+  ASSERT_NE(journalStop, std::string::npos) << screen;
+  EXPECT_LT(sysPaths, journalStop);
 }
 
 }  // namespace

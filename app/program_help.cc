@@ -40,7 +40,8 @@ const ProgramHelp& SifterHelp() {
       "sifter",
       "Usage: sifter [OPTION]...\n"
       "Selects the users of a VBBS bulletin board's user file by the criteria given,\n"
-      "lists them, and purges them in place. A purge can't be undone.\n"
+      "lists them, and purges them in place, each purge journaled first so that\n"
+      "sifter-undo can put the run back.\n"
       "Run it from the BBS's \\VBBS folder, with its DOS drive mapped, for example:\n"
       "  cd ~/dosbox/c/VBBS && SIFTER_DRIVE_C=~/dosbox/c sifter /NOTCALLED=730 /PROMPT\n"
       "\n"
@@ -80,6 +81,26 @@ const ProgramHelp& PreviewHelp() {
       "The options are sifter's (sifter --help). sifter-preview --help, -h or /?\n"
       "shows this text, sifter-preview --version the version; alone on the command\n"
       "line, that is. More in man sifter-preview.\n"};
+  return help;
+}
+
+const ProgramHelp& UndoHelp() {
+  static const ProgramHelp help{
+      "sifter-undo",
+      "Usage: sifter-undo                 list the purge runs in the journal\n"
+      "       sifter-undo RUN [--user N] [--dry-run]\n"
+      "                                   put the run back (--user N: that user only;\n"
+      "                                   --dry-run: only say what it would change)\n"
+      "       sifter-undo --forget RUN    delete the run's journal for good\n"
+      "RUN is a run as the list names it, or \"last\": the newest run started in the\n"
+      "current folder. A byte is put back only where it still holds what sifter wrote;\n"
+      "later changes are kept and reported as conflicts. The journal's folder is\n"
+      "SIFTER_JOURNAL, else $XDG_STATE_HOME/sifter, else ~/.local/state/sifter.\n"
+      "Exit codes: 0 restored; 1 usage or file error; 2 conflicts kept; 4 damaged\n"
+      "journal entries skipped (2 and 4 add up).\n"
+      "\n"
+      "sifter-undo --help, -h or /? shows this text, sifter-undo --version the\n"
+      "version; alone on the command line, that is. More in man sifter-undo.\n"};
   return help;
 }
 

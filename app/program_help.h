@@ -35,8 +35,10 @@ std::string VersionText(const std::string& name);
 // false and writes nothing.
 bool AnswerHelpRequest(const std::vector<std::string>& args, const ProgramHelp& program);
 
-// The usage texts of sifter and sifter-preview.
+// The usage texts of sifter, sifter-preview and sifter-undo (whose usage
+// errors show its text too).
 const ProgramHelp& SifterHelp();
 const ProgramHelp& PreviewHelp();
+const ProgramHelp& UndoHelp();
 
 }  // namespace app

@@ -43,7 +43,7 @@ TEST(HelpRequestTest, OnlyAsTheWholeCommandLine) {
 
 // The texts fit the 80 columns of a terminal and name every option.
 TEST(HelpTextTest, FitsTheScreenAndNamesEveryOption) {
-  for (const ProgramHelp* help : {&SifterHelp(), &PreviewHelp()}) {
+  for (const ProgramHelp* help : {&SifterHelp(), &PreviewHelp(), &UndoHelp()}) {
     std::istringstream lines(help->usage);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
     EXPECT_TRUE(help->usage.ends_with("\n"));

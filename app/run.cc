@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "purge/journal.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
 #include "purge/purging_handler.h"
@@ -25,9 +26,14 @@ namespace {
 // hide the folders at its end.
 std::string SystemPathsSearchList() { return ".;" + platform::HostSearchList(); }
 
-void RunSteps(const std::vector<std::string>& args) {
-  const bbsfiles::SystemPaths paths = LoadSystemPaths();
-  bbsfiles::CreateLog(LogPath(paths));
+void RunSteps(const std::vector<std::string>& args, platform::JournalStore* journal) {
+  std::string sysPathsPath;
+  const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsPath);
+  std::string logPath = LogPath(paths);
+  // Before the log is created: creating it replaces the previous one,
+  // which the journal keeps.
+  if (journal != nullptr) purge::OpenJournal(*journal, {args, sysPathsPath, paths, logPath});
+  bbsfiles::CreateLog(logPath);
   console::ShowTitle();
   const purge::PurgeOptions options = ParseOptions(args);
   purge::PurgingHandler purging(paths, options.prompt);
@@ -64,15 +70,17 @@ bbsfiles::SystemPaths LoadSystemPaths(std::string* expandedPath) {
   return paths;
 }
 
-int RunSifter(const std::vector<std::string>& args) {
+int RunSifter(const std::vector<std::string>& args, platform::JournalStore* journal) {
   try {
     ResetRunState();
-    RunSteps(args);
+    RunSteps(args, journal);
+    purge::CloseJournal(std::nullopt);
     return 0;
   } catch (const platform::RunEnded& ended) {
     // The log text still buffered is written out before the stop's code is
     // returned; a failure doing so leaves the stop's own message and code.
     bbsfiles::CloseLogQuietly();
+    purge::CloseJournal(ended);
     return ended.exitCode;
   }
 }

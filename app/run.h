@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bbsfiles/records.h"
+#include "platform/journal_store.h"
 
 namespace app {
 
@@ -13,7 +14,11 @@ namespace app {
 // out and closed, and the code returned. The screen must have been started
 // (platform::ScreenStart or ScreenStartForTesting); RunSifter resets every
 // other piece of program state, so a test can run it many times.
-int RunSifter(const std::vector<std::string>& args);
+//
+// With a journal store, every change the run makes to the BBS is journaled
+// ahead of it (purge/journal.h); without one (the default, and what
+// SIFTER_JOURNAL=off gives) the run is the designed run alone.
+int RunSifter(const std::vector<std::string>& args, platform::JournalStore* journal = nullptr);
 
 // The program's run-wide state as it is at the start of a run: no log open,
 // the colour table filled.

@@ -67,6 +67,38 @@ void CreateLog(const std::string& path) {
 
 bool LogIsOpen() { return theLog.open; }
 
+PreviousLog ReadPreviousLog(const std::string& path) {
+  platform::Env& files = platform::CurrentEnv();
+  std::string name = CutFileName(path);
+  PreviousLog previous;
+  platform::FileHandle handle = -1;
+  int error = files.OpenReadOnly(name, &handle);
+  if (error == platform::kFileNotFound || error == platform::kPathNotFound) return previous;
+  bool isDirectory = false;
+  if (error == platform::kAccessDenied && files.QueryAttributes(name, &isDirectory) == 0 &&
+      isDirectory) {
+    previous.kind = PreviousLog::Kind::kNotAFile;
+    return previous;
+  }
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kOpen);
+  int32_t size = 0;
+  error = files.FileSize(handle, &size);
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kSize);
+  error = files.Seek(handle, 0);
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kSeekForRead);
+  previous.kind = PreviousLog::Kind::kFile;
+  previous.bytes.resize(static_cast<uint32_t>(size));
+  size_t got = 0;
+  error = files.Read(handle, previous.bytes.data(), previous.bytes.size(), &got);
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kRead);
+  // Fewer bytes than the size said, as for a record: the journal would not
+  // hold the whole log.
+  if (got != previous.bytes.size()) RuntimeErrorStop(100, FileRole::kLog, FileStep::kRead);
+  error = files.Close(handle);
+  if (error != 0) RuntimeErrorStop(error, FileRole::kLog, FileStep::kCloseAfterRead);
+  return previous;
+}
+
 void LogWrite(const std::string& text) {
   for (char c : text) {
     if (theLog.used == kBufferSize) FlushOrStop(FileStep::kWrite);

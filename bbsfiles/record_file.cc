@@ -32,20 +32,27 @@ void RecordFile::Open(const std::string& path, int32_t size) {
   }
 }
 
-int32_t RecordFile::RecordCount() {
+int32_t RecordFile::RecordCount() { return ByteSize() / recordSize; }
+
+int32_t RecordFile::ByteSize() {
   int32_t bytes = 0;
   int error = Files().FileSize(handle, &bytes);
   if (error != 0) RuntimeErrorStop(error, role, FileStep::kSize);
-  return bytes / recordSize;
+  return bytes;
 }
 
 void RecordFile::ReadRecord(int32_t index, uint8_t* buffer) {
+  size_t got = ReadRecordUpTo(index, buffer);
+  if (got != static_cast<size_t>(recordSize)) RuntimeErrorStop(100, role, FileStep::kRead);
+}
+
+size_t RecordFile::ReadRecordUpTo(int32_t index, uint8_t* buffer) {
   int error = Files().Seek(handle, RecordPosition(index, recordSize));
   if (error != 0) RuntimeErrorStop(error, role, FileStep::kSeekForRead);
   size_t got = 0;
   error = Files().Read(handle, buffer, static_cast<size_t>(recordSize), &got);
   if (error != 0) RuntimeErrorStop(error, role, FileStep::kRead);
-  if (got != static_cast<size_t>(recordSize)) RuntimeErrorStop(100, role, FileStep::kRead);
+  return got;
 }
 
 void RecordFile::WriteRecord(int32_t index, const uint8_t* buffer) {

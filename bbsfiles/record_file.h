@@ -6,6 +6,7 @@
 // and the failing step (seek, read and write are tested separately).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,8 +30,13 @@ struct RecordFile {
   void Open(const std::string& path, int32_t size);
   // Whole records in the file; a partial last record is not counted.
   int32_t RecordCount();
+  // The file's size in bytes (the step of RecordCount).
+  int32_t ByteSize();
   // Reads record index into buffer (recordSize bytes); a short read is 100.
   void ReadRecord(int32_t index, uint8_t* buffer);
+  // Reads what there is of record index, at most recordSize bytes, and
+  // returns how many came: fewer is no failure. Its steps are ReadRecord's.
+  size_t ReadRecordUpTo(int32_t index, uint8_t* buffer);
   // Writes buffer as record index; a short write is 101. Writing past the
   // end extends the file.
   void WriteRecord(int32_t index, const uint8_t* buffer);

@@ -32,7 +32,8 @@ std::string RuntimeErrorLine(int errorNumber, FileRole role, FileStep step) {
 
 void RuntimeErrorStop(int errorNumber, FileRole role, FileStep step) {
   platform::ScreenWriteRawLine(RuntimeErrorLine(errorNumber, role, step) + "\r\n");
-  platform::EndRun(errorNumber);
+  platform::EndRun({errorNumber, platform::EndCause::kRuntimeError,
+                    static_cast<uint32_t>(role) << 16 | static_cast<uint32_t>(step)});
 }
 
 }  // namespace bbsfiles

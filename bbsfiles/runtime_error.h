@@ -23,6 +23,7 @@ enum class FileRole : uint16_t {
   kVoteData = 0x1600,
   kUserIndex = 0x1700,
   kOptions = 0x1800,  // not a file: the 32-bit float overflow of a ratio option
+  kJournal = 0x1900,  // the run's journal, outside the BBS (purge/journal.h)
 };
 
 // The step of the operation that failed. The log's buffer is written from
@@ -41,6 +42,12 @@ enum class FileStep : uint16_t {
   kStore = 0x00A0,       // storing a value (the float overflow, 205)
   kFlush = 0x00B0,       // the log: writing out its buffer on request
   kCloseFlush = 0x00C0,  // the log: writing out its buffer as it is closed
+  // Closing a file that was opened only to read what it held for the
+  // journal (the log before the run replaces it).
+  kCloseAfterRead = 0x00D0,
+  // The journal: writing an entry, 0x0100 + the entry's type, so that each
+  // kind of entry fails at a location of its own.
+  kJournalEntry = 0x0100,
 };
 
 // The stop's line without its line end: "Runtime error 002 at 1500:0010."

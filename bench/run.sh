@@ -1,7 +1,7 @@
 #!/bin/bash
 # Benchmark of a purge run on a large BBS: the wall time and peak memory of
-# sifter, against what reading the mail files costs and against the same
-# marking done one record at a time. See bench/README.md.
+# sifter, against what reading the mail files costs, the same marking done
+# one record at a time, and the run with its journal. See bench/README.md.
 #
 #   bench/run.sh [--users N] [--messages N] [--oneliners N] [--topics N]
 #                [--selected N] [--runs N] [--seed S] [--build DIR] [--no-build]
@@ -96,12 +96,15 @@ randomize_users() {
     close($f) or die;' "$1" "$seed"
 }
 
-# run_sifter DIR: purges the flagged users of the BBS in DIR, output to a file;
-# sets wall (seconds) and rss (KiB).
+# run_sifter DIR [JOURNAL]: purges the flagged users of the BBS in DIR, output
+# to a file, with the journal in the folder JOURNAL (default: none); sets
+# wall (seconds) and rss (KiB).
 run_sifter() {
   local start
+  local journal=${2:-off}
   start=$(now_ns)
-  (cd "$1/VBBS" && SIFTER_DRIVE_C=.. /usr/bin/time -v -o "$work/time.txt" "$sifter" '/FLAG=!' \
+  (cd "$1/VBBS" && SIFTER_DRIVE_C=.. SIFTER_JOURNAL="$journal" \
+    /usr/bin/time -v -o "$work/time.txt" "$sifter" '/FLAG=!' \
     >"$work/out.txt" </dev/null) || { echo "bench/run.sh: sifter failed" >&2; cat "$work/out.txt" >&2; exit 1; }
   wall=$(seconds_since "$start")
   rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
@@ -158,11 +161,18 @@ cp -a "$work/pristine" "$work/nomail"
 : >"$work/nomail/VBBS/MAIL/ONELINE.DAT"
 
 : >"$work/program" ; : >"$work/rss" ; : >"$work/reads" ; : >"$work/records" ; : >"$work/nomail.t"
+: >"$work/journal.t" ; : >"$work/journal.bytes"
 for run in $(seq "$runs"); do
-  rm -rf "$work/run" "$work/ref" "$work/run-nomail"
+  rm -rf "$work/run" "$work/ref" "$work/run-nomail" "$work/run-journal" "$work/journal"
   cp -a "$work/pristine" "$work/run"
   cp -a "$work/pristine" "$work/ref"
   cp -a "$work/nomail" "$work/run-nomail"
+  cp -a "$work/pristine" "$work/run-journal"
+
+  # The same purge with every change journaled first.
+  run_sifter "$work/run-journal" "$work/journal"
+  echo "$wall" >>"$work/journal.t"
+  cat "$work/journal"/*.journal | wc -c >>"$work/journal.bytes"
 
   run_sifter "$work/run"
   echo "$wall" >>"$work/program"
@@ -193,6 +203,8 @@ peak=$(median <"$work/rss")
 reads=$(median <"$work/reads")
 records=$(median <"$work/records")
 nomail=$(median <"$work/nomail.t")
+journaled=$(median <"$work/journal.t")
+journal_bytes=$(median <"$work/journal.bytes")
 scan=$(awk -v a="$program" -v b="$nomail" 'BEGIN { printf "%.6f\n", a - b }')
 
 echo
@@ -202,9 +214,13 @@ printf '  peak resident memory                 %9d KiB\n' "$peak"
 printf '  read limit (both mail files x %d)  %9.3f s\n' "$selected" "$reads"
 printf '  record-at-a-time reference (mail)    %9.3f s\n' "$records"
 printf '  program without mail (same purges)   %9.3f s\n' "$nomail"
+printf '  program with the journal             %9.3f s\n' "$journaled"
+printf '  journal                              %9d bytes, %d per purged user\n' "$journal_bytes" \
+  "$((journal_bytes / selected))"
 echo "  program / read limit               $(ratio "$program" "$reads")"
 echo "  record-at-a-time / program         $(ratio "$records" "$program")"
 echo "  mail scan (program - without mail) / read limit  $(ratio "$scan" "$reads")"
+echo "  program with the journal / program  $(ratio "$journaled" "$program")"
 echo "  mail files: the same bytes as the record-at-a-time reference"
 
 if [ "$memory" = 1 ]; then

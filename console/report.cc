@@ -1,6 +1,7 @@
 #include "console/report.h"
 
 #include <string>
+#include <vector>
 
 #include "bbsfiles/log_file.h"
 #include "console/colour.h"
@@ -114,10 +115,34 @@ void ShowTitleOnScreen() {
   WriteCodedLine("\0037" + RuleLine());
 }
 
+namespace {
+std::vector<std::string> TitleLogLines() { return {RuleLine(), kTitleText, RuleLine()}; }
+
+std::vector<std::string> ColumnHeaderLogLines() {
+  return {kHeaderText, "    " + UnderlineGroups()};
+}
+
+std::string PurgedUserLine(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  CandidateTexts texts = MakeCandidateTexts(userNumber, user);
+  return "     #" + texts.userNumber + texts.handle + " " + texts.lastOn + " " + texts.security +
+         texts.postCall + " " + texts.upDown + " " + texts.flags;
+}
+
+std::string LogText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+}  // namespace
+
+std::string TitleLogText() { return LogText(TitleLogLines()); }
+std::string ColumnHeaderLogText() { return LogText(ColumnHeaderLogLines()); }
+std::string PurgedUserLogText(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  return LogText({PurgedUserLine(userNumber, user)});
+}
+
 void LogTitle() {
-  bbsfiles::LogWriteLine(RuleLine());
-  bbsfiles::LogWriteLine(kTitleText);
-  bbsfiles::LogWriteLine(RuleLine());
+  for (const std::string& line : TitleLogLines()) bbsfiles::LogWriteLine(line);
 }
 
 void ShowTitle() {
@@ -139,8 +164,7 @@ void OpenListWindow() {
 }  // namespace
 
 void LogColumnHeader() {
-  bbsfiles::LogWriteLine(kHeaderText);
-  bbsfiles::LogWriteLine("    " + UnderlineGroups());
+  for (const std::string& line : ColumnHeaderLogLines()) bbsfiles::LogWriteLine(line);
 }
 
 // The log lines go between the two screen steps, so that a failed log write
@@ -192,9 +216,7 @@ void MarkConfirmedLine() {
 // The line is written out of the log's buffer at once, so that it reaches
 // the host before the user's records change.
 void LogPurgedUser(int32_t userNumber, const bbsfiles::UserRecord& user) {
-  CandidateTexts texts = MakeCandidateTexts(userNumber, user);
-  bbsfiles::LogWriteLine("     #" + texts.userNumber + texts.handle + " " + texts.lastOn + " " +
-                         texts.security + texts.postCall + " " + texts.upDown + " " + texts.flags);
+  bbsfiles::LogWriteLine(PurgedUserLine(userNumber, user));
   bbsfiles::LogFlush();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "bbsfiles/records.h"
 
@@ -28,5 +29,13 @@ void MarkConfirmedLine();
 void LogPurgedUser(int32_t userNumber, const bbsfiles::UserRecord& user);
 // The whole screen as window again, cleared, and the two closing lines.
 void ShowClosing();
+
+// The log's text of the title, of the column header and of one purged
+// user's line, each line ended by CR LF: exactly what ShowTitle,
+// ShowColumnHeader and LogPurgedUser hand to the log, so that sifter-undo
+// can tell a run's log from the journal.
+std::string TitleLogText();
+std::string ColumnHeaderLogText();
+std::string PurgedUserLogText(int32_t userNumber, const bbsfiles::UserRecord& user);
 
 }  // namespace console

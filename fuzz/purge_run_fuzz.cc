@@ -10,7 +10,9 @@
 //
 // Before it, on the same files: sifter-preview, and sifter's own pass with
 // its purging handler on a read-only file layer. Neither may change a byte,
-// and the preview must count the users the selection rules pick.
+// and the preview must count the users the selection rules pick. After it:
+// the same run with its journal kept, and sifter-undo of that journal,
+// which must give every file back as it was.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -30,15 +32,18 @@
 #include "app/run.h"
 #include "bbsfiles/records.h"
 #include "console/report.h"
+#include "platform/hints.h"
 #include "platform/read_only_env.h"
 #include "platform/screen_testing.h"
 #include "purge/purge_actions.h"
 #include "purge/purge_pass.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
+#include "testsupport/memory_journal_store.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
 #include "testsupport/test_screen.h"
+#include "testsupport/undo_run.h"
 
 namespace {
 
@@ -365,7 +370,7 @@ int CheckPreview(testsupport::MemoryEnv& env, const Bbs& bbs, const std::vector<
 class PurgeAllHandler : public purge::CandidateHandler {
  public:
   explicit PurgeAllHandler(const bbsfiles::SystemPaths& paths) : paths_(paths) {}
-  void StartList(int32_t) override { console::ShowColumnHeaderOnScreen(); }
+  void StartList(const std::string&, int32_t) override { console::ShowColumnHeaderOnScreen(); }
   Answer Confirm(int32_t, const bbsfiles::UserRecord&) override { return {true, false}; }
   void Purge(int32_t userNumber, bbsfiles::UserRecord& user,
              bbsfiles::RecordFile& userFile) override {
@@ -397,6 +402,32 @@ void CheckReadOnlyPurge(testsupport::MemoryEnv& env, const Bbs& bbs,
   // Each change is refused with 5; otherwise the pass found nothing to
   // change, or an option or a file stopped it first.
   Check(code == 5 || code == -1 || code == 0 || code == 205 || code == 100);
+}
+
+// The same run with its journal kept, the same failure injected at the
+// same count of operations (it may land elsewhere, with the journal's own
+// reads among them): whatever the run did, sifter-undo of its journal gives
+// every file back, the index apart.
+template <typename Run>
+void CheckUndo(testsupport::MemoryEnv& env, platform::Env& faulty,
+               const std::map<std::string, std::string>& before, Run run) {
+  testsupport::MemoryJournalStore journal;
+  run(faulty, journal);
+  std::vector<std::string> runs = testsupport::RunIds(journal);
+  auto withoutIndex = [](std::map<std::string, std::string> files) {
+    files.erase("C:\\VBBS\\DATA\\USERFILE.IDX");
+    return files;
+  };
+  // A stop leaves the run's files open, as designed; the undo closes its own.
+  size_t leftOpen = env.OpenHandles();
+  if (!runs.empty()) {
+    Check(runs.size() == 1);
+    testsupport::ScopedEnv scoped(env);
+    testsupport::UndoResult undo = testsupport::RunUndoInProcess({runs[0]}, &journal);
+    Check(undo.exitCode == 0);
+  }
+  Check(withoutIndex(env.files()) == withoutIndex(before));
+  Check(env.OpenHandles() == leftOpen);
 }
 
 }  // namespace
@@ -435,33 +466,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+  // The files before the run, for the same run with its journal kept.
+  testsupport::MemoryEnv journaled = env;
   // Now and then one file operation fails or comes up short (a disk
   // filling, a drive going away), at any point of the run.
   testsupport::FaultEnv faulty(env);
+  testsupport::FaultEnv journaledFaulty(journaled);
   bool injected = false;
   switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 6:
-      faulty.FailOperation(testsupport::FileOp::kAny, in.ConsumeIntegralInRange(1, 600), 152);
+    case 6: {
+      int k = in.ConsumeIntegralInRange(1, 600);
+      faulty.FailOperation(testsupport::FileOp::kAny, k, 152);
+      journaledFaulty.FailOperation(testsupport::FileOp::kAny, k, 152);
       injected = true;
       break;
-    case 7:
-      faulty.ShortenOperation(testsupport::FileOp::kAny, in.ConsumeIntegralInRange(1, 600),
-                              in.ConsumeIntegralInRange<size_t>(0, u::kSize - 1));
+    }
+    case 7: {
+      int k = in.ConsumeIntegralInRange(1, 600);
+      size_t bytes = in.ConsumeIntegralInRange<size_t>(0, u::kSize - 1);
+      faulty.ShortenOperation(testsupport::FileOp::kAny, k, bytes);
+      journaledFaulty.ShortenOperation(testsupport::FileOp::kAny, k, bytes);
       injected = true;
       break;
+    }
   }
   std::string keys = in.ConsumeRemainingBytesAsString();
   const auto before = env.files();
   int previewCode = CheckPreview(env, bbs, args, options, modelled, broken);
   CheckReadOnlyPurge(env, bbs, args);
 
-  int code;
-  {
-    testsupport::ScopedEnv scoped(faulty);
+  auto runSifter = [&](platform::Env& files, platform::JournalStore* journal) {
+    testsupport::ScopedEnv scoped(files);
     platform::ScreenStartForTesting(nullptr, testsupport::KeysOf(keys));
-    code = app::RunSifter(args);
+    int result = app::RunSifter(args, journal);
     platform::ScreenFinish();
-  }
+    platform::TakeHints();
+    return result;
+  };
+  int code = runSifter(faulty, nullptr);
+  CheckUndo(
+      journaled, journaledFaulty, before,
+      [&](platform::Env& files, platform::JournalStore& journal) { runSifter(files, &journal); });
 
   // The log and what it says was purged. Only a failure while SYSPATHS.CFG
   // is found and read, or of the log's creation, leaves no log, and then

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos_errors.h"
+
 namespace platform {
 
 using FileHandle = int;
@@ -104,6 +106,21 @@ class Env {
   // Deletes a file: 2 when it does not exist, 5 when it is read-only or a
   // directory.
   virtual int Delete(const std::string& dosPath) = 0;
+
+  // Cuts the open file to size bytes, or extends it with zero bytes.
+  // Only sifter-undo uses it, to put a vote file back to the size it had
+  // before a purge extended it. The default, for test Envs that need none,
+  // refuses with 5.
+  virtual int Truncate(FileHandle /*handle*/, int32_t /*size*/) { return kAccessDenied; }
+
+  // The host's name for the file or folder a DOS path names, as the file
+  // services would resolve it now; a last component that does not exist
+  // keeps its name as written. For records kept outside the BBS (the
+  // journal), never for opening. 0, or the lookup's DOS error; the
+  // default, for test Envs with no host behind them, is 3.
+  virtual int HostPathOf(const std::string& /*dosPath*/, std::string* /*hostPath*/) {
+    return kPathNotFound;
+  }
 
   // What the operation access on dosPath would give now, found out from the
   // file's and its folder's status and permissions, without opening,

@@ -44,6 +44,18 @@ std::vector<HostDriveSetting> HostDriveSettings();
 enum class HostShell { kPosix, kWindowsCmd };
 HostShell HostCommandShell();
 
+// --- Host paths the journal holds ------------------------------------------
+
+// The DOS path on Z: that names a host path the journal holds
+// ("/srv/bbs/DATA" is "Z:\srv\bbs\DATA"), so that sifter-undo reaches the
+// BBS's files through the Env wherever the drives are mapped by then. ""
+// when the host path can't be written so: a relative one, or one whose
+// names hold a character that DOS paths separate at.
+std::string DosPathOfHostPath(const std::string& hostPath);
+
+// The folder that holds a host path ("/srv/bbs" for "/srv/bbs/SYSPATHS.CFG").
+std::string HostFolderOf(const std::string& hostPath);
+
 // The local date and time (the time zone applies).
 LocalDate ReadHostDate();
 LocalTime ReadHostTime();

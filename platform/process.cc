@@ -10,6 +10,7 @@ volatile std::sig_atomic_t breakFlag = 0;
 }  // namespace
 
 void EndRun(int exitCode) { throw RunEnded{exitCode}; }
+void EndRun(const RunEnded& ending) { throw ending; }
 
 void RequestBreak() { breakFlag = 1; }
 bool BreakRequested() { return breakFlag != 0; }

@@ -6,14 +6,30 @@
 // inside one process: a test calls RunSifter and reads the code it returns.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
+
+// What ended a run that did not end normally, as the journal records it.
+enum class EndCause : uint8_t {
+  kProgramStop = 1,    // one of the program's own stops, exit code 0
+  kNoSystemPaths = 2,  // "SYSPATHS.CFG not found"
+  kBadOption = 3,      // "Parameter format incorrect"
+  kNoUserFile = 4,     // "USERFILE Not Found!"
+  kRuntimeError = 5,   // the run-time error stop, at location
+  kBreak = 6,          // the operator's break, or the end of input at a question
+};
 
 struct RunEnded {
   int exitCode;
+  EndCause cause = EndCause::kProgramStop;
+  uint32_t location = 0;  // the run-time error stop's segment << 16 | offset
 };
 
-// Ends the run with exitCode. Never returns.
+// Ends the run with exitCode (a program stop). Never returns.
 [[noreturn]] void EndRun(int exitCode);
+// Ends the run as ending says. Never returns.
+[[noreturn]] void EndRun(const RunEnded& ending);
 
 // Set by the operator's break: Ctrl-C (SIGINT), SIGTERM and SIGHUP, caught
 // once the screen has started (platform/host.h), and Ctrl-C read from a

@@ -44,6 +44,12 @@ int ReadOnlyEnv::Close(FileHandle handle) { return wrapped_.Close(handle); }
 
 int ReadOnlyEnv::Delete(const std::string&) { return kAccessDenied; }
 
+int ReadOnlyEnv::Truncate(FileHandle, int32_t) { return kAccessDenied; }
+
+int ReadOnlyEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
+  return wrapped_.HostPathOf(dosPath, hostPath);
+}
+
 PathProbe ReadOnlyEnv::Probe(const std::string& dosPath, FileAccess access) {
   return wrapped_.Probe(dosPath, access);
 }

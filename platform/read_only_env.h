@@ -32,6 +32,8 @@ class ReadOnlyEnv : public Env {
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  int Truncate(FileHandle handle, int32_t size) override;
+  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
   PathProbe Probe(const std::string& dosPath, FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;

@@ -148,7 +148,7 @@ void ActOnBreak() {
   if (screen.rawKeyboard) DiscardTypedKeys();
   PutBytes("^C\r\n");
   ShowEverything();
-  EndRun(255);
+  EndRun({255, EndCause::kBreak});
 }
 
 // ---- Start ----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "bbsfiles/record_file.h"
 #include "bbsfiles/records.h"
@@ -28,9 +29,9 @@ class CandidateHandler {
  public:
   virtual ~CandidateHandler() = default;
 
-  // The user file holds userCount records. Shows the column header and
-  // opens the list window.
-  virtual void StartList(int32_t userCount) = 0;
+  // The user file, opened as userFilePath, holds userCount records. Shows
+  // the column header and opens the list window.
+  virtual void StartList(const std::string& userFilePath, int32_t userCount) = 0;
 
   struct Answer {
     bool purge = false;   // yes: Purge follows

@@ -4,7 +4,7 @@
 
 namespace purge {
 
-void CountingHandler::StartList(int32_t userCount) {
+void CountingHandler::StartList(const std::string&, int32_t userCount) {
   records_ = userCount;
   console::ShowColumnHeaderOnScreen();
 }

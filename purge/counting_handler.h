@@ -11,7 +11,7 @@ namespace purge {
 class CountingHandler : public CandidateHandler {
  public:
   // The column header on the screen only.
-  void StartList(int32_t userCount) override;
+  void StartList(const std::string& userFilePath, int32_t userCount) override;
   // Counts the candidate; the answer is no, given at once.
   Answer Confirm(int32_t userNumber, const bbsfiles::UserRecord& user) override;
   // Never called, as Confirm never says yes.

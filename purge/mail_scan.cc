@@ -6,6 +6,7 @@
 #include "bbsfiles/record_block.h"
 #include "bbsfiles/record_file.h"
 #include "bbsfiles/records.h"
+#include "purge/journal.h"
 
 namespace purge {
 
@@ -14,11 +15,13 @@ using bbsfiles::RecordFile;
 constexpr size_t kMailSize = bbsfiles::mail::kSize;
 
 // Reads record index afresh by itself and, when it still belongs to the user,
-// marks it and writes it back: the bytes written are those just read.
+// marks it and writes it back: the bytes written are those just read, and
+// the journal has them first.
 void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber) {
   bbsfiles::MailRecord message;
   file.ReadRecord(index, message.bytes.data());
   if (bbsfiles::MailUserNumber(message) != userNumber) return;
+  JournalMail(file.role, userNumber, index, message);
   bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
   file.WriteRecord(index, message.bytes.data());
 }

@@ -1,6 +1,9 @@
 #include "purge/purge_actions.h"
 
+#include <algorithm>
+
 #include "bbsfiles/find_file.h"
+#include "purge/journal.h"
 #include "purge/mail_scan.h"
 #include "support/text.h"
 
@@ -10,6 +13,30 @@ namespace {
 using bbsfiles::FileRole;
 using bbsfiles::RecordFile;
 
+// With a journal open: what the vote file holds now, in the journal
+// before the slot is written. These reads change nothing, and a failure of
+// one stops the run at a location of its own (the vote file is never read
+// otherwise).
+void JournalVoteSlot(RecordFile& votes, int32_t topic, int32_t userNumber) {
+  if (!JournalIsOpen()) return;
+  int32_t size = votes.ByteSize();
+  uint8_t slot[bbsfiles::vote::kSlotSize] = {0, 0};
+  uint32_t slotStart = static_cast<uint32_t>(userNumber - 1) * bbsfiles::vote::kSlotSize;
+  // The slot's bytes the file holds: both, one (a file that ends inside
+  // the slot) or none. Fewer coming than that is failure 100, as for a
+  // record.
+  uint32_t held =
+      static_cast<uint32_t>(size) > slotStart
+          ? std::min<uint32_t>(bbsfiles::vote::kSlotSize, static_cast<uint32_t>(size) - slotStart)
+          : 0;
+  if (held > 0 && votes.ReadRecordUpTo(userNumber - 1, slot) < held) {
+    bbsfiles::RuntimeErrorStop(100, FileRole::kVoteData, bbsfiles::FileStep::kRead);
+  }
+  JournalVote(topic, userNumber, size, slot, held);
+}
+
+}  // namespace
+
 void BlankUserRecord(bbsfiles::UserRecord& user) {
   uint8_t* bytes = user.bytes.data();
   bbsfiles::PutText(bytes + bbsfiles::user::kHandle, bbsfiles::user::kHandleLength, "");
@@ -18,8 +45,6 @@ void BlankUserRecord(bbsfiles::UserRecord& user) {
   bbsfiles::PutS16(bytes + bbsfiles::user::kSecurityLevel, 0);
   bbsfiles::PutU16(bytes + bbsfiles::user::kMarkedOnPurge, 1);
 }
-
-}  // namespace
 
 void PurgeUser(const bbsfiles::SystemPaths& paths, int32_t userNumber, bbsfiles::UserRecord& user,
                RecordFile& userFile) {
@@ -44,6 +69,7 @@ void ClearUserVotes(const bbsfiles::SystemPaths& paths, int32_t userNumber) {
   for (int32_t topic = 1; topic <= topicCount; ++topic) {
     RecordFile votes{FileRole::kVoteData};
     votes.Open(dataDir + "\\VOTE" + support::IntText(topic) + ".DAT", bbsfiles::vote::kSlotSize);
+    JournalVoteSlot(votes, topic, userNumber);
     votes.WriteRecord(userNumber - 1, cleared);
     votes.Close();
   }
@@ -55,7 +81,9 @@ void RemoveUserIndex(const bbsfiles::SystemPaths& paths) {
   if (bbsfiles::FindFile("USERFILE.IDX", dataDir).empty()) return;
   // The data directory's index is the one the BBS rebuilds, whichever copy
   // the search came upon.
-  bbsfiles::DeleteFile(dataDir + "\\USERFILE.IDX", FileRole::kUserIndex);
+  std::string index = dataDir + "\\USERFILE.IDX";
+  JournalIndex(index);
+  bbsfiles::DeleteFile(index, FileRole::kUserIndex);
 }
 
 }  // namespace purge

@@ -13,6 +13,10 @@ namespace purge {
 
 // Each file is named from the directory texts of paths.
 
+// Sets the five fields a purge changes in the buffer: handle and flags to
+// spaces, clearedOnPurge and securityLevel to 0, markedOnPurge to 1.
+void BlankUserRecord(bbsfiles::UserRecord& user);
+
 // Blanks user n's record in the buffer (handle, flags, security level and
 // the two purge marks), writes it back as record n-1 of the open user file,
 // then marks the user's mail and clears the user's votes.

@@ -127,11 +127,12 @@ void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& option
                   CandidateHandler& handler) {
   std::string found = FindUserFile(paths);
   bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
-  userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
+  std::string userFilePath = bbsfiles::ExpandPath(found);
+  userFile.Open(userFilePath, bbsfiles::user::kSize);
   // The count taken at the open bounds the pass: records appended later
   // are not visited.
   int32_t userCount = userFile.RecordCount();
-  handler.StartList(userCount);
+  handler.StartList(userFilePath, userCount);
   // Not cleared first: every byte looked at has just been read into it.
   auto block = std::make_unique_for_overwrite<uint8_t[]>(
       static_cast<size_t>(std::min(kUserBlockRecords, userCount)) * bbsfiles::user::kSize);

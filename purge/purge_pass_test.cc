@@ -229,7 +229,7 @@ class RecordingHandler : public CandidateHandler {
                    const std::string& screen)
       : answers_(std::move(answers)), env_(env), screen_(screen) {}
 
-  void StartList(int32_t userCount) override {
+  void StartList(const std::string&, int32_t userCount) override {
     calls.push_back("start " + std::to_string(userCount));
   }
   Answer Confirm(int32_t userNumber, const UserRecord& user) override {

@@ -5,6 +5,7 @@
 #include "console/prompt.h"
 #include "console/report.h"
 #include "platform/screen.h"
+#include "purge/journal.h"
 #include "purge/purge_actions.h"
 
 namespace purge {
@@ -23,7 +24,12 @@ char AskAboutCandidate() {
 }
 }  // namespace
 
-void PurgingHandler::StartList(int32_t) { console::ShowColumnHeader(); }
+// The entry first: a journal with the user file in it stands for a log
+// with the column header (or a run cut short before it).
+void PurgingHandler::StartList(const std::string& userFilePath, int32_t userCount) {
+  JournalUserFile(userFilePath, userCount);
+  console::ShowColumnHeader();
+}
 
 CandidateHandler::Answer PurgingHandler::Confirm(int32_t, const bbsfiles::UserRecord&) {
   if (!prompt_) return {true, false};
@@ -32,12 +38,19 @@ CandidateHandler::Answer PurgingHandler::Confirm(int32_t, const bbsfiles::UserRe
 
 void PurgingHandler::Purge(int32_t userNumber, bbsfiles::UserRecord& user,
                            bbsfiles::RecordFile& userFile) {
+  // Before anything of the user changes, the screen's check mark included:
+  // a journal that can't take the entry stops the run with the user as it
+  // was.
+  JournalUser(userNumber, user);
   if (prompt_) console::MarkConfirmedLine();
   // The line from the record as read, before the purge blanks it.
   console::LogPurgedUser(userNumber, user);
   PurgeUser(paths_, userNumber, user, userFile);
 }
 
-void PurgingHandler::FinishList() { RemoveUserIndex(paths_); }
+void PurgingHandler::FinishList() {
+  JournalPassEnd();
+  RemoveUserIndex(paths_);
+}
 
 }  // namespace purge

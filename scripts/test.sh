@@ -12,7 +12,8 @@
 #      and the comparison of its numbers and purges with the native build's;
 #   4. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   5. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
-#   6. one run of sifter on a demo BBS under valgrind memcheck.
+#   6. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
+#      memcheck.
 # Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,7 +68,8 @@ rm -f build/windows/sifter-*.zip
 zip=$(ls build/windows/sifter-*-windows-x86_64.zip)
 contents=" $(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')"
 echo "package: $(basename "$zip"):$contents"
-for file in sifter.exe sifter-preview.exe sifter-mkbbs.exe README.md LICENSE.txt manual/sifter.txt; do
+for file in sifter.exe sifter-preview.exe sifter-undo.exe sifter-mkbbs.exe README.md LICENSE.txt \
+  manual/sifter.txt manual/sifter-undo.txt; do
   [[ "$contents" == *" $file "* ]] || { echo "the zip lacks $file"; exit 1; }
 done
 
@@ -102,13 +104,17 @@ for source in fuzz/*_fuzz.cc; do
   rm -rf "$corpus" "$log"
 done
 
-step "sifter on a demo BBS under valgrind memcheck"
+step "sifter on a demo BBS, then sifter-undo, under valgrind memcheck"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 build/sifter-mkbbs "$scratch/c" >/dev/null
 (cd "$scratch/c/VBBS" && printf 'ynynyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\r' |
-  SIFTER_DRIVE_C="$scratch/c" valgrind --quiet --error-exitcode=99 --leak-check=full \
+  SIFTER_DRIVE_C="$scratch/c" SIFTER_JOURNAL="$scratch/journal" \
+    valgrind --quiet --error-exitcode=99 --leak-check=full \
     "$root/build/sifter" /NOTCALLED=730 /PROMPT >/dev/null)
+# ... and sifter-undo putting that run back from its journal.
+(cd "$scratch/c/VBBS" && SIFTER_JOURNAL="$scratch/journal" \
+  valgrind --quiet --error-exitcode=99 --leak-check=full "$root/build/sifter-undo" last >/dev/null)
 echo "valgrind: no errors"
 echo
 echo "All test steps passed in $SECONDS s."

@@ -228,17 +228,24 @@ TEST(RunProgramTest, StartsTheBuildsOwnProgramsAndTheHosts) {
 }
 
 // A child's environment is the one asked for, with this process's clock
-// zone and sanitizer settings added unless it sets them itself.
+// zone and sanitizer settings added unless it sets them itself, and the
+// journal off unless it names one.
 TEST(ChildEnvironmentTest, AddsTheClockZoneAndSanitizerSettingsUnlessGiven) {
   ScopedVariable tz("TZ", "Europe/Vienna");
   ScopedVariable lsan("LSAN_OPTIONS", "report_objects=1");
   ScopedVariable asan("ASAN_OPTIONS", nullptr);
   ScopedVariable ubsan("UBSAN_OPTIONS", nullptr);
   ScopedVariable home("HOME", "/home/nobody");
+  ScopedVariable journal("SIFTER_JOURNAL", "/home/nobody/journal");
   EXPECT_EQ(ChildEnvironment({{"PATH", "/bin"}, {"TZ", "UTC"}}),
-            (std::vector<std::string>{"LSAN_OPTIONS=report_objects=1", "PATH=/bin", "TZ=UTC"}));
+            (std::vector<std::string>{"LSAN_OPTIONS=report_objects=1", "PATH=/bin",
+                                      "SIFTER_JOURNAL=off", "TZ=UTC"}));
   EXPECT_EQ(ChildEnvironment({}),
-            (std::vector<std::string>{"LSAN_OPTIONS=report_objects=1", "TZ=Europe/Vienna"}));
+            (std::vector<std::string>{"LSAN_OPTIONS=report_objects=1", "SIFTER_JOURNAL=off",
+                                      "TZ=Europe/Vienna"}));
+  EXPECT_EQ(ChildEnvironment({{"SIFTER_JOURNAL", "/tmp/j"}}),
+            (std::vector<std::string>{"LSAN_OPTIONS=report_objects=1", "SIFTER_JOURNAL=/tmp/j",
+                                      "TZ=Europe/Vienna"}));
 }
 
 TEST(TempDirTest, RemovesItselfEvenWithReadOnlyContents) {

@@ -26,6 +26,8 @@ const char* FileOpName(FileOp op) {
       return "close";
     case FileOp::kDelete:
       return "delete";
+    case FileOp::kTruncate:
+      return "truncate";
     case FileOp::kFields:
       return "fields";
     case FileOp::kProbe:
@@ -172,6 +174,16 @@ int FaultEnv::Delete(const std::string& dosPath) {
   auto plan = Begin(FileOp::kDelete);
   if (plan && !plan->shorten) return Record(FileOp::kDelete, dosPath, plan->error, 0);
   return Record(FileOp::kDelete, dosPath, wrapped_.Delete(dosPath), 0);
+}
+
+int FaultEnv::Truncate(platform::FileHandle handle, int32_t size) {
+  auto plan = Begin(FileOp::kTruncate);
+  if (plan && !plan->shorten) return Record(FileOp::kTruncate, PathOf(handle), plan->error, size);
+  return Record(FileOp::kTruncate, PathOf(handle), wrapped_.Truncate(handle, size), size);
+}
+
+int FaultEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
+  return wrapped_.HostPathOf(dosPath, hostPath);
 }
 
 platform::PathProbe FaultEnv::Probe(const std::string& dosPath, platform::FileAccess access) {

@@ -10,7 +10,9 @@
 // returns 0 with the smaller count, as a host that delivered less would; a
 // field read is forwarded for the records wholly within bytes (other kinds
 // are not shortened).
-// CurrentDrive and CurrentDirectory are forwarded uncounted unless overridden.
+// CurrentDrive and CurrentDirectory are forwarded uncounted unless
+// overridden, and so is HostPathOf, which changes nothing and does not
+// fail a run.
 // A probe touches nothing: it is counted only as FileOp::kProbe (not in
 // kAny) and is not traced, so a run's trace is the same whether or not it
 // looked ahead; FailOperation(kProbe, k, error) makes the k-th probe answer
@@ -44,6 +46,7 @@ enum class FileOp {
   kSize,
   kClose,
   kDelete,
+  kTruncate,
   kFields,  // ReadRecordFields
   kProbe
 };
@@ -55,7 +58,8 @@ struct FileOpRecord {
   FileOp op;
   std::string path;
   int result;
-  int64_t amount;  // bytes read or written, the seek position, records given, else 0
+  int64_t amount;  // bytes read or written, the seek position, the truncated size, records
+                   // given, else 0
 };
 
 class FaultEnv : public platform::Env {
@@ -95,6 +99,8 @@ class FaultEnv : public platform::Env {
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  int Truncate(platform::FileHandle handle, int32_t size) override;
+  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
   platform::PathProbe Probe(const std::string& dosPath, platform::FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;

@@ -50,6 +50,16 @@ std::string ParentOf(const std::string& key) {
 }
 }  // namespace
 
+std::string MemoryHostPath(const std::string& rest) {
+#ifdef _WIN32
+  std::string host = "Z:\\memory\\" + rest;
+  for (char& c : host) c = c == '/' ? '\\' : c;
+  return host;
+#else
+  return "/memory/" + rest;
+#endif
+}
+
 MemoryEnv::MemoryEnv(char drive, std::string currentDirectory)
     : drive_(Upper(drive)), currentDirectory_(std::move(currentDirectory)) {
   for (char& c : currentDirectory_) c = Upper(c);
@@ -68,6 +78,11 @@ std::string MemoryEnv::Key(const std::string& dosPath) const {
     if (drive == drive_) AddComponents(currentDirectory_, parts);
   }
   AddComponents(path, parts);
+  // Z:\MEMORY\<drive>\... is the memory's host form of <drive>:\...
+  if (drive == 'Z' && parts.size() >= 2 && parts[0] == "MEMORY" && parts[1].size() == 1) {
+    drive = parts[1][0];
+    parts.erase(parts.begin(), parts.begin() + 2);
+  }
   return Join(drive, parts);
 }
 
@@ -199,6 +214,25 @@ int MemoryEnv::Delete(const std::string& dosPath) {
   std::string key = Key(dosPath);
   if (directories_.count(key) != 0 || readOnly_.count(key) != 0) return kAccessDenied;
   if (files_.erase(key) == 0) return ParentError(key) != 0 ? kPathNotFound : kFileNotFound;
+  return 0;
+}
+
+int MemoryEnv::Truncate(platform::FileHandle handle, int32_t size) {
+  Open* open = Find(handle);
+  if (open == nullptr) return kInvalidHandle;
+  if (open->readOnly) return kAccessDenied;
+  files_[open->key].resize(static_cast<uint32_t>(size), '\0');
+  return 0;
+}
+
+int MemoryEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
+  std::string key = Key(dosPath);
+  if (int error = ParentError(key)) {
+    if (directories_.count(key) == 0) return error;
+  }
+  std::string rest(1, key[0]);
+  for (size_t i = 2; i < key.size(); ++i) rest += key[i] == '\\' ? '/' : key[i];
+  *hostPath = MemoryHostPath(rest);
   return 0;
 }
 

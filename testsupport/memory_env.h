@@ -11,6 +11,13 @@
 // missing file in an existing directory, 3 for a missing directory, 5 for a
 // directory in place of a file or a read-only file opened, created over or
 // deleted. Writing past the end extends the file with zero bytes.
+//
+// The memory's "host": the host path of a key "C:\VBBS\X" is
+// MemoryHostPath("C/VBBS/X"), "/memory/C/VBBS/X" (on Windows
+// "Z:\memory\C\VBBS\X", a host path in Windows' form), and the DOS path
+// of that host path on Z:, "Z:\memory\C\VBBS\X" in any letter case, names
+// the key's file again, so that sifter-undo's way of reaching files through
+// their journaled host paths works here too.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +29,9 @@
 #include "platform/env.h"
 
 namespace testsupport {
+
+// The memory's host path of rest ("C/VBBS/X"), in this host's form.
+std::string MemoryHostPath(const std::string& rest);
 
 class MemoryEnv : public platform::Env {
  public:
@@ -54,6 +64,8 @@ class MemoryEnv : public platform::Env {
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  int Truncate(platform::FileHandle handle, int32_t size) override;
+  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
   // What the operation would give by the rules above; the host path is the
   // key.
   platform::PathProbe Probe(const std::string& dosPath, platform::FileAccess access) override;

@@ -225,6 +225,8 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
     const char* value = std::getenv(name);
     if (value != nullptr && all.count(name) == 0) all[name] = value;
   }
+  // No program a test starts may keep a journal in the real home folder.
+  all.try_emplace("SIFTER_JOURNAL", "off");
   std::vector<std::string> lines;
   for (const auto& [name, value] : all) lines.push_back(name + "=" + value);
   return lines;

@@ -3,7 +3,8 @@
 // its environment.
 //
 // The child gets exactly the environment given (plus TZ and the sanitizers'
-// *SAN_OPTIONS variables when the test process has them, see
+// *SAN_OPTIONS variables when the test process has them, and
+// SIFTER_JOURNAL=off unless the environment names it, see
 // ChildEnvironment), the given working directory, and the given bytes on
 // standard input through a pipe that is closed after them; without input
 // bytes standard input is /dev/null. Standard output and standard error are
@@ -63,7 +64,9 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
 // exactly environment: those variables, and TZ, ASAN_OPTIONS, UBSAN_OPTIONS
 // and LSAN_OPTIONS with this process's values where environment does not
 // set them and this process has them, so that the child reads the same
-// local clock and a sanitizer run keeps its settings in the child.
+// local clock and a sanitizer run keeps its settings in the child; and
+// SIFTER_JOURNAL=off where environment does not name it, so that no sifter
+// a test starts keeps a journal in the real home folder.
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& environment);
 
 // Everything execve needs to start program with args (through

@@ -491,4 +491,20 @@ int StatDosPath(const DriveTable& drives, const std::string& dosPath, std::strin
   return 0;
 }
 
+std::string HostFolderOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string DosPathOfHostPath(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return "";
+  if (hostPath.find('\\') != std::string::npos || hostPath.find('\0') != std::string::npos) {
+    return "";
+  }
+  std::string dos = "Z:";
+  for (char c : hostPath) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
 }  // namespace platform

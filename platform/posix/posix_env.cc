@@ -272,6 +272,19 @@ int PosixEnv::Delete(const std::string& dosPath) {
   return 0;
 }
 
+int PosixEnv::Truncate(FileHandle handle, int32_t size) {
+  if (Find(handle) == nullptr) return DosErrorFromErrno(EBADF, true);
+  int result;
+  do {
+    result = ftruncate(handle, static_cast<off_t>(static_cast<uint32_t>(size)));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : FromErrno();
+}
+
+int PosixEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
+  return ToHostPath(CurrentDriveTable(), dosPath, Lookup::kCreate, hostPath);
+}
+
 namespace {
 
 // The probe's answer when the host's permission check on path with mode

@@ -57,6 +57,10 @@ class PosixEnv : public Env {
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  // ftruncate; the size's bits taken as unsigned, as for Seek.
+  int Truncate(FileHandle handle, int32_t size) override;
+  // The lookup of Create: the existing entry's own name where one matches.
+  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
   // The lookup as the operation makes it, then the entry's status and the
   // read-only attribute, then the host's own permission check with the
   // effective ids (faccessat with AT_EACCESS): read and write on the file for

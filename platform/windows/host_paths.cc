@@ -32,6 +32,28 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
+// A full path with the names the host keeps for the entries it names, in
+// their letter case and long form (GetLongPathNameW), so that two spellings
+// of one folder compare equal; a last component that does not exist keeps
+// its name as written.
+std::wstring OwnNames(const std::wstring& full) {
+  auto longForm = [](const std::wstring& path) {
+    DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) return std::wstring();
+    std::wstring named(size, L'\0');
+    DWORD got = GetLongPathNameW(path.c_str(), named.data(), size);
+    named.resize(got < size ? got : 0);
+    return named;
+  };
+  if (std::wstring named = longForm(full); !named.empty()) return named;
+  size_t slash = full.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 >= full.size()) return full;
+  std::wstring folder = longForm(full.substr(0, slash + 1));
+  if (folder.empty()) return full;
+  if (!IsSeparator(folder.back())) folder += L'\\';
+  return folder + full.substr(slash + 1);
+}
+
 struct CurrentDirectoryCache {
   bool read = false;
   std::wstring directory;  // empty when it can't be read
@@ -45,7 +67,7 @@ const std::wstring& HostCurrentDirectory() {
     std::wstring cwd(size, L'\0');
     DWORD got = size == 0 ? 0 : GetCurrentDirectoryW(size, cwd.data());
     cwd.resize(got < size ? got : 0);
-    cache = {true, cwd.empty() ? cwd : FullPath(cwd)};
+    cache = {true, cwd.empty() ? cwd : OwnNames(FullPath(cwd))};
   }
   return cache.directory;
 }
@@ -321,6 +343,61 @@ int ToHostPath(const std::string& dosPath, std::wstring* hostPath) {
   }
   *hostPath = path;
   return 0;
+}
+
+int HostPathOf(const std::string& dosPath, std::wstring* hostPath) {
+  std::wstring path;
+  if (int error = ToHostPath(dosPath, &path)) return error;
+  std::wstring full = FullPath(path);
+  *hostPath = full.empty() ? path : OwnNames(full);
+  return 0;
+}
+
+std::string HostFolderOf(const std::string& hostPath) {
+  size_t slash = hostPath.find_last_of("\\/");
+  if (slash == std::string::npos) return "";
+  // A drive's root keeps its separator ("C:\\"), as the working folder has it.
+  if (slash == 2 && hostPath[1] == ':') return hostPath.substr(0, 3);
+  return hostPath.substr(0, slash);
+}
+
+// The DOS path that reaches hostPath through the drives as they are mapped
+// now: the deepest mapped folder that holds it, else its own drive letter
+// when no variable maps that letter elsewhere.
+std::string DosPathOfHostPath(const std::string& hostPath) {
+  if (hostPath.empty()) return "";
+  std::wstring wide = Utf8ToWide(hostPath);
+  if (wide.size() < 3 || wide[1] != L':' || !IsSeparator(wide[2])) return "";
+  std::wstring path = FullPath(wide);
+  if (path.empty()) return "";
+  CurrentDriveTable();
+  int best = -1;
+  size_t bestDepth = 0;
+  for (int i = 0; i < 26; ++i) {
+    const std::optional<std::wstring>& value = kept.values[static_cast<size_t>(i)];
+    const std::wstring& root = kept.drives.roots[static_cast<size_t>(i)];
+    if (!value || value->empty() || root.empty() || !RootHolds(root, path)) continue;
+    size_t depth = SplitHost(root).size();
+    if (best < 0 || depth > bestDepth) {
+      best = i;
+      bestDepth = depth;
+    }
+  }
+  if (best < 0) {
+    wchar_t letter = path[0] >= L'a' && path[0] <= L'z' ? path[0] - 32 : path[0];
+    if (letter < L'A' || letter > L'Z') return "";
+    int i = letter - L'A';
+    const std::optional<std::wstring>& value = kept.values[static_cast<size_t>(i)];
+    if (value && !value->empty()) return "";  // the letter is a folder elsewhere now
+    if (kept.drives.roots[static_cast<size_t>(i)].empty()) return "";
+    best = i;
+  }
+  std::vector<std::string> components;
+  if (!DosComponents(kept.drives.roots[static_cast<size_t>(best)], path, &components)) return "";
+  std::string dos = std::string(1, static_cast<char>('A' + best)) + ":";
+  if (components.empty()) return dos + "\\";
+  for (const std::string& component : components) dos += "\\" + component;
+  return dos;
 }
 
 }  // namespace platform

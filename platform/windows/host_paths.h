@@ -36,6 +36,11 @@ const DriveTable& CurrentDriveTable();
 // unknown current directory).
 int ToHostPath(const std::string& dosPath, std::wstring* hostPath);
 
+// ToHostPath in full, with the names the host keeps for the entries that
+// exist (their letter case, their long form); a last component that does
+// not exist keeps its name as written. For records kept outside the BBS.
+int HostPathOf(const std::string& dosPath, std::wstring* hostPath);
+
 // ToHostPath that also says, when it fails, how far the path resolved and
 // why it stopped there, for a sysop: *hostPath is the host path the DOS path
 // stands for (the resolved part, then the rest as written; "" when the drive

@@ -184,6 +184,24 @@ int WindowsEnv::Delete(const std::string& dosPath) {
   return 0;
 }
 
+int WindowsEnv::Truncate(FileHandle handle, int32_t size) {
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return kGeneralFailure;
+  FILE_END_OF_FILE_INFO end = {};
+  end.EndOfFile.QuadPart = static_cast<uint32_t>(size);
+  if (!SetFileInformationByHandle(file->handle, FileEndOfFileInfo, &end, sizeof end)) {
+    return LastError();
+  }
+  return 0;
+}
+
+int WindowsEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
+  std::wstring path;
+  if (int error = platform::HostPathOf(dosPath, &path)) return error;
+  *hostPath = WideToUtf8(path);
+  return 0;
+}
+
 PathProbe WindowsEnv::Probe(const std::string& dosPath, FileAccess access) {
   PathProbe probe;
   std::wstring hostPath;

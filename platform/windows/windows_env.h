@@ -38,6 +38,12 @@ class WindowsEnv : public Env {
   int FileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
+  // SetFileInformationByHandle (the end of file); the size's bits taken as
+  // unsigned, as for Seek.
+  int Truncate(FileHandle handle, int32_t size) override;
+  // The lookup of the file services, with the host's own names for the
+  // entries that exist (platform/windows/host_paths.h).
+  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
   // The lookup as the operation makes it, then the entry's attributes (a
   // folder, the read-only attribute). The host's access control lists are
   // not consulted: a refusal there shows when the operation is tried.

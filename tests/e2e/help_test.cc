@@ -124,9 +124,12 @@ TEST_P(HelpTest, AnswersAndTouchesNothing) {
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(TimesOf(box.root()), before);
   EXPECT_EQ(box.Log(), *box.bbs.oldLog);
+  EXPECT_FALSE(fs::exists(box.JournalFolder()));  // no journal made or looked into
 }
 
 const std::string kVersion = std::string(" ") + SIFTER_VERSION_TEXT;
+const std::string kUndoUsage =
+    "Usage: sifter-undo                 list the purge runs in the journal";
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, HelpTest,
@@ -151,7 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
                  SIFTER_MKBBS_PROGRAM,
                  {"/?"},
                  "usage: sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]"},
-        HelpCase{"MkbbsVersion", SIFTER_MKBBS_PROGRAM, {"--version"}, "sifter-mkbbs" + kVersion}),
+        HelpCase{"MkbbsVersion", SIFTER_MKBBS_PROGRAM, {"--version"}, "sifter-mkbbs" + kVersion},
+        HelpCase{"UndoHelp", SIFTER_UNDO_PROGRAM, {"--help"}, kUndoUsage},
+        HelpCase{"UndoShortHelp", SIFTER_UNDO_PROGRAM, {"-h"}, kUndoUsage},
+        HelpCase{"UndoDosHelp", SIFTER_UNDO_PROGRAM, {"/?"}, kUndoUsage},
+        HelpCase{"UndoVersion", SIFTER_UNDO_PROGRAM, {"--version"}, "sifter-undo" + kVersion}),
     [](const testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
 
 // The detector works: a run that reads the BBS moves its access times.

@@ -58,9 +58,11 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
   std::vector<std::string> expected = {"bin/sifter",
                                        "bin/sifter-mkbbs",
                                        "bin/sifter-preview",
+                                       "bin/sifter-undo",
                                        "share/man/man1/sifter.1.gz",
                                        "share/man/man1/sifter-mkbbs.1.gz",
                                        "share/man/man1/sifter-preview.1.gz",
+                                       "share/man/man1/sifter-undo.1.gz",
                                        "share/doc/sifter/copyright",
                                        "share/doc/sifter/changelog.gz"};
   for (const auto& file : expected) {
@@ -68,7 +70,7 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
   }
   // Each manual page is its source, compressed.
   const std::string gzip = FindOnPath("gzip");
-  for (const char* page : {"sifter.1", "sifter-mkbbs.1", "sifter-preview.1"}) {
+  for (const char* page : {"sifter.1", "sifter-mkbbs.1", "sifter-preview.1", "sifter-undo.1"}) {
     const auto unpacked = RunTool(
         gzip, {"-dc", (prefix.path / "share/man/man1" / (std::string(page) + ".gz")).string()});
     EXPECT_EQ(unpacked.exitCode, 0) << page;
@@ -79,12 +81,16 @@ TEST(Install, PutsTheProgramsAndTheManualPagesUnderThePrefix) {
   const auto help = RunTool((prefix.path / "bin/sifter-mkbbs").string(), {"--help"});
   EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_NE(help.out.find("usage: sifter-mkbbs DIR"), std::string::npos) << help.out;
+  const auto undoHelp = RunTool((prefix.path / "bin/sifter-undo").string(), {"--help"});
+  EXPECT_EQ(undoHelp.exitCode, 0) << undoHelp.err;
+  EXPECT_NE(undoHelp.out.find("Usage: sifter-undo"), std::string::npos) << undoHelp.out;
 }
 
 TEST(Install, ManualPagesLintClean) {
   const std::string groff = FindOnPath("groff");
   if (groff.empty()) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"docs/sifter.1", "docs/sifter-mkbbs.1", "docs/sifter-preview.1"}) {
+  for (const char* page :
+       {"docs/sifter.1", "docs/sifter-mkbbs.1", "docs/sifter-preview.1", "docs/sifter-undo.1"}) {
     const std::string file = std::string(SIFTER_SOURCE_DIR) + "/" + page;
     ASSERT_TRUE(fs::is_regular_file(file)) << file;
     const auto result = RunTool(groff, {"-man", "-ww", "-z", file});
@@ -97,7 +103,8 @@ TEST(Install, ManualPagesLintClean) {
 TEST(Install, ManReadsEveryPageFromTheRepository) {
   const std::string man = FindOnPath("man");
   if (man.empty()) GTEST_SKIP() << "man is not installed";
-  for (const char* page : {"docs/sifter.1", "docs/sifter-mkbbs.1", "docs/sifter-preview.1"}) {
+  for (const char* page :
+       {"docs/sifter.1", "docs/sifter-mkbbs.1", "docs/sifter-preview.1", "docs/sifter-undo.1"}) {
     testsupport::RunRequest request;
     request.program = man;
     request.args = {"-l", page};

@@ -2,8 +2,8 @@
 // read-only files, directories where files should be, a directory path that
 // runs through a regular file. Each must stop the run with its error number
 // at the designed moment and leave exactly the designed half-done state,
-// byte for byte. A file that vanishes between its search and its open can't
-// be produced reliably on the host, so that race is injected in-process.
+// byte for byte; sifter-undo of the run then puts every file back. A file that vanishes between its
+// search and its open can't be produced reliably on the host, so that race is injected in-process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -142,6 +142,26 @@ TEST_P(RealFaultTest, StopsWithTheDesignedHalfDoneState) {
     EXPECT_EQ(box.Log(), TitleLog());
   } else {
     EXPECT_EQ(box.Log(), PassLog(box.bbs, c.logged));
+  }
+
+  // Whatever stopped the run, its journal puts it back: every file as it
+  // was, the log of the run before included, apart from the index.
+  std::vector<std::string> runs = box.JournalRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  RunResult undo = box.Undo({runs[0]});
+  // A read-only index can't be deleted by the undo either: it says so.
+  bool indexStays = std::string(c.name) == "ReadOnlyUserIndex";
+  EXPECT_EQ(undo.exitCode, indexStays ? 1 : 0) << undo.out << undo.err;
+  if (indexStays) {
+    EXPECT_NE(undo.out.find("error: can't delete USERFILE.IDX"), std::string::npos) << undo.out;
+  }
+  auto withoutIndex = [&](std::map<std::string, std::string> tree) {
+    tree.erase(TreeKey(box.root(), box.Host("USERFILE.IDX")));
+    return tree;
+  };
+  EXPECT_TRUE(SameTree(withoutIndex(box.TreeWithoutLog()), withoutIndex(before))) << undo.out;
+  if (fs::is_regular_file(log) && !fs::is_symlink(log)) {
+    EXPECT_EQ(box.Log(), *box.bbs.oldLog);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -55,18 +56,23 @@ inline std::string HostRest(std::string rest) {
 }
 
 // The environment of a run from the fixture's current directory with drive
-// C: mapped: a PATH of system directories only, and a TERM that would get
-// the full screen if standard output were a terminal.
-inline std::map<std::string, std::string> RunEnvironment(const fs::path& root) {
+// C: mapped: a PATH of system directories only, a TERM that would get the
+// full screen if standard output were a terminal, and the journal in a
+// folder of its own, outside the BBS's tree.
+inline std::map<std::string, std::string> RunEnvironment(const fs::path& root,
+                                                         const fs::path& journal) {
   return {{"PATH", HostPathList("/usr/bin:/bin")},
           {"TERM", "xterm"},
-          {"SIFTER_DRIVE_C", DriveCRoot(root).string()}};
+          {"SIFTER_DRIVE_C", DriveCRoot(root).string()},
+          {"SIFTER_JOURNAL", journal.string()}};
 }
 
 struct Sandbox {
   TempDir tmp;
+  TempDir journal;  // the journal's folder (made by sifter below it)
   BbsFixture bbs;
-  std::map<std::string, std::string> environment = RunEnvironment(tmp.path);
+  std::map<std::string, std::string> environment =
+      RunEnvironment(tmp.path, journal.path / "journal");
 
   fs::path root() const { return tmp.path; }
   fs::path Host(const std::string& name) const { return HostPath(bbs, tmp.path, name); }
@@ -76,6 +82,23 @@ struct Sandbox {
   RunResult Run(const std::vector<std::string>& args,
                 std::optional<std::string> input = std::nullopt) const {
     return RunProgram({SIFTER_PROGRAM, args, CurrentDir(), environment, input, 20});
+  }
+  // sifter-undo, started from the fixture's current directory too.
+  RunResult Undo(const std::vector<std::string>& args) const {
+    return RunProgram({SIFTER_UNDO_PROGRAM, args, CurrentDir(), environment, {}, 60});
+  }
+  fs::path JournalFolder() const { return fs::path(environment.at("SIFTER_JOURNAL")); }
+  // The runs in the journal folder, as sifter-undo names them, oldest first.
+  std::vector<std::string> JournalRuns() const {
+    std::vector<std::string> runs;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(JournalFolder(), error)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() > 8 && name.ends_with(".journal"))
+        runs.push_back(name.substr(0, name.size() - 8));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs;
   }
 
   // The tree now, without the log (compared on its own).

@@ -366,6 +366,7 @@ TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
       if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(93);
       if (chdir((dir / "c" / "VBBS").c_str()) != 0) _exit(90);
       setenv("SIFTER_DRIVE_C", (dir / "c").c_str(), 1);
+      setenv("SIFTER_JOURNAL", (dir / "journal").c_str(), 1);
       testsupport::ExecProgram(SIFTER_PROGRAM, {"/ULK=0"});
       _exit(91);
     }
@@ -402,6 +403,7 @@ TEST(TerminalTest, SifterPromptOnATerminal) {
   child.StartProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"}, dir / "c" / "VBBS",
                      {{"PATH", "/usr/bin:/bin"},
                       {"SIFTER_DRIVE_C", (dir / "c").string()},
+                      {"SIFTER_JOURNAL", (dir / "journal").string()},
                       {"TERM", "xterm-256color"}});
   const std::string question = "Delete this user? (Yes/No/Enter=Yes):";
   ASSERT_TRUE(child.WaitForText(question)) << child.Dump();

@@ -1,0 +1,370 @@
+#include "platform/posix/posix_journal_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/dos_errors.h"
+#include "platform/host.h"
+#include "platform/posix/host_error.h"
+#include "platform/posix/posix_journal_store_testing.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kSuffix = ".journal";
+
+bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
+
+bool IsOff(const char* value) {
+  if (!IsSet(value)) return false;
+  std::string text = value;
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return text == "off";
+}
+
+std::string JoinHost(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// The host's error as a status: its DOS number and its words.
+JournalStatus HostFailure(int hostError, const std::string& path) {
+  return {DosErrorFromErrno(hostError, true), path, std::strerror(hostError)};
+}
+
+JournalStatus Refusal(const std::string& path, const std::string& reason) {
+  return {kAccessDenied, path, reason};
+}
+
+// Whether a folder or file the store found may hold the journal: the
+// caller's own, and writable by nobody else.
+JournalStatus CheckOwnership(const struct stat& info, const std::string& path, const char* what) {
+  if (info.st_uid != geteuid()) {
+    return Refusal(path, std::string("the journal ") + what + " belongs to another user");
+  }
+  if ((info.st_mode & 022) != 0) {
+    return Refusal(path, std::string("the journal ") + what +
+                             " can be written by group or others (chmod go-w)");
+  }
+  return {};
+}
+
+// mkdir -p with mode 0700 for every folder it makes.
+JournalStatus MakeFolders(const std::string& folder) {
+  std::string path;
+  size_t at = 0;
+  while (at < folder.size()) {
+    size_t slash = folder.find('/', at + 1);
+    if (slash == std::string::npos) slash = folder.size();
+    path = folder.substr(0, slash);
+    at = slash;
+    if (path == "/" || path.empty()) continue;
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return HostFailure(errno, path);
+  }
+  return {};
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// A file name the store may hand to openat: one name, no folder.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* xdgStateHome,
+                                const char* home, const std::string& accountHome,
+                                const std::string& startFolder) {
+  JournalPlace place;
+  if (IsOff(sifterJournal)) {
+    place.off = true;
+    return place;
+  }
+  if (IsSet(sifterJournal)) {
+    std::string folder = sifterJournal;
+    if (folder[0] != '/') {
+      if (startFolder.empty()) {
+        place.problem = "the start folder can't be read, so SIFTER_JOURNAL=" + folder +
+                        " can't be placed (give an absolute folder)";
+        return place;
+      }
+      folder = JoinHost(startFolder, folder);
+    }
+    place.folder = folder;
+    return place;
+  }
+  if (IsSet(xdgStateHome) && xdgStateHome[0] == '/') {
+    place.folder = JoinHost(xdgStateHome, "sifter");
+    return place;
+  }
+  std::string homeFolder = IsSet(home) ? std::string(home) : accountHome;
+  if (homeFolder.empty() || homeFolder[0] != '/') {
+    place.problem = "no home folder to keep the journal in (set SIFTER_JOURNAL)";
+    return place;
+  }
+  place.folder = JoinHost(JoinHost(homeFolder, ".local/state"), "sifter");
+  return place;
+}
+
+PosixJournalStore::PosixJournalStore(std::string folder, std::string problem)
+    : folder_(std::move(folder)), problem_(std::move(problem)) {}
+
+std::string PosixJournalStore::PathOf(const std::string& name) const {
+  return JoinHost(folder_, name);
+}
+
+JournalStatus PosixJournalStore::OpenFolder(bool make, int* fd) {
+  if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
+  if (make) {
+    if (JournalStatus made = MakeFolders(folder_); !made.ok()) return made;
+  }
+  int opened;
+  do {
+    opened = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
+    int error = errno;
+    struct stat info = {};
+    if ((error == ELOOP || error == ENOTDIR) && lstat(folder_.c_str(), &info) == 0) {
+      if (S_ISLNK(info.st_mode)) {
+        return Refusal(folder_, "the journal folder is a symbolic link, which is not followed");
+      }
+      return Refusal(folder_, "the journal folder is not a folder");
+    }
+    return HostFailure(error, folder_);
+  }
+  struct stat info = {};
+  if (fstat(opened, &info) != 0) {
+    int error = errno;
+    close(opened);
+    return HostFailure(error, folder_);
+  }
+  if (JournalStatus checked = CheckOwnership(info, folder_, "folder"); !checked.ok()) {
+    close(opened);
+    return checked;
+  }
+  *fd = opened;
+  return {};
+}
+
+JournalStatus PosixJournalStore::Create(const std::string& stem, std::string* name,
+                                        JournalHandle* handle) {
+  int folder = -1;
+  if (JournalStatus opened = OpenFolder(true, &folder); !opened.ok()) return opened;
+  JournalStatus status;
+  for (int number = 1;; ++number) {
+    std::string candidate = stem + (number == 1 ? "" : "-" + std::to_string(number)) + kSuffix;
+    if (!IsPlainName(candidate) || number > 1000) {
+      status = {kAccessDenied, PathOf(candidate), "no free name for the run's journal"};
+      break;
+    }
+    int fd;
+    do {
+      fd = openat(folder, candidate.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      status = HostFailure(errno, PathOf(candidate));
+      break;
+    }
+    struct stat info = {};
+    if (fstat(fd, &info) != 0) {
+      status = HostFailure(errno, PathOf(candidate));
+    } else {
+      status = CheckOwnership(info, PathOf(candidate), "file");
+    }
+    if (!status.ok()) {
+      close(fd);
+      unlinkat(folder, candidate.c_str(), 0);
+      break;
+    }
+    *name = candidate;
+    *handle = fd;
+    open_[fd] = PathOf(candidate);
+    break;
+  }
+  close(folder);
+  return status;
+}
+
+JournalStatus PosixJournalStore::Append(JournalHandle handle, const void* bytes, size_t count) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return {kGeneralFailure, folder_, "the journal is not open"};
+  const char* next = static_cast<const char*>(bytes);
+  size_t left = count;
+  while (left > 0) {
+    ssize_t n = write(handle, next, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return HostFailure(errno, it->second);
+    // A write that moves nothing will not complete: the disk is full.
+    if (n == 0) return HostFailure(ENOSPC, it->second);
+    next += n;
+    left -= static_cast<size_t>(n);
+  }
+  return {};
+}
+
+JournalStatus PosixJournalStore::Close(JournalHandle handle) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) return {kGeneralFailure, folder_, "the journal is not open"};
+  std::string path = it->second;
+  open_.erase(it);
+  // After EINTR the descriptor is gone on Linux: the close has happened.
+  if (close(handle) != 0 && errno != EINTR) return HostFailure(errno, path);
+  return {};
+}
+
+JournalStatus PosixJournalStore::List(std::vector<std::string>* names) {
+  names->clear();
+  struct stat existing = {};
+  if (problem_.empty() && lstat(folder_.c_str(), &existing) != 0 && errno == ENOENT) return {};
+  int folder = -1;
+  if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+  std::unique_ptr<DIR, DirCloser> dir(fdopendir(folder));
+  if (!dir) {
+    int error = errno;
+    close(folder);
+    return HostFailure(error, folder_);
+  }
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if (name[0] == '.' || !EndsWith(name, kSuffix)) continue;
+    struct stat info = {};
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode)) names->push_back(name);
+  }
+  return {};
+}
+
+JournalStatus PosixJournalStore::Read(const std::string& name, std::string* bytes) {
+  if (!IsPlainName(name)) return {kFileNotFound, PathOf(name), "not the name of a journal file"};
+  int folder = -1;
+  if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+  int fd;
+  do {
+    fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  int openError = errno;
+  close(folder);
+  if (fd < 0 && openError == ELOOP) {
+    return Refusal(PathOf(name), "the journal file is a symbolic link, which is not followed");
+  }
+  if (fd < 0) return HostFailure(openError, PathOf(name));
+  struct stat info = {};
+  JournalStatus status;
+  if (fstat(fd, &info) != 0) {
+    status = HostFailure(errno, PathOf(name));
+  } else if (!S_ISREG(info.st_mode)) {
+    status = Refusal(PathOf(name), "the journal file is not a regular file");
+  } else {
+    status = CheckOwnership(info, PathOf(name), "file");
+  }
+  bytes->clear();
+  char buffer[65536];
+  while (status.ok()) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) status = HostFailure(errno, PathOf(name));
+    if (n <= 0) break;
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return status;
+}
+
+JournalStatus PosixJournalStore::Remove(const std::string& name) {
+  if (!IsPlainName(name)) return {kFileNotFound, PathOf(name), "not the name of a journal file"};
+  int folder = -1;
+  if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+  JournalStatus status;
+  struct stat info = {};
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    status = HostFailure(errno, PathOf(name));
+  } else if (!S_ISREG(info.st_mode)) {
+    status = Refusal(PathOf(name), "the journal file is not a regular file");
+  } else if (unlinkat(folder, name.c_str(), 0) != 0) {
+    status = HostFailure(errno, PathOf(name));
+  }
+  close(folder);
+  return status;
+}
+
+JournalStatus PosixJournalStore::Probe() {
+  if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
+  struct stat info = {};
+  if (lstat(folder_.c_str(), &info) == 0) {
+    int folder = -1;
+    if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+    int taken = faccessat(folder, ".", W_OK | X_OK, AT_EACCESS);
+    int error = errno;
+    close(folder);
+    return taken == 0 ? JournalStatus{} : HostFailure(error, folder_);
+  }
+  // As MakeFolders goes: down from the root to the first folder missing,
+  // which mkdir would make in the one above it.
+  std::string above = "/";
+  size_t at = 0;
+  while (at < folder_.size()) {
+    size_t slash = folder_.find('/', at + 1);
+    if (slash == std::string::npos) slash = folder_.size();
+    std::string path = folder_.substr(0, slash);
+    at = slash;
+    if (path == "/" || path.empty()) continue;
+    if (stat(path.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) {
+        // mkdir of the next one fails so; the folder itself is refused as
+        // OpenFolder refuses it.
+        if (slash == folder_.size()) return Refusal(folder_, "the journal folder is not a folder");
+        return HostFailure(ENOTDIR, folder_.substr(0, folder_.find('/', slash + 1)));
+      }
+      above = path;
+      continue;
+    }
+    if (errno != ENOENT) return HostFailure(errno, path);
+    if (faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return HostFailure(errno, path);
+    }
+    return {};
+  }
+  return {};
+}
+
+JournalStore* HostJournalStore() {
+  static std::unique_ptr<PosixJournalStore> store = [] {
+    const char* home = std::getenv("HOME");
+    // The account's entry only when HOME does not say: looking it up may
+    // load the host's name services.
+    std::string accountHome;
+    if (!IsSet(home)) {
+      if (const passwd* account = getpwuid(geteuid()); account && account->pw_dir) {
+        accountHome = account->pw_dir;
+      }
+    }
+    JournalPlace place =
+        ChooseJournalPlace(std::getenv("SIFTER_JOURNAL"), std::getenv("XDG_STATE_HOME"), home,
+                           accountHome, HostWorkingFolder());
+    if (place.off) return std::unique_ptr<PosixJournalStore>();
+    return std::make_unique<PosixJournalStore>(place.folder, place.problem);
+  }();
+  return store.get();
+}
+
+}  // namespace platform

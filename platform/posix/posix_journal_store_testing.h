@@ -1,0 +1,25 @@
+// How the host's journal folder is chosen, for tests.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct JournalPlace {
+  bool off = false;     // SIFTER_JOURNAL=off
+  std::string folder;   // an absolute host path
+  std::string problem;  // when not empty: why no folder could be chosen
+};
+
+// From the values of SIFTER_JOURNAL, XDG_STATE_HOME and HOME (nullptr when
+// unset), the home folder of the user's account (when HOME is unset) and
+// the folder the program started in: SIFTER_JOURNAL ("off" in any letter
+// case turns the journal off; a relative folder is taken from the start
+// folder), else $XDG_STATE_HOME/sifter (an absolute value only, as the XDG
+// rules have it), else <home>/.local/state/sifter. Empty values count as
+// unset.
+JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* xdgStateHome,
+                                const char* home, const std::string& accountHome,
+                                const std::string& startFolder);
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+// The journal of a purge run, byte for byte: written by sifter ahead of
+// every change it makes to the BBS (purge/journal.h), read by sifter-undo.
+//
+// A journal file is a sequence of entries and nothing else. Each entry:
+//
+//   offset  size  field
+//   0       4     marker: A7 53 4A 45 (0xA7 and "SJE")
+//   4       1     format version: 1
+//   5       1     type, below
+//   6       4     payload length L
+//   10      L     payload
+//   10+L    4     CRC-32 (support/crc32.h) of bytes 0 to 10+L-1
+//
+// Integers are little-endian; sN is signed, uN unsigned, of N bits. A text
+// in a payload is a u32 length and that many bytes. The types and their
+// payloads, in the order a run writes them:
+//
+//   1  START         text start time, local, "YYYY-MM-DD HH:MM:SS"; text the
+//                    host folder the run started in; u8 count of mapped
+//                    drives, each a u8 letter and a text, the host folder
+//                    as its setting gives it (SIFTER_DRIVE_<letter>); u32
+//                    count of arguments, each a text; text SYSPATHS.CFG's
+//                    DOS path as found; text its host path
+//   2  FOLDERS       for the data, mail and system folder in turn: text the
+//                    directory text of SYSPATHS.CFG, text the host folder
+//                    ("" when the host could not say)
+//   3  PREVIOUS-LOG  u8 what lay at SIFTER.LOG's path before the run
+//                    created the log: 0 nothing, 1 a file, 2 not a file;
+//                    text the file's bytes (empty unless 1)
+//   4  USER-FILE     text USERFILE.DAT's DOS path as opened; text its host path
+//   5  USER          s32 user number; 1048 bytes, the user's record as read
+//                    before anything of that user changed
+//   6  MAIL          u8 file, 1 EMAIL.DAT or 2 ONELINE.DAT; s32 user
+//                    number; s32 record index; 2 bytes, deletedMark before
+//                    the write; 4 bytes, the userNumber field as read
+//   7  VOTE          s32 topic k of VOTE<k>.DAT; s32 user number; u32 the
+//                    file's size before the write; u8 how many bytes of the
+//                    user's slot the file held (0 to 2); 2 bytes, those
+//                    bytes, zero-filled
+//   8  PASS-END      s32 records in the user file; s32 users purged
+//   9  INDEX         text the DOS path of the USERFILE.IDX about to be deleted
+//   10 RUN-END       u8 how the run ended: 0 normally, else an EndCause of
+//                    platform/process.h; s32 exit code; u32 the run-time
+//                    error stop's location (segment << 16 | offset), else 0;
+//                    u32 the offset at which an entry began whose write
+//                    failed (the run stopped before its change), else
+//                    FFFFFFFF
+//
+// Every entry is handed to the host before the change it describes. A run
+// cut short (a crash, a kill) ends without RUN-END, and its last entry may
+// be cut anywhere; an entry whose write failed may have left some of its
+// bytes, and RUN-END then says where they begin. A reader takes each entry
+// whose marker, version, length, CRC and payload are whole and valid; after
+// anything else it looks for the next marker, so that one damaged entry
+// never hides the whole ones after it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "bbsfiles/records.h"
+
+namespace purge::journal {
+
+constexpr std::array<uint8_t, 4> kMarker = {0xA7, 'S', 'J', 'E'};
+constexpr uint8_t kVersion = 1;
+constexpr size_t kHeaderSize = 10;  // marker, version, type, length
+constexpr size_t kCheckSize = 4;
+
+enum class EntryType : uint8_t {
+  kStart = 1,
+  kFolders = 2,
+  kPreviousLog = 3,
+  kUserFile = 4,
+  kUser = 5,
+  kMail = 6,
+  kVote = 7,
+  kPassEnd = 8,
+  kIndex = 9,
+  kRunEnd = 10,
+};
+
+struct StartEntry {
+  std::string startTime;
+  std::string hostFolder;
+  std::vector<std::pair<char, std::string>> drives;
+  std::vector<std::string> arguments;
+  std::string sysPathsDosPath;
+  std::string sysPathsHostPath;
+};
+
+struct Folder {
+  std::string dirText;     // as SYSPATHS.CFG has it, trailing spaces removed
+  std::string hostFolder;  // "" when unknown
+};
+
+struct FoldersEntry {
+  Folder data;
+  Folder mail;
+  Folder system;
+};
+
+struct PreviousLogEntry {
+  uint8_t kind = 0;  // bbsfiles::PreviousLog::Kind
+  std::string bytes;
+};
+
+struct UserFileEntry {
+  std::string dosPath;
+  std::string hostPath;
+};
+
+struct UserEntry {
+  int32_t userNumber = 0;
+  bbsfiles::UserRecord record;
+};
+
+enum class MailFile : uint8_t { kEmail = 1, kOneLine = 2 };
+
+struct MailEntry {
+  MailFile file = MailFile::kEmail;
+  int32_t userNumber = 0;
+  int32_t index = 0;
+  std::array<uint8_t, 2> deletedMark{};
+  std::array<uint8_t, 4> owner{};
+};
+
+struct VoteEntry {
+  int32_t topic = 0;
+  int32_t userNumber = 0;
+  uint32_t sizeBefore = 0;
+  uint8_t slotBytes = 0;  // 0 to 2
+  std::array<uint8_t, 2> slot{};
+};
+
+struct PassEndEntry {
+  int32_t userCount = 0;
+  int32_t purged = 0;
+};
+
+struct IndexEntry {
+  std::string dosPath;
+};
+
+constexpr uint32_t kNoFailedEntry = 0xFFFFFFFF;
+
+struct RunEndEntry {
+  uint8_t cause = 0;  // 0 the normal end, else a platform::EndCause
+  int32_t exitCode = 0;
+  uint32_t location = 0;
+  uint32_t failedEntryAt = kNoFailedEntry;
+};
+
+using Entry = std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry,
+                           MailEntry, VoteEntry, PassEndEntry, IndexEntry, RunEndEntry>;
+
+EntryType TypeOf(const Entry& entry);
+
+// The entry's bytes as they go into the file, marker to CRC.
+std::string EncodeEntry(const Entry& entry);
+
+// One entry found whole and valid, and where it lies in the file.
+struct FoundEntry {
+  size_t offset = 0;
+  size_t size = 0;
+  Entry entry;
+};
+
+// A stretch of the file that held no whole, valid entry.
+struct Damage {
+  size_t offset = 0;
+  size_t size = 0;
+  // What is left of an entry whose write was cut short, before the change
+  // it was to describe: the journal ends inside it (a crash, a kill), or
+  // RUN-END names it as the one that failed. Otherwise the bytes are
+  // damaged.
+  bool torn = false;
+};
+
+struct DecodedJournal {
+  std::vector<FoundEntry> entries;
+  std::vector<Damage> damage;
+};
+
+DecodedJournal DecodeJournal(std::string_view bytes);
+
+}  // namespace purge::journal

@@ -1,0 +1,64 @@
+// Putting a purge run back from its journal: what sifter-undo does.
+//
+// The entries are undone last first, so that a vote file the run extended
+// twice shrinks back step by step. Each changed field is restored only
+// while it still holds what sifter wrote (or a part of it followed by the
+// rest of what was there, a write cut short); a field that holds what was
+// there before needs nothing (a run cut short between the entry and its
+// write); any other value is a later change, reported as a conflict and
+// kept. The fields:
+//
+// - a purged user's record: handle, flags, clearedOnPurge, securityLevel
+//   and markedOnPurge, each written by itself; no other byte of the record
+//   is ever written;
+// - a message: its deletedMark, and only while its userNumber field still
+//   holds the number it held;
+// - a vote slot: its 2 bytes; a vote file the purge extended is cut back to
+//   its size before only while it is exactly as large as the purge left it,
+//   or smaller, and every byte past the size before is zero;
+// - SIFTER.LOG (for a whole run only): the log before the run is put back,
+//   or the log deleted when the run created it, only while the log holds
+//   exactly the text the run wrote (title, column header, the purged
+//   users' lines, rebuilt from the journal), or, for a run that did not
+//   end normally, the start of it.
+//
+// Then, when a user's record was restored, the data folder's USERFILE.IDX
+// is deleted, so that the BBS rebuilds it with the restored users.
+//
+// The BBS's files are reached through the Env in use by the host paths the
+// journal holds (platform::DosPathOfHostPath), one field or record at a
+// time, in place and without a lock, like sifter: the BBS may be running.
+// Entries that name a file the journal does not place (its folder's entry
+// was lost) are skipped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "purge/journal_format.h"
+
+namespace purge {
+
+struct RestoreRequest {
+  bool dryRun = false;          // say what would change; write nothing
+  std::optional<int32_t> user;  // only this user's record, mail and votes
+};
+
+struct RestoreOutcome {
+  // In the order they happened: what was (or would be) restored, each
+  // conflict ("conflict: ..."), each skipped entry ("skipped: ...") and
+  // each failed file operation ("error: ...").
+  std::vector<std::string> lines;
+  int restored = 0;   // fields, marks, slots, sizes, the log and the index
+  int unchanged = 0;  // fields already as they were before the run
+  int conflicts = 0;
+  int skipped = 0;
+  int failures = 0;
+  int users = 0;  // users of the run whose entries were gone through
+};
+
+RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreRequest& request);
+
+}  // namespace purge

@@ -1,0 +1,395 @@
+// sifter-undo as a sysop uses it, on the real programs: the list of runs,
+// "last", a dry run, one user, forgetting a run; the journal's privacy and
+// what sifter does when its journal can't be kept; and the changes made
+// after a purge, which the undo keeps and reports.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "tests/e2e/sifter_e2e.h"
+#include "testsupport/host_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace e2e {
+namespace {
+
+// Five users, of whom 2 and 4 are selected by the default options, each
+// with mail in both files, three voting topics (VOTE3.DAT holds only two
+// slots, so purging user 4 extends it) and a log of the run before.
+BbsFixture SmallBbs(uint32_t seed) {
+  BbsFixture bbs = MakeBbs(5, seed);
+  for (int n : {2, 4}) {
+    MakeCandidate(bbs.users[static_cast<size_t>(n - 1)]);
+    bbs.users[static_cast<size_t>(n - 1)].flags = "AB";
+    bbs.email.push_back(MakeMail(bbs, n));
+    bbs.oneline.push_back(MakeMail(bbs, n));
+  }
+  bbs.oldLog = "the log of the run before\r\n";
+  return bbs;
+}
+
+std::map<std::string, std::string> WithoutIndex(const Sandbox& box,
+                                                std::map<std::string, std::string> tree) {
+  tree.erase(TreeKey(box.root(), box.Host("USERFILE.IDX")));
+  return tree;
+}
+
+#ifdef _WIN32
+// Windows' own words for "path not found" (ERROR_PATH_NOT_FOUND), without
+// the full stop and line end.
+std::string PathNotFoundWords() {
+  wchar_t text[512] = {};
+  DWORD got = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             ERROR_PATH_NOT_FOUND, 0, text, 512, nullptr);
+  std::wstring words(text, got);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L'.' || words.back() == L' ')) {
+    words.pop_back();
+  }
+  return fs::path(words).string();
+}
+#else
+std::string PathNotFoundWords() { return "Not a directory"; }
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat info = {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+#endif
+
+TEST(UndoTest, ListsRunsAndPutsTheLastOneBack) {
+  Sandbox box;
+  box.bbs = SmallBbs(3);
+  box.Write();
+  auto before = box.TreeWithoutLog();
+  ASSERT_EQ(box.Run({"/MAXSEC=3"}).exitCode, 0);  // purges nobody
+  auto afterFirst = ReadTree(box.root());
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  std::vector<std::string> runs = box.JournalRuns();
+  ASSERT_EQ(runs.size(), 2u);
+
+  // The journal is private.
+#ifdef _WIN32
+  EXPECT_TRUE(OnlyTheUserMayOpen(box.JournalFolder()));
+  EXPECT_TRUE(OnlyTheUserMayOpen(box.JournalFolder() / (runs[1] + ".journal")));
+#else
+  EXPECT_EQ(ModeOf(box.JournalFolder()), 0700u);
+  EXPECT_EQ(ModeOf(box.JournalFolder() / (runs[1] + ".journal")), 0600u);
+#endif
+
+  RunResult list = box.Undo({});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  std::string folder = box.CurrentDir().string();
+  EXPECT_NE(list.out.find(runs[0] + "\n    started "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(" in " + folder +
+                          "\n    sifter /MAXSEC=3\n    0 users purged, ended "
+                          "normally\n"),
+            std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("\n    sifter\n    2 users purged, ended normally\n"), std::string::npos)
+      << list.out;
+  EXPECT_LT(list.out.find(runs[0]), list.out.find(runs[1]));
+
+  // A dry run says what it would do and changes nothing.
+  auto purged = ReadTree(box.root());
+  RunResult dry = box.Undo({"last", "--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.out << dry.err;
+  EXPECT_NE(dry.out.find("user 4: record: would restore handle, flags, clearedOnPurge, "
+                         "securityLevel, markedOnPurge\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_NE(dry.out.find("user 4: VOTE3.DAT: would cut back to its 4 bytes\n"), std::string::npos)
+      << dry.out;
+  EXPECT_EQ(ReadTree(box.root()), purged);
+
+  // "last" is the newest run started here: the second one.
+  RunResult undo = box.Undo({"last"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+  EXPECT_NE(undo.out.find("SIFTER.LOG: restored the log from before the run"), std::string::npos)
+      << undo.out;
+  EXPECT_TRUE(SameTree(WithoutIndex(box, ReadTree(box.root())), WithoutIndex(box, afterFirst)));
+  // Again: everything is as it was, nothing to do.
+  RunResult again = box.Undo({runs[1]});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_NE(again.out.find("Restored 0 field(s)"), std::string::npos) << again.out;
+
+  // The first run purged nobody, so undoing it leaves the files and puts
+  // its own log's predecessor back.
+  EXPECT_EQ(box.Undo({runs[0]}).exitCode, 0);
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), WithoutIndex(box, before)));
+  EXPECT_EQ(box.Log(), *box.bbs.oldLog);
+
+  // Forgotten runs are gone for good.
+  RunResult forget = box.Undo({"--forget", runs[0]});
+  EXPECT_EQ(forget.exitCode, 0) << forget.err;
+  EXPECT_FALSE(fs::exists(box.JournalFolder() / (runs[0] + ".journal")));
+  EXPECT_EQ(box.JournalRuns(), std::vector<std::string>{runs[1]});
+  RunResult unknown = box.Undo({runs[0]});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.err.find("no run " + runs[0]), std::string::npos) << unknown.err;
+}
+
+TEST(UndoTest, OneUserAlone) {
+  Sandbox box;
+  box.bbs = SmallBbs(4);
+  box.Write();
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  std::string run = box.JournalRuns().at(0);
+  RunResult one = box.Undo({run, "--user", "2"});
+  EXPECT_EQ(one.exitCode, 0) << one.out << one.err;
+  EXPECT_NE(one.out.find("SIFTER.LOG: left as it is"), std::string::npos) << one.out;
+  auto expected = box.TreeAfterPass({4});
+  expected.erase(TreeKey(box.root(), box.Host("USERFILE.IDX")));
+  EXPECT_TRUE(SameTree(WithoutIndex(box, box.TreeWithoutLog()), expected));
+  RunResult none = box.Undo({run, "--user=3"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("purged no user 3"), std::string::npos) << none.err;
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  int exitCode;
+  const char* said;  // on standard output for 0, else standard error
+};
+
+TEST(UndoTest, HelpVersionAndUsageErrors) {
+  Sandbox box;
+  box.Write();
+  const UsageCase cases[] = {
+      {{"--help"}, 0, "Usage: sifter-undo "},
+      {{"-h"}, 0, "Usage: sifter-undo "},
+      {{"/?"}, 0, "Usage: sifter-undo "},
+      {{"--version"}, 0, "sifter-undo "},
+      // Among other words a help word restores nothing.
+      {{"last", "--help"}, 1, "sifter-undo: --help counts only alone on the command line\nUsage: "},
+      {{"/?", "--dry-run"}, 1, "/? counts only alone"},
+      {{"--bogus"}, 1, "sifter-undo: unknown option --bogus\nUsage: "},
+      {{"a", "b"}, 1, "one run at a time"},
+      {{"--forget"}, 1, "which run?"},
+      {{"last", "--user", "x"}, 1, "not a user number: x"},
+      {{"last"}, 1, "no run in the journal was started in this folder"},
+      {{}, 0, "No purge runs in the journal"},
+  };
+  for (const UsageCase& c : cases) {
+    RunResult result = box.Undo(c.args);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_NE((c.exitCode == 0 ? result.out : result.err).find(c.said), std::string::npos)
+        << result.out << result.err;
+  }
+  box.environment["SIFTER_JOURNAL"] = "off";
+  RunResult off = box.Undo({});
+  EXPECT_EQ(off.exitCode, 1);
+  EXPECT_NE(off.err.find("turned off"), std::string::npos);
+}
+
+// A journal folder that is not there yet is no stop: the preview leaves it
+// to sifter to make.
+TEST(UndoTest, ThePreviewMakesNoJournalFolder) {
+  Sandbox box;
+  box.bbs = SmallBbs(7);
+  box.Write();
+  RunResult preview =
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+  EXPECT_EQ(preview.exitCode, 0) << preview.out;
+  EXPECT_NE(preview.out.find("To purge them:"), std::string::npos) << preview.out;
+  EXPECT_FALSE(fs::exists(box.JournalFolder()));
+  EXPECT_EQ(box.Run({}).exitCode, 0);
+  EXPECT_EQ(box.JournalRuns().size(), 1u);
+}
+
+TEST(UndoTest, TheJournalTurnedOffIsTheDesignedRunAlone) {
+  Sandbox box;
+  box.bbs = SmallBbs(5);
+  box.Write();
+  box.environment["SIFTER_JOURNAL"] = "off";
+  RunResult run = box.Run({});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({2, 4})));
+  EXPECT_FALSE(fs::exists(box.journal.path / "journal"));
+}
+
+// A journal folder that others may write, or a journal that can't be
+// created at all: the run stops before the log is created, with the
+// run-time error stop at the journal's location and one line on standard
+// error that names the folder and the reason. Nothing is changed.
+TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    const char* stop;
+    const char* reason;  // nullptr: the host's words for a path through a file
+  };
+  const Case cases[] = {
+#ifdef _WIN32
+      // (The access lists of a folder already there are not checked on
+      // Windows: see the journal store.)
+      {"Link",
+       [](const fs::path& folder) {
+         fs::create_directories(folder.parent_path() / "elsewhere");
+         ASSERT_TRUE(MakeFolderLink(folder, folder.parent_path() / "elsewhere"));
+       },
+       "Runtime error 005 at 1900:0020.",
+       "the journal folder is a link or junction, which is not followed"},
+      {"FileInThePath",
+       [](const fs::path& folder) { std::ofstream(folder.parent_path() / "x") << "a file"; },
+       "Runtime error 003 at 1900:0020.", nullptr},
+#else
+      {"WritableByOthers",
+       [](const fs::path& folder) {
+         fs::create_directories(folder);
+         chmod(folder.c_str(), 0777);
+       },
+       "Runtime error 005 at 1900:0020.",
+       "the journal folder can be written by group or others (chmod go-w)"},
+      {"SymbolicLink",
+       [](const fs::path& folder) {
+         fs::create_directories(folder.parent_path() / "elsewhere");
+         fs::create_directory_symlink(folder.parent_path() / "elsewhere", folder);
+       },
+       "Runtime error 005 at 1900:0020.",
+       "the journal folder is a symbolic link, which is not followed"},
+      {"FileInThePath",
+       [](const fs::path& folder) { std::ofstream(folder.parent_path() / "x") << "a file"; },
+       "Runtime error 003 at 1900:0020.", nullptr},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.bbs = SmallBbs(6);
+    box.Write();
+    fs::path folder = box.JournalFolder();
+    if (std::string(c.name) == "FileInThePath") folder = folder.parent_path() / "x" / "journal";
+    box.environment["SIFTER_JOURNAL"] = folder.string();
+    c.spoil(std::string(c.name) == "FileInThePath" ? folder.parent_path() : folder);
+    std::string reason = c.reason ? c.reason : PathNotFoundWords();
+    auto before = ReadTree(box.root());
+    // The preview foresees the stop, with the same number, and makes nothing.
+    RunResult preview =
+        RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+    std::string shown = preview.out;
+    for (size_t at; (at = shown.find("\n    ")) != std::string::npos;) shown.replace(at, 5, " ");
+    EXPECT_NE(
+        shown.find("*** Error: sifter stops at its start: " + std::string(c.stop) +
+                   " it can't create its journal in " + folder.string() + ": " + reason + "\n"),
+        std::string::npos)
+        << preview.out;
+    EXPECT_EQ(preview.exitCode, std::stoi(std::string(c.stop).substr(14, 3)));
+    EXPECT_EQ(ReadTree(box.root()), before);
+    RunResult run = box.Run({});
+    EXPECT_EQ(run.exitCode, preview.exitCode);
+    EXPECT_EQ(run.out, std::string(c.stop) + "\r\n");
+    EXPECT_EQ(run.err,
+              "sifter: can't create the journal in " + folder.string() + ": " + reason + "\n");
+    EXPECT_EQ(ReadTree(box.root()), before);
+  }
+}
+
+// After the purge a second process (the BBS, the sysop) changes a purged
+// user's record, mail and a vote slot, and records of users who were not
+// purged. The undo keeps each of those changes, reports every one that
+// touches what the purge wrote, and restores everything else.
+TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
+  Sandbox box;
+  box.bbs = MakeBbs(8, 9);
+  BbsFixture& bbs = box.bbs;
+  for (int n : {2, 4, 6}) {
+    MakeCandidate(bbs.users[static_cast<size_t>(n - 1)]);
+    bbs.email.push_back(MakeMail(bbs, n));
+    bbs.email.push_back(MakeMail(bbs, n));
+    bbs.oneline.push_back(MakeMail(bbs, n));
+  }
+  bbs.oldLog = "the log of the run before\r\n";
+  box.Write();
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  std::string run = box.JournalRuns().at(0);
+
+  auto patch = [&](const std::string& name, size_t at, const std::string& bytes) {
+    std::fstream file(box.Host(name), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  auto recordAt = [&](const std::string& name, size_t size, int32_t owner, int which) {
+    const auto& mails = name == "EMAIL.DAT" ? bbs.email : bbs.oneline;
+    for (size_t k = 0; k < mails.size(); ++k) {
+      if (mails[k].userNumber == owner && which-- == 0) return k * size;
+    }
+    ADD_FAILURE() << "no such record";
+    return size_t{0};
+  };
+  // User 2's blank slot taken by a new user: a new handle and security level.
+  patch("USERFILE.DAT", 1048 + 0, "New Caller");
+  patch("USERFILE.DAT", 1048 + 373, std::string("\x0A\x00", 2));
+  // User 4's record: a byte the purge never wrote (callCount), by the BBS.
+  patch("USERFILE.DAT", 3 * 1048 + 385, "\x07");
+  // Users who were not purged.
+  patch("USERFILE.DAT", 0 * 1048 + 0, "Renamed Sysop");
+  patch("USERFILE.DAT", 4 * 1048 + 373, std::string("\x63\x00", 2));
+  // User 4's first message given another mark, user 6's first one moved to
+  // user 8 (the slot reused for a new message).
+  size_t marked = recordAt("EMAIL.DAT", 582, 4, 0);
+  patch("EMAIL.DAT", marked + 332, std::string("\x02\x00", 2));
+  size_t moved = recordAt("EMAIL.DAT", 582, 6, 0);
+  patch("EMAIL.DAT", moved + 4, std::string("\x08\x00\x00\x00", 4));
+  // User 6 voted in topic 1 again.
+  patch("VOTE1.DAT", 5 * 2, std::string("\x03\x00", 2));
+  // The sysop wrote a note at the end of the log.
+  std::ofstream(box.Host("SIFTER.LOG"), std::ios::app | std::ios::binary) << "checked\r\n";
+  auto changed = ReadTree(box.root());
+
+  RunResult undo = box.Undo({run});
+  EXPECT_EQ(undo.exitCode, 2) << undo.out << undo.err;
+  for (const std::string& conflict :
+       {std::string("conflict: user 2: handle is \"New Caller\", not the \"\" the purge wrote "
+                    "(it was \"") +
+            bbs.users[1].handle + "\"): kept",
+        std::string("conflict: user 2: securityLevel is 10, not the 0 the purge wrote (it "
+                    "was ") +
+            std::to_string(bbs.users[1].securityLevel) + "): kept",
+        "conflict: user 4: EMAIL.DAT record " + std::to_string(marked / 582) +
+            ": deletedMark is 2, not the 1 the purge wrote (it was 0): kept",
+        "conflict: user 6: EMAIL.DAT record " + std::to_string(moved / 582) +
+            ": it now belongs to user 8: kept",
+        std::string("conflict: user 6: VOTE1.DAT: slot is 3, not the 0 the purge wrote (it "
+                    "was ") +
+            std::to_string(bbs.votes[0][5]) + "): kept",
+        std::string("conflict: SIFTER.LOG: it holds other text than the run wrote: kept")}) {
+    EXPECT_NE(undo.out.find(conflict + "\n"), std::string::npos) << conflict << "\n" << undo.out;
+  }
+  EXPECT_NE(undo.out.find("6 conflict(s) kept"), std::string::npos) << undo.out;
+
+  // What to expect: the files as they were, with every later change on top.
+  auto expected = box.TreeAfterPass({});
+  auto take = [&](const std::string& name, size_t at, size_t size) {
+    std::string key = TreeKey(box.root(), box.Host(name));
+    expected[key].replace(at, size, changed[key].substr(at, size));
+  };
+  take("USERFILE.DAT", 1048, 1048);  // user 2: the new caller's fields kept ...
+  std::string key = TreeKey(box.root(), box.Host("USERFILE.DAT"));
+  // ... but flags, clearedOnPurge and markedOnPurge, which the new caller
+  // left as the purge wrote them, come back.
+  for (auto [at, size] : {std::pair<size_t, size_t>{343, 26}, {369, 4}, {381, 2}}) {
+    expected[key].replace(1048 + at, size, FileBytes(bbs, "USERFILE.DAT").substr(1048 + at, size));
+  }
+  take("USERFILE.DAT", 3 * 1048 + 385, 1);
+  take("USERFILE.DAT", 0, 13);
+  take("USERFILE.DAT", 4 * 1048 + 373, 2);
+  take("EMAIL.DAT", marked + 332, 2);
+  take("EMAIL.DAT", moved, 582);
+  take("VOTE1.DAT", 10, 2);
+  auto now = ReadTree(box.root());
+  now.erase(TreeKey(box.root(), box.Host("SIFTER.LOG")));
+  EXPECT_TRUE(SameTree(now, expected));
+  EXPECT_EQ(box.Log(), ReadBytes(box.Host("SIFTER.LOG")));
+  EXPECT_EQ(ReadBytes(box.Host("SIFTER.LOG")),
+            changed[TreeKey(box.root(), box.Host("SIFTER.LOG"))]);
+}
+
+}  // namespace
+}  // namespace e2e

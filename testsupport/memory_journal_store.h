@@ -1,0 +1,41 @@
+// A journal store that keeps its files in memory, for in-process runs that
+// must not touch the host (fuzzing, property tests, the bad-input tests).
+// Its folder is "/memory/journal"; file names are chosen as the host's
+// store chooses them.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/journal_store.h"
+
+namespace testsupport {
+
+class MemoryJournalStore : public platform::JournalStore {
+ public:
+  std::string Folder() override { return "/memory/journal"; }
+  platform::JournalStatus Create(const std::string& stem, std::string* name,
+                                 platform::JournalHandle* handle) override;
+  platform::JournalStatus Append(platform::JournalHandle handle, const void* bytes,
+                                 size_t count) override;
+  platform::JournalStatus Close(platform::JournalHandle handle) override;
+  platform::JournalStatus List(std::vector<std::string>* names) override;
+  platform::JournalStatus Read(const std::string& name, std::string* bytes) override;
+  platform::JournalStatus Remove(const std::string& name) override;
+  // Memory takes any journal.
+  platform::JournalStatus Probe() override { return {}; }
+
+  // Every file, by name.
+  std::map<std::string, std::string>& files() { return files_; }
+  // The only file's bytes (empty when there is none).
+  std::string OnlyFile() const;
+  size_t OpenHandles() const { return open_.size(); }
+
+ private:
+  std::map<std::string, std::string> files_;
+  std::map<platform::JournalHandle, std::string> open_;
+  platform::JournalHandle next_ = 1;
+};
+
+}  // namespace testsupport
