@@ -64,6 +64,7 @@ int WindowsEnv::OpenWith(const std::string& dosPath, uint32_t access, uint32_t d
   OpenFile entry;
   entry.handle = file;
   entry.positioned = GetFileType(file) == FILE_TYPE_DISK;
+  entry.writable = (access & GENERIC_WRITE) != 0;
   size_t slot = 0;
   while (slot < open_.size() && open_[slot].handle != nullptr) ++slot;
   if (slot == open_.size()) open_.emplace_back();
@@ -187,6 +188,9 @@ int WindowsEnv::Delete(const std::string& dosPath) {
 int WindowsEnv::Truncate(FileHandle handle, int32_t size) {
   OpenFile* file = Find(handle);
   if (file == nullptr) return kGeneralFailure;
+  // Not every host refuses it on a handle opened for reading (Wine gives
+  // another error than access denied).
+  if (!file->writable) return kAccessDenied;
   FILE_END_OF_FILE_INFO end = {};
   end.EndOfFile.QuadPart = static_cast<uint32_t>(size);
   if (!SetFileInformationByHandle(file->handle, FileEndOfFileInfo, &end, sizeof end)) {

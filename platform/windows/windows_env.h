@@ -39,7 +39,7 @@ class WindowsEnv : public Env {
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
   // SetFileInformationByHandle (the end of file); the size's bits taken as
-  // unsigned, as for Seek.
+  // unsigned, as for Seek. A handle opened for reading only gives 5.
   int Truncate(FileHandle handle, int32_t size) override;
   // The lookup of the file services, with the host's own names for the
   // entries that exist (platform/windows/host_paths.h).
@@ -59,6 +59,7 @@ class WindowsEnv : public Env {
     void* handle = nullptr;  // the host's HANDLE; nullptr: the slot is free
     uint64_t position = 0;
     bool positioned = true;  // a disk file: reads and writes name their offset
+    bool writable = false;   // opened for writing
   };
   int OpenWith(const std::string& dosPath, uint32_t access, uint32_t disposition,
                FileHandle* handle);
