@@ -1,7 +1,7 @@
 // The real program killed at random moments of a long purge, each time on
 // the BBS as it was: SIGKILL or TerminateProcess (no chance to tidy up: a
 // crash, a power cut of the process), and now and then the operator's break
-// (SIGINT, or Ctrl-Break on Windows). After
+// (SIGINT; on Windows see below). After
 // each, sifter-undo of the run gives every file back byte for byte, apart
 // from USERFILE.IDX; a run killed before its journal existed has changed
 // nothing at all.
@@ -83,7 +83,14 @@ TEST(UndoCrashTest, EveryRunCutShortIsUndoneByItsJournal) {
   auto start = Clock::now();
   while (kills > 0 ? cut < kills : Clock::now() - start < budget) {
     SCOPED_TRACE("run " + std::to_string(cut + finished + 1));
+#ifdef _WIN32
+    // A console control event reaches no child of a test without a console
+    // of its own (under ctest and Wine): every cut is TerminateProcess, and
+    // the break followed by the undo is tests/wine/console_test.cc's.
+    bool isBreak = false;
+#else
     bool isBreak = (cut + finished) % 10 == 9;
+#endif
     {
       BackgroundRun run(box, {});
       std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));

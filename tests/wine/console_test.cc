@@ -91,7 +91,17 @@ struct PurgeRun {
   std::string lastRow;  // the cursor's row at the end
   int exitCode = -1;
   std::map<std::string, std::string> files;
+  // sifter-undo last, run afterwards from the same folder.
+  int undoExitCode = -1;
+  std::map<std::string, std::string> undone;     // the files after it, USERFILE.IDX aside
+  std::map<std::string, std::string> beforeRun;  // the files before the run, likewise
 };
+
+// The tree without USERFILE.IDX, which the undo does not bring back.
+std::map<std::string, std::string> WithoutIndex(std::map<std::string, std::string> tree) {
+  std::erase_if(tree, [](const auto& entry) { return entry.first.ends_with("USERFILE.IDX"); });
+  return tree;
+}
 
 // Runs sifter (the Windows one when windows) on a fresh copy of bbs with
 // args, answering the questions with answers, and one key more (`last`) at
@@ -102,6 +112,7 @@ PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::
   box.bbs = bbs;
   box.Write();
   PurgeRun run;
+  run.beforeRun = WithoutIndex(testsupport::ReadTree(box.root()));
   Terminal child;
   std::map<std::string, std::string> environment = box.environment;
   environment["PATH"] = "/usr/bin:/bin";
@@ -131,6 +142,17 @@ PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::
   run.atEnd = Seen(child.term);
   run.lastRow = child.term.RowText(child.term.CursorRow() > 1 ? child.term.CursorRow() - 1 : 1);
   run.files = testsupport::ReadTree(box.root());
+  testsupport::RunResult undo =
+      windows ? testsupport::RunProgram({Required("SIFTER_WINE_RUN"),
+                                         {Required("SIFTER_WINDOWS_UNDO"), "last"},
+                                         box.CurrentDir(),
+                                         environment,
+                                         {},
+                                         60})
+              : testsupport::RunProgram(
+                    {SIFTER_UNDO_PROGRAM, {"last"}, box.CurrentDir(), environment, {}, 60});
+  run.undoExitCode = undo.exitCode;
+  run.undone = WithoutIndex(testsupport::ReadTree(box.root()));
   // The two runs' folders have other names: the files are named within them.
   return run;
 }
@@ -189,6 +211,12 @@ TEST_F(WineConsoleTest, CtrlCAtTheQuestionEndsTheRunWith255) {
   EXPECT_EQ(windows.exitCode, 255);
   EXPECT_TRUE(windows.atEnd == native.atEnd) << Differences(windows.atEnd, native.atEnd);
   EXPECT_EQ(windows.files, native.files);
+  // The run cut short by the break is undone by its journal on both.
+  EXPECT_NE(windows.files, windows.beforeRun);
+  EXPECT_EQ(native.undoExitCode, 0);
+  EXPECT_EQ(windows.undoExitCode, 0);
+  EXPECT_TRUE(native.undone == native.beforeRun);
+  EXPECT_TRUE(windows.undone == windows.beforeRun);
 }
 
 TEST_F(WineConsoleTest, WithoutPromptTheListScrollsAlike) {
