@@ -34,4 +34,17 @@ if [ ! -f "$prefix/.made" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# One Wine server for the whole test run, and Wine's own background
+# processes (services, devices) started by a warm-up with its output away
+# from ours: started by a test's Wine they would keep that test's output
+# open, and ctest waiting for it, until they end with the server; and a
+# server that ends between two tests races the next test's start. The
+# server stays 20 s after its last client; when one is running already,
+# this costs one short call under the lock.
+(
+  flock 9
+  if "${SIFTER_WINESERVER:-$(dirname "$wine")/wineserver}" -p20 </dev/null >/dev/null 2>&1; then
+    "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  fi
+) 9>"$prefix.lock"
 exec "$wine" "$@"
