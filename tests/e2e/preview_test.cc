@@ -521,8 +521,10 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
   EXPECT_EQ(shown.find("&&touch${IFS}PWNED \\"), std::string::npos) << shown;
 
   TempDir elsewhere;
-  std::map<std::string, std::string> environment = {{"PATH", bin.path.string() + ":/usr/bin:/bin"},
-                                                    {"TERM", "xterm"}};
+  std::map<std::string, std::string> environment = {
+      {"PATH", bin.path.string() + ":/usr/bin:/bin"},
+      {"TERM", "xterm"},
+      {"SIFTER_JOURNAL", box.environment.at("SIFTER_JOURNAL")}};
   RunResult pasted = RunProgram({"/bin/sh", {"-c", shown}, elsewhere.path, environment, {}, 20});
 
   EXPECT_EQ(pasted.exitCode, 0) << pasted.out << pasted.err;

@@ -101,7 +101,8 @@ for options in "${option_sets[@]}"; do
     cp -a "$scratch/made-a" "$drive"
     status=0
     (cd "$drive/VBBS" && printf '%s' "$answers" |
-      SIFTER_DRIVE_C="$drive" run "$side" "$tools/sifter-at-clock" "$date" "$clock" "${words[@]}" \
+      SIFTER_DRIVE_C="$drive" SIFTER_JOURNAL="$scratch/journal-$side" \
+        run "$side" "$tools/sifter-at-clock" "$date" "$clock" "${words[@]}" \
         >"$scratch/screen-$side") || status=$?
     echo "$status" >"$scratch/status-$side"
   done
