@@ -41,10 +41,12 @@ fi
 # server that ends between two tests races the next test's start. The
 # server stays 20 s after its last client; when one is running already,
 # this costs one short call under the lock.
+# (What starts here must not keep the lock: 9>&-.)
 (
   flock 9
-  if "${SIFTER_WINESERVER:-$(dirname "$wine")/wineserver}" -p20 </dev/null >/dev/null 2>&1; then
-    "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  if "${SIFTER_WINESERVER:-$(dirname "$wine")/wineserver}" -p20 </dev/null >/dev/null 2>&1 9>&-
+  then
+    "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$prefix.lock"
 exec "$wine" "$@"

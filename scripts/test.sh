@@ -27,8 +27,11 @@ fuzz_seconds=${SIFTER_FUZZ_SECONDS:-60}
 step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 step "build and test"
-# Tests on, also in a build folder that scripts/demo.sh configured without.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_TESTS=ON >/dev/null
+# Tests on, also in a build folder that scripts/demo.sh configured without;
+# with the Windows build's console test (tests/wine/), a program of this
+# machine, which the Windows step below then runs.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_TESTS=ON \
+  -DSIFTER_WINE_HARNESS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
@@ -60,7 +63,7 @@ if [[ $(dpkg --print-architecture) != arm64 ]]; then
 fi
 
 step "windows: cross build and test under Wine"
-cmake --preset windows >/dev/null
+cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
 rm -f build/windows/sifter-*.zip
