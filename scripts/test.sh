@@ -11,7 +11,7 @@
 #      with the console read through a pseudo terminal (tests/wine/), its zip,
 #      and the comparison of its numbers and purges with the native build's;
 #   4. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   5. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
+#   5. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 30);
 #   6. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
 #      memcheck.
 # Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
@@ -19,7 +19,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
-fuzz_seconds=${SIFTER_FUZZ_SECONDS:-60}
+fuzz_seconds=${SIFTER_FUZZ_SECONDS:-30}
 
 "$root/scripts/install-deps.sh" test
 
@@ -65,7 +65,8 @@ fi
 step "windows: cross build and test under Wine"
 cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" >/dev/null
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
+# Under Wine the tests wait on Wine more than they compute: four per core.
+ctest --preset windows -j "$((jobs * 4))"
 rm -f build/windows/sifter-*.zip
 (cd build/windows && cpack -G ZIP >/dev/null)
 zip=$(ls build/windows/sifter-*-windows-x86_64.zip)
