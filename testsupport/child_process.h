@@ -49,9 +49,9 @@ class ChildProcess {
 
  private:
   bool running_ = false;
-  bool killed_ = false;
   ChildEnd end_;
 #ifdef _WIN32
+  bool killed_ = false;  // POSIX tells a kill by its signal
   void* process_ = nullptr;
   unsigned long processId_ = 0;
 #else
