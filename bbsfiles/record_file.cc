@@ -41,6 +41,13 @@ int32_t RecordFile::ByteSize() {
   return bytes;
 }
 
+int32_t RecordFile::ByteSizeAsOpened() {
+  int32_t bytes = 0;
+  int error = Files().LastFileSize(handle, &bytes);
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kSize);
+  return bytes;
+}
+
 void RecordFile::ReadRecord(int32_t index, uint8_t* buffer) {
   size_t got = ReadRecordUpTo(index, buffer);
   if (got != static_cast<size_t>(recordSize)) RuntimeErrorStop(100, role, FileStep::kRead);

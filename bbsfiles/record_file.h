@@ -32,6 +32,9 @@ struct RecordFile {
   int32_t RecordCount();
   // The file's size in bytes (the step of RecordCount).
   int32_t ByteSize();
+  // The size the host gave at the open or the latest ByteSize, where it
+  // keeps it, else taken afresh (the same step).
+  int32_t ByteSizeAsOpened();
   // Reads record index into buffer (recordSize bytes); a short read is 100.
   void ReadRecord(int32_t index, uint8_t* buffer);
   // Reads what there is of record index, at most recordSize bytes, and

@@ -119,7 +119,7 @@ memory_at_question() {
   local keys="$work/keys" out="$work/prompt-out.txt" pid waited=0
   rm -f "$keys"
   mkfifo "$keys"
-  (cd "$1/VBBS" && SIFTER_DRIVE_C=.. exec "$sifter" '/FLAG=!' /PROMPT <"$keys" >"$out") &
+  (cd "$1/VBBS" && SIFTER_DRIVE_C=.. SIFTER_JOURNAL=off exec "$sifter" '/FLAG=!' /PROMPT <"$keys" >"$out") &
   pid=$!
   exec 3>"$keys"
   printf 'yyyy' >&3

@@ -100,6 +100,11 @@ class Env {
 
   // The file's size in bytes; the position is left where it was.
   virtual int FileSize(FileHandle handle, int32_t* size) = 0;
+  // The size the host gave when the handle was opened or at its latest
+  // FileSize, where the host keeps it, without asking again; otherwise
+  // FileSize. For a file only just opened, its size now as near as a
+  // fresh FileSize could tell.
+  virtual int LastFileSize(FileHandle handle, int32_t* size) { return FileSize(handle, size); }
 
   virtual int Close(FileHandle handle) = 0;
 

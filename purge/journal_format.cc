@@ -353,13 +353,18 @@ std::string EncodeEntry(const Entry& entry) {
 DecodedJournal DecodeJournal(std::string_view bytes) {
   constexpr size_t kNone = std::string_view::npos;
   DecodedJournal journal;
+  // Zero bytes up to the end are room the host reserved for entries to
+  // come, which a run cut short leaves: neither entries nor damage. A whole
+  // entry may still end in zero bytes, and a torn one may end anywhere.
+  size_t last = bytes.find_last_not_of('\0');
+  size_t written = last == kNone ? 0 : last + 1;
   size_t at = 0;
   size_t badFrom = kNone;  // where the bytes that hold no entry began
   auto closeDamage = [&](size_t end, bool torn) {
     if (badFrom != kNone && badFrom < end) journal.damage.push_back({badFrom, end - badFrom, torn});
     badFrom = kNone;
   };
-  while (at < bytes.size()) {
+  while (at < written) {
     size_t size = 0;
     if (std::optional<Entry> entry = EntryAt(bytes, at, &size)) {
       // The bytes of the entry whose write failed, right before the end.
@@ -372,7 +377,8 @@ DecodedJournal DecodeJournal(std::string_view bytes) {
     if (badFrom == kNone) badFrom = at;
     // A torn last entry is what a cut-short run leaves: it is named so,
     // from the marker it begins with.
-    if (NextMarker(bytes, at + 1) == bytes.size() && CutEntryAt(bytes, at)) {
+    if (NextMarker(bytes, at + 1) == bytes.size() &&
+        (CutEntryAt(bytes, at) || CutEntryAt(bytes.substr(0, written), at))) {
       closeDamage(at, false);
       badFrom = at;
       closeDamage(bytes.size(), true);
@@ -380,7 +386,7 @@ DecodedJournal DecodeJournal(std::string_view bytes) {
     }
     at = NextMarker(bytes, at + 1);
   }
-  closeDamage(bytes.size(), false);
+  closeDamage(written, false);
   return journal;
 }
 

@@ -52,7 +52,9 @@
 // bytes, and RUN-END then says where they begin. A reader takes each entry
 // whose marker, version, length, CRC and payload are whole and valid; after
 // anything else it looks for the next marker, so that one damaged entry
-// never hides the whole ones after it.
+// never hides the whole ones after it. The host may reserve room ahead of
+// the entries: zero bytes from the end of what was written to the end of
+// the file are no entry and no damage (a run cut short leaves them).
 #pragma once
 
 #include <array>

@@ -138,6 +138,38 @@ TEST(JournalFormatTest, ACutJournalKeepsItsWholeEntries) {
   }
 }
 
+// A run cut short with room reserved after its entries: the journal is
+// then its bytes up to the cut and zeros to the end. The zeros are neither
+// entries nor damage; an entry cut short is torn as without them (its
+// stretch taking in the zeros), unless the bytes it lost were zeros (then
+// it is whole).
+TEST(JournalFormatTest, ZerosReservedAfterTheEntriesAreNoEntryAndNoDamage) {
+  std::vector<size_t> starts;
+  std::string bytes = Concatenated(OneOfEach(), &starts);
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    std::string reserved = bytes.substr(0, cut) + std::string(4096, '\0');
+    DecodedJournal decoded = DecodeJournal(reserved);
+    size_t whole = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+      size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+      if (bytes.compare(0, end, reserved, 0, end) == 0) whole = i + 1;
+    }
+    ASSERT_EQ(decoded.entries.size(), whole);
+    size_t wholeEnd = whole < starts.size() ? starts[whole] : bytes.size();
+    if (wholeEnd >= cut) {
+      EXPECT_TRUE(decoded.damage.empty());
+    } else {
+      ASSERT_EQ(decoded.damage.size(), 1u);
+      EXPECT_TRUE(decoded.damage[0].torn);
+      EXPECT_EQ(decoded.damage[0].offset, wholeEnd);
+      EXPECT_EQ(decoded.damage[0].offset + decoded.damage[0].size, reserved.size());
+    }
+  }
+  EXPECT_TRUE(DecodeJournal(std::string(100, '\0')).entries.empty());
+  EXPECT_TRUE(DecodeJournal(std::string(100, '\0')).damage.empty());
+}
+
 // A flipped byte spoils the one entry it lies in, and the reader finds the
 // next one after it.
 TEST(JournalFormatTest, ADamagedEntryHidesNoOtherEntry) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bbsfiles/find_file.h"
+#include "bbsfiles/record_block.h"
 #include "purge/journal.h"
 #include "purge/mail_scan.h"
 #include "support/text.h"
@@ -16,10 +17,11 @@ using bbsfiles::RecordFile;
 // With a journal open: what the vote file holds now, in the journal
 // before the slot is written. These reads change nothing, and a failure of
 // one stops the run at a location of its own (the vote file is never read
-// otherwise).
+// otherwise). The size is the one the file had when it was just opened,
+// which the host may give without asking again.
 void JournalVoteSlot(RecordFile& votes, int32_t topic, int32_t userNumber) {
   if (!JournalIsOpen()) return;
-  int32_t size = votes.ByteSize();
+  int32_t size = votes.ByteSizeAsOpened();
   uint8_t slot[bbsfiles::vote::kSlotSize] = {0, 0};
   uint32_t slotStart = static_cast<uint32_t>(userNumber - 1) * bbsfiles::vote::kSlotSize;
   // The slot's bytes the file holds: both, one (a file that ends inside
@@ -29,7 +31,18 @@ void JournalVoteSlot(RecordFile& votes, int32_t topic, int32_t userNumber) {
       static_cast<uint32_t>(size) > slotStart
           ? std::min<uint32_t>(bbsfiles::vote::kSlotSize, static_cast<uint32_t>(size) - slotStart)
           : 0;
-  if (held > 0 && votes.ReadRecordUpTo(userNumber - 1, slot) < held) {
+  if (held == bbsfiles::vote::kSlotSize) {
+    // A whole slot is read as a field, which the host may give from a
+    // mapping of the file that it keeps from one user to the next.
+    bbsfiles::FieldsRead read =
+        bbsfiles::ReadRecordFields(votes, userNumber - 1, 1, 0, bbsfiles::vote::kSlotSize, slot);
+    if (read.error != 0) {
+      bbsfiles::RuntimeErrorStop(read.error, FileRole::kVoteData, bbsfiles::FileStep::kRead);
+    }
+    if (read.records < 1) {
+      bbsfiles::RuntimeErrorStop(100, FileRole::kVoteData, bbsfiles::FileStep::kRead);
+    }
+  } else if (held > 0 && votes.ReadRecordUpTo(userNumber - 1, slot) < held) {
     bbsfiles::RuntimeErrorStop(100, FileRole::kVoteData, bbsfiles::FileStep::kRead);
   }
   JournalVote(topic, userNumber, size, slot, held);

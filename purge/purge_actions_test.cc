@@ -10,8 +10,11 @@
 
 #include "platform/process.h"
 #include "platform/screen_testing.h"
+#include "purge/journal.h"
+#include "purge/journal_format.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
+#include "testsupport/memory_journal_store.h"
 #include "testsupport/run_stop.h"
 
 namespace purge {
@@ -157,6 +160,45 @@ TEST_F(PurgeActionsTest, VoteSlotIsClearedInEveryTopicFile) {
   EXPECT_EQ(vote3.substr(0, 8), Patterned(8, 3));
   EXPECT_EQ(vote3.substr(18), std::string(2, '\0'));
   EXPECT_EQ(Read("VBBS/DATA/VOTE4.DAT"), "untouched");
+}
+
+// With the journal open each slot is journaled as the file held it before
+// the write, with the file's size: a slot held whole, a file that ends
+// inside the slot, one that ends before it.
+TEST_F(PurgeActionsTest, VoteSlotsAreJournaledAsTheFilesHeldThem) {
+  sandbox.WriteFile("VBBS/VOTE.CFG", Patterned(546 * 3, 9));
+  sandbox.WriteFile("VBBS/DATA/VOTE1.DAT", Patterned(40, 1));
+  sandbox.WriteFile("VBBS/DATA/VOTE2.DAT", Patterned(19, 2));  // ends inside user 10's slot
+  sandbox.WriteFile("VBBS/DATA/VOTE3.DAT", Patterned(8, 3));   // ends before it
+  testsupport::MemoryJournalStore store;
+  JournalStart start;
+  start.paths = paths;
+  start.sysPathsPath = "C:\\VBBS\\SYSPATHS.CFG";
+  start.logPath = "C:\\VBBS\\DATA\\SIFTER.LOG";
+  OpenJournal(store, start);
+  ClearUserVotes(paths, 10);
+  CloseJournal(std::nullopt);
+  std::vector<journal::VoteEntry> votes;
+  for (const journal::FoundEntry& found : journal::DecodeJournal(store.OnlyFile()).entries) {
+    if (const auto* vote = std::get_if<journal::VoteEntry>(&found.entry)) votes.push_back(*vote);
+  }
+  ASSERT_EQ(votes.size(), 3u);
+  struct Expected {
+    uint32_t sizeBefore;
+    uint8_t slotBytes;
+    std::string slot;  // the bytes the file held, zero-filled to 2
+  };
+  const Expected expected[] = {{40, 2, Patterned(40, 1).substr(18, 2)},
+                               {19, 1, Patterned(19, 2).substr(18, 1) + std::string(1, '\0')},
+                               {8, 0, std::string(2, '\0')}};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_EQ(votes[k].topic, static_cast<int32_t>(k + 1));
+    EXPECT_EQ(votes[k].userNumber, 10);
+    EXPECT_EQ(votes[k].sizeBefore, expected[k].sizeBefore);
+    EXPECT_EQ(votes[k].slotBytes, expected[k].slotBytes);
+    EXPECT_EQ(std::string(votes[k].slot.begin(), votes[k].slot.end()), expected[k].slot);
+  }
 }
 
 TEST_F(PurgeActionsTest, VoteConfigWithoutAWholeRecordOpensNoVoteFile) {

@@ -49,8 +49,9 @@ fi
 # Sifter draws in the terminal's top-left 80 x 25 cells; start from a clean
 # terminal so nothing from the build shows beside it.
 [[ -t 1 ]] && printf '\033[H\033[2J'
-(cd "$drive/VBBS" && SIFTER_DRIVE_C="$drive" "$root/build/sifter" "${criteria[@]}" /PROMPT) ||
-  status=$?
+# The run's journal stays in the demo too, not among the sysop's own runs.
+(cd "$drive/VBBS" && SIFTER_DRIVE_C="$drive" SIFTER_JOURNAL="$demo/journal" \
+  "$root/build/sifter" "${criteria[@]}" /PROMPT) || status=$?
 
 echo
 echo "Ran: cd demo/c/VBBS && SIFTER_DRIVE_C=$drive sifter ${criteria[*]} /PROMPT"
@@ -81,5 +82,7 @@ while IFS= read -r -d '' file; do
   fi
 done < <(find "$drive" -type f -print0 | sort -z)
 ((changed)) || echo "  none"
+echo "Its journal is in demo/journal; to put the BBS back as it was:"
+echo "  (cd demo/c/VBBS && SIFTER_JOURNAL=$demo/journal $root/build/sifter-undo last)"
 echo "Run scripts/demo.sh again for a fresh demo BBS."
 exit "$status"

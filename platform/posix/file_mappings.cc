@@ -9,9 +9,10 @@ namespace platform {
 
 namespace {
 
-// More files than a run scans (the two message files), so that a test
-// process that scans many files in turn holds only the latest few.
-constexpr size_t kMaxMappings = 4;
+// More files than a run reads fields of (the two message files, and with
+// the journal on the vote file of each topic), so that a test process that
+// reads many files in turn holds only the latest ones.
+constexpr size_t kMaxMappings = 64;
 
 // A mapping is made an eighth longer than asked for, in whole MiB, so that
 // a file that grows a little between scans (the BBS adding a message) is

@@ -83,15 +83,15 @@ TEST_F(FileMappingsTest, FileThatCannotBeMappedGivesNone) {
 }
 
 TEST_F(FileMappingsTest, OnlyTheLatestFewFilesStayMapped) {
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 66; ++i) {
     FileIdentity identity;
     std::string name = "F" + std::to_string(i) + ".DAT";
     int fd = Make(name, 10, 'f', &identity);
     EXPECT_NE(mappings.Covering(Path(name), identity, fd, 10), nullptr);
     close(fd);
   }
-  EXPECT_EQ(mappings.MappingCount(), 4u);
-  EXPECT_EQ(mappings.MappedBytes(), uint64_t{4} << 20);
+  EXPECT_EQ(mappings.MappingCount(), 64u);
+  EXPECT_EQ(mappings.MappedBytes(), uint64_t{64} << 20);
 }
 
 }  // namespace

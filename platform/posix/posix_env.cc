@@ -256,6 +256,14 @@ int PosixEnv::FileSize(FileHandle handle, int32_t* size) {
   return 0;
 }
 
+int PosixEnv::LastFileSize(FileHandle handle, int32_t* size) {
+  OpenFile* file = Find(handle);
+  if (file == nullptr || !file->regular || !file->statusKnown) return FileSize(handle, size);
+  if (file->size > UINT32_MAX) return kGeneralFailure;
+  *size = static_cast<int32_t>(static_cast<uint32_t>(file->size));
+  return 0;
+}
+
 int PosixEnv::Close(FileHandle handle) {
   if (OpenFile* file = Find(handle)) *file = OpenFile{};
   // After EINTR the descriptor is gone on Linux: the close has happened.

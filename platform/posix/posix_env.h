@@ -55,6 +55,8 @@ class PosixEnv : public Env {
   // The size's bits as DOS gives them (unsigned 32-bit); a file of 4 GiB or
   // more can't be described and gives 162.
   int FileSize(FileHandle handle, int32_t* size) override;
+  // From the open's own status or the latest FileSize: no system call.
+  int LastFileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
   // ftruncate; the size's bits taken as unsigned, as for Seek.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -75,6 +76,32 @@ TEST_F(PosixEnvTest, WritingPastTheEndExtendsTheFile) {
   EXPECT_EQ(size, 20);
   ASSERT_EQ(env.Close(handle), 0);
   EXPECT_EQ(box.ReadFile("c/Vbbs/Data/VOTE1.DAT"), std::string(8, 'v') + std::string(12, '\0'));
+}
+
+// The size as the open found it, until FileSize takes it again; what
+// another process does in between shows only then.
+// (A name spelt as the host spells it: the open's own status is read.)
+TEST_F(PosixEnvTest, LastFileSizeIsTheOneTheOpenOrTheLatestFileSizeFound) {
+  box.MakeDirectory("c/Vbbs/VOTES");
+  box.WriteFile("c/Vbbs/VOTES/VOTE2.DAT", "0123456789");
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("VOTES\\VOTE2.DAT", &handle), 0);
+  box.WriteFile("c/Vbbs/VOTES/VOTE2.DAT", "0123456789abcd");  // grown by the BBS
+  int32_t size = 0;
+  ASSERT_EQ(env.LastFileSize(handle, &size), 0);
+  EXPECT_EQ(size, 10);
+  ASSERT_EQ(env.FileSize(handle, &size), 0);
+  EXPECT_EQ(size, 14);
+  box.WriteFile("c/Vbbs/VOTES/VOTE2.DAT", "01");
+  ASSERT_EQ(env.LastFileSize(handle, &size), 0);
+  EXPECT_EQ(size, 14);
+  ASSERT_EQ(env.Close(handle), 0);
+  // A device keeps no size to remember: it is asked each time.
+  std::filesystem::create_symlink("/dev/zero", box.Host("c/Vbbs/Data/VOTE1.DAT"));
+  ASSERT_EQ(env.OpenExisting("DATA\\VOTE1.DAT", &handle), 0);
+  ASSERT_EQ(env.LastFileSize(handle, &size), 0);
+  EXPECT_EQ(size, 0);
+  ASSERT_EQ(env.Close(handle), 0);
 }
 
 TEST_F(PosixEnvTest, NegativePositionIsFarBeyondTheEnd) {

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,16 @@ namespace platform {
 namespace {
 
 constexpr const char* kSuffix = ".journal";
+
+bool mappingAllowed = true;
+
+// Byte after byte, from the first: a run killed in the middle of an append
+// leaves a beginning of the entry, as a write cut short does, which the
+// reader knows for a torn entry. (memcpy may store the end first.)
+void CopyInOrder(uint8_t* to, const uint8_t* from, size_t count) {
+  volatile uint8_t* out = to;
+  for (size_t i = 0; i < count; ++i) out[i] = from[i];
+}
 
 bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -177,8 +189,8 @@ JournalStatus PosixJournalStore::Create(const std::string& stem, std::string* na
     }
     int fd;
     do {
-      fd = openat(folder, candidate.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd = openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
@@ -198,7 +210,7 @@ JournalStatus PosixJournalStore::Create(const std::string& stem, std::string* na
     }
     *name = candidate;
     *handle = fd;
-    open_[fd] = PathOf(candidate);
+    open_[fd].path = PathOf(candidate);
     break;
   }
   close(folder);
@@ -208,16 +220,72 @@ JournalStatus PosixJournalStore::Create(const std::string& stem, std::string* na
 JournalStatus PosixJournalStore::Append(JournalHandle handle, const void* bytes, size_t count) {
   auto it = open_.find(handle);
   if (it == open_.end()) return {kGeneralFailure, folder_, "the journal is not open"};
+  Appending& a = it->second;
+  if (count == 0) return {};
+  if (!mappingAllowed) a.writeEach = true;
+  if (!a.writeEach && a.length + count > a.reserved) {
+    if (JournalStatus reserved = Reserve(handle, a, count); !reserved.ok()) return reserved;
+  }
+  if (a.writeEach) return WriteAtEnd(handle, a, bytes, count);
+  CopyInOrder(a.view + a.length, static_cast<const uint8_t*>(bytes), count);
+  a.length += count;
+  return {};
+}
+
+JournalStatus PosixJournalStore::Reserve(JournalHandle handle, Appending& a, size_t count) {
+  constexpr size_t kFirstStep = 256 * 1024;
+  constexpr size_t kLargestStep = 16 * 1024 * 1024;
+  size_t needed = a.length + count;
+  size_t step = std::min(std::max(a.reserved, kFirstStep), kLargestStep);
+  size_t wanted = std::max(needed, a.reserved + step);
+  auto reserveUpTo = [&](size_t size) {
+    int error;
+    do {
+      error = posix_fallocate(handle, static_cast<off_t>(a.reserved),
+                              static_cast<off_t>(size - a.reserved));
+    } while (error == EINTR);
+    return error;
+  };
+  int error = reserveUpTo(wanted);
+  // Short of room for a whole step, the room this append needs will do.
+  if (error != 0 && wanted > needed) {
+    wanted = needed;
+    error = reserveUpTo(wanted);
+  }
+  if (error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO) {
+    return HostFailure(error, a.path);
+  }
+  size_t mapped = a.reserved;
+  if (error == 0) {
+    void* view = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
+    a.reserved = wanted;  // the file holds zeros up to here; Close cuts them off
+    if (view != MAP_FAILED) {
+      if (a.view != nullptr) munmap(a.view, mapped);
+      a.view = static_cast<uint8_t*>(view);
+      return {};
+    }
+  }
+  // Any other refusal: this host, or this file system, takes no mapping or
+  // reservation here.
+  if (a.view != nullptr) munmap(a.view, mapped);
+  a.view = nullptr;
+  a.writeEach = true;
+  return {};
+}
+
+JournalStatus PosixJournalStore::WriteAtEnd(JournalHandle handle, Appending& a, const void* bytes,
+                                            size_t count) {
   const char* next = static_cast<const char*>(bytes);
   size_t left = count;
   while (left > 0) {
-    ssize_t n = write(handle, next, left);
+    ssize_t n = pwrite(handle, next, left, static_cast<off_t>(a.length));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return HostFailure(errno, it->second);
+    if (n < 0) return HostFailure(errno, a.path);
     // A write that moves nothing will not complete: the disk is full.
-    if (n == 0) return HostFailure(ENOSPC, it->second);
+    if (n == 0) return HostFailure(ENOSPC, a.path);
     next += n;
     left -= static_cast<size_t>(n);
+    a.length += static_cast<size_t>(n);
   }
   return {};
 }
@@ -225,11 +293,16 @@ JournalStatus PosixJournalStore::Append(JournalHandle handle, const void* bytes,
 JournalStatus PosixJournalStore::Close(JournalHandle handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return {kGeneralFailure, folder_, "the journal is not open"};
-  std::string path = it->second;
+  Appending a = it->second;
   open_.erase(it);
+  JournalStatus status;
+  if (a.view != nullptr) munmap(a.view, a.reserved);
+  if (a.reserved > a.length && ftruncate(handle, static_cast<off_t>(a.length)) != 0) {
+    status = HostFailure(errno, a.path);
+  }
   // After EINTR the descriptor is gone on Linux: the close has happened.
-  if (close(handle) != 0 && errno != EINTR) return HostFailure(errno, path);
-  return {};
+  if (close(handle) != 0 && errno != EINTR && status.ok()) status = HostFailure(errno, a.path);
+  return status;
 }
 
 JournalStatus PosixJournalStore::List(std::vector<std::string>* names) {
@@ -346,6 +419,8 @@ JournalStatus PosixJournalStore::Probe() {
   }
   return {};
 }
+
+void SetJournalMappingForTesting(bool mapped) { mappingAllowed = mapped; }
 
 JournalStore* HostJournalStore() {
   static std::unique_ptr<PosixJournalStore> store = [] {

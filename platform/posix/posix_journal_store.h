@@ -4,11 +4,23 @@
 // checks what it opened (a folder, the caller's own, not writable by group
 // or others) before it touches a file, and then works inside it with
 // openat, unlinkat and fstatat, so that neither the folder nor a file can
-// be a symbolic link. Files are created with O_EXCL and mode 0600 and
-// written with O_APPEND; a file that is not a regular file of the caller's
-// own, or that group or others may write, is refused.
+// be a symbolic link. Files are created with O_EXCL and mode 0600; a file
+// that is not a regular file of the caller's own, or that group or others
+// may write, is refused.
+//
+// Appends go through a shared mapping of the file: the bytes are the
+// host's (in its page cache) as soon as they are copied, as after a write,
+// without a system call per entry. The file is reserved ahead in growing
+// steps with posix_fallocate, so that a full disk is an error of the
+// append that needs the room, never a fault on a mapped page; Close cuts
+// the file back to what was appended. A run that ends without Close leaves
+// the reserved rest as zero bytes after its last entry, which the journal
+// format's reader passes over. Where the host can't map or reserve, the
+// store writes each append at the end instead.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -40,9 +52,22 @@ class PosixJournalStore : public JournalStore {
   JournalStatus OpenFolder(bool make, int* fd);
   std::string PathOf(const std::string& name) const;
 
+  // A journal file being appended to.
+  struct Appending {
+    std::string path;
+    size_t length = 0;        // the bytes appended
+    size_t reserved = 0;      // the file's size: length and the zeros reserved after it
+    uint8_t* view = nullptr;  // the mapping of the reserved bytes, or none
+    bool writeEach = false;   // the host can't map or reserve: write each append
+  };
+  // Makes room in a's mapping for count more bytes, or fails; may turn a
+  // to writing each append.
+  JournalStatus Reserve(JournalHandle handle, Appending& a, size_t count);
+  JournalStatus WriteAtEnd(JournalHandle handle, Appending& a, const void* bytes, size_t count);
+
   std::string folder_;
   std::string problem_;
-  std::map<JournalHandle, std::string> open_;  // the host path of each open file
+  std::map<JournalHandle, Appending> open_;
 };
 
 }  // namespace platform

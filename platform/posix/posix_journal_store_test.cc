@@ -103,6 +103,44 @@ TEST_F(StoreTest, MakesAPrivateFolderAndPrivateFiles) {
   EXPECT_EQ(store.Read(name, &bytes).error, 2);
 }
 
+// Appends of every size, across the steps in which the file is reserved
+// ahead: while the journal is open another reader finds every byte
+// appended so far, then only zeros; after Close the file is exactly what
+// was appended. A run that never closes its journal leaves the zeros.
+struct AppendTest : StoreTest, testing::WithParamInterface<bool> {
+  void SetUp() override { SetJournalMappingForTesting(GetParam()); }
+  void TearDown() override { SetJournalMappingForTesting(true); }
+};
+
+TEST_P(AppendTest, EveryAppendIsInTheFileAtOnceAndCloseLeavesOnlyTheAppends) {
+  std::string name;
+  JournalHandle handle = -1;
+  ASSERT_TRUE(store.Create("run", &name, &handle).ok());
+  std::string appended;
+  for (size_t size : {1u, 7u, 1000u, 300000u, 5u, 700000u, 64u}) {
+    std::string piece(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+      piece[i] = static_cast<char>('a' + (appended.size() + i) % 26);
+    ASSERT_TRUE(store.Append(handle, piece.data(), piece.size()).ok());
+    appended += piece;
+    std::string seen;
+    ASSERT_TRUE(store.Read(name, &seen).ok());
+    ASSERT_GE(seen.size(), appended.size());
+    EXPECT_EQ(seen.compare(0, appended.size(), appended), 0);
+    EXPECT_EQ(seen.find_first_not_of('\0', appended.size()), std::string::npos);
+  }
+  ASSERT_TRUE(store.Close(handle).ok());
+  std::string bytes;
+  ASSERT_TRUE(store.Read(name, &bytes).ok());
+  EXPECT_EQ(bytes, appended);
+  EXPECT_EQ(fs::file_size(folder / name), appended.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AppendTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Mapped" : "WrittenOneByOne";
+                         });
+
 TEST_F(StoreTest, AFolderThatIsNotThereHoldsNoRuns) {
   std::vector<std::string> names = {"stale"};
   EXPECT_TRUE(store.List(&names).ok());

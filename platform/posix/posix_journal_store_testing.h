@@ -22,4 +22,8 @@ JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* xdgStateH
                                 const char* home, const std::string& accountHome,
                                 const std::string& startFolder);
 
+// Whether appends go through a mapping (the default) or are written one by
+// one, as where the host can map or reserve nothing; for tests of both.
+void SetJournalMappingForTesting(bool mapped);
+
 }  // namespace platform
