@@ -143,7 +143,7 @@ void ShowSummary(const purge::CountingHandler& count, const std::vector<std::str
   platform::ScreenWrite("To purge them:\r\n");
   CommandPlace place{platform::HostWorkingFolder(), platform::HostDriveSettings()};
   // Written directly: a word may be longer than a coded text can be.
-  for (const std::string& line : PurgeCommandLines(args, place)) {
+  for (const std::string& line : PurgeCommandLines(args, place, platform::HostCommandShell())) {
     platform::ScreenWrite(line + "\r\n");
   }
 }
@@ -207,23 +207,53 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
+std::string CmdWord(const std::string& word) {
+  bool plain = !word.empty() && word[0] != '=';
+  for (char c : word) {
+    if (!IsPlainShellChar(c) && c != '\\') plain = false;
+  }
+  if (plain) return word;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') backslashes = backslashes * 2 + 1;
+    quoted.append(backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+}
+
 std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
-                                           const CommandPlace& place) {
+                                           const CommandPlace& place, platform::HostShell shell) {
+  bool cmd = shell == platform::HostShell::kWindowsCmd;
+  auto safe = [cmd](const std::string& word) { return cmd ? CmdWord(word) : ShellWord(word); };
+  const std::string continuation = cmd ? " ^" : " \\";
   std::vector<std::string> lines;
-  if (!place.folder.empty()) lines.push_back("cd " + ShellWord(place.folder) + " &&");
+  if (!place.folder.empty()) {
+    lines.push_back((cmd ? "cd /d " : "cd ") + safe(place.folder) + " &&" + (cmd ? " ^" : ""));
+  }
   std::vector<std::string> tokens;
   for (const platform::HostDriveSetting& drive : place.drives) {
-    tokens.push_back(drive.name + "=" + ShellWord(drive.value));
+    // In quotes whole: cmd.exe's set keeps a blank before "&&" in the value.
+    tokens.push_back(cmd ? "set \"" + drive.name + "=" + drive.value + "\" &&"
+                         : drive.name + "=" + ShellWord(drive.value));
   }
   tokens.push_back("sifter");
-  for (const std::string& word : OptionWords(args)) tokens.push_back(ShellWord(word));
+  for (const std::string& word : OptionWords(args)) tokens.push_back(safe(word));
   lines.push_back(tokens.front());
   for (size_t i = 1; i < tokens.size(); ++i) {
     const std::string& shown = tokens[i];
-    // Room is kept for the " \" that would end this line if another follows.
+    // Room is kept for the continuation that would end this line if another
+    // follows.
     bool fresh = lines.back() == " ";
     if (!fresh && lines.back().size() + 1 + shown.size() + 2 > kCommandColumns) {
-      lines.back() += " \\";
+      lines.back() += continuation;
       lines.push_back(" ");
     }
     lines.back() += " " + shown;

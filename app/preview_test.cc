@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -52,8 +53,47 @@ TEST(ShellWordTest, QuotesWhatAShellWouldActOn) {
   }
 }
 
+// The command prompt's form: backslashes need no quotes there, blanks and
+// its own operators do, and a double quote inside is escaped for the
+// program's argument parser.
+TEST(CmdWordTest, QuotesWhatTheCommandPromptWouldActOn) {
+  for (const auto& c : std::vector<std::pair<std::string, std::string>>{
+           {"/ULK=50", "/ULK=50"},
+           {"C:\\VBBS\\DATA", "C:\\VBBS\\DATA"},
+           {"a b", "\"a b\""},
+           {"a&b", "\"a&b\""},
+           {"a|b", "\"a|b\""},
+           {"<x>", "\"<x>\""},
+           {"^", "\"^\""},
+           {"=x", "\"=x\""},
+           {"", "\"\""},
+           {"say \"hi\"", "\"say \\\"hi\\\"\""},
+           {"dir\\ end\\", "\"dir\\ end\\\\\""},
+       }) {
+    EXPECT_EQ(CmdWord(c.first), c.second) << c.first;
+  }
+}
+
+TEST(PurgeCommandLinesTest, TheCommandPromptsFormSetsTheDrivesAndContinuesWithACaret) {
+  CommandPlace place{"Z:\\bbs\\VBBS", {{"SIFTER_DRIVE_C", "Z:\\bbs"}}};
+  std::vector<std::string> args = {"/ULK=50", "/FLAG=AB"};
+  EXPECT_EQ(
+      PurgeCommandLines(args, place, platform::HostShell::kWindowsCmd),
+      (std::vector<std::string>{"cd /d Z:\\bbs\\VBBS && ^",
+                                "set \"SIFTER_DRIVE_C=Z:\\bbs\" && sifter /ULK=50 /FLAG=AB"}));
+  std::vector<std::string> many(12, "/NOTCALLED=365");
+  std::vector<std::string> lines = PurgeCommandLines(many, {}, platform::HostShell::kWindowsCmd);
+  ASSERT_GE(lines.size(), 2u);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].ends_with(" ^")) << lines[i];
+    EXPECT_LE(lines[i].size(), 79u);
+  }
+}
+
+#ifndef _WIN32
 // Whatever bytes a word holds (never 0 to 32: sifter splits words there), a
-// POSIX shell reads its shown form back as exactly that word.
+// POSIX shell reads its shown form back as exactly that word. (POSIX only:
+// Windows has no POSIX shell to read it.)
 TEST(ShellWordTest, AShellReadsEveryWordBackUnchanged) {
   std::mt19937 random(5);
   std::vector<std::string> words = {"it's", "$(echo x)", "`x`", "!x", "a&b", "#c", "'", "''"};
@@ -77,6 +117,7 @@ TEST(ShellWordTest, AShellReadsEveryWordBackUnchanged) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, expected);
 }
+#endif
 
 struct CommandCase {
   const char* name;
@@ -163,11 +204,18 @@ class PreviewRunTest : public ::testing::Test {
 TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
   EXPECT_EQ(Run({"/PROMPT"}), 0) << screen;
 
-  std::string expected = testsupport::TitleScreen() + testsupport::HeaderScreen() +
-                         testsupport::CandidateScreen(bbs, 2) +
-                         testsupport::CandidateScreen(bbs, 5) +
-                         "\n2 of 6 users selected.\nTo purge them:\ncd " + sandbox.Host("c/VBBS") +
-                         " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") + " sifter /PROMPT\n";
+  std::string expected =
+      testsupport::TitleScreen() + testsupport::HeaderScreen() +
+      testsupport::CandidateScreen(bbs, 2) + testsupport::CandidateScreen(bbs, 5) +
+      "\n2 of 6 users selected.\nTo purge them:\n" +
+#ifdef _WIN32
+      "cd /d " + std::filesystem::path(sandbox.Host("c/VBBS")).make_preferred().string() +
+      " && ^\nset \"SIFTER_DRIVE_C=" +
+      std::filesystem::path(sandbox.Host("c")).make_preferred().string() + "\" && sifter /PROMPT\n";
+#else
+      "cd " + sandbox.Host("c/VBBS") + " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") +
+      " sifter /PROMPT\n";
+#endif
   EXPECT_EQ(screen, expected);
   // SYSPATHS.CFG, USERFILE.DAT, and VOTE.CFG for its count of topics.
   EXPECT_EQ(env->Count(FileOp::kOpen), 3) << env->TraceText();

@@ -18,6 +18,7 @@
 #include "app/run.h"
 #include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error_testing.h"
+#include "platform/host_testing.h"
 #include "platform/screen_testing.h"
 #include "purge/mail_scan.h"
 #include "purge/purge_pass.h"
@@ -446,6 +447,10 @@ class RunFaultTest : public ::testing::Test {
   void SetUp() override { sandbox.MapDrive('C', sandbox.root()); }
 
   void WriteFiles(const Files& files) {
+    // Out of the folder and its files closed (a stop leaves them open), so
+    // that Windows lets the folder go.
+    sandbox.Enter(sandbox.root());
+    platform::CloseHostFilesForTesting();
     std::filesystem::remove_all(sandbox.Host("VBBS"));
     for (const char* dir : {"VBBS/DATA", "VBBS/MAIL"}) sandbox.MakeDirectory(dir);
     for (const auto& [name, bytes] : files) sandbox.WriteFile(name, bytes);
@@ -455,7 +460,7 @@ class RunFaultTest : public ::testing::Test {
     Files files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox.root())) {
       if (!entry.is_regular_file()) continue;
-      std::string name = std::filesystem::relative(entry.path(), sandbox.root()).string();
+      std::string name = std::filesystem::relative(entry.path(), sandbox.root()).generic_string();
       files[name] = *sandbox.ReadFile(name);
     }
     return files;

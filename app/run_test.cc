@@ -1,8 +1,6 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -146,7 +144,7 @@ TEST_F(RunTest, SystemPathsNotFound) {
                                       kNotFoundLines[3], ""}));
   EXPECT_EQ(platform::ScreenWhereY(), 5);
   EXPECT_EQ(Log(), "old");
-  ::unsetenv("PATH");
+  testsupport::UnsetVariable("PATH");
   EXPECT_EQ(Run({}), 0);
   EXPECT_EQ(ScreenRows()[0], kNotFoundLines[0]);
 }
@@ -154,7 +152,7 @@ TEST_F(RunTest, SystemPathsNotFound) {
 TEST_F(RunTest, SystemPathsInTheCurrentDirectoryWinsOverPath) {
   sandbox.MakeDirectory("OTHER/DATA");
   WriteSysPaths("OTHER/SYSPATHS.CFG", "C:\\OTHER\\DATA");
-  ::setenv("PATH", sandbox.Host("OTHER").c_str(), 1);
+  testsupport::SetVariable("PATH", sandbox.Host("OTHER"));
   EXPECT_EQ(Run({}), 0);
   EXPECT_EQ(LogLines(), 5);
   EXPECT_FALSE(sandbox.ReadFile("OTHER/DATA/SIFTER.LOG").has_value());
@@ -164,7 +162,8 @@ TEST_F(RunTest, SystemPathsFoundThroughPath) {
   std::filesystem::rename(sandbox.Host("VBBS/SYSPATHS.CFG"), sandbox.Host("EMPTY/syspaths.cfg"));
   sandbox.MakeDirectory("DOS");
   sandbox.Enter(sandbox.Host("DOS"));
-  ::setenv("PATH", (sandbox.Host("DOS") + ":" + sandbox.Host("EMPTY")).c_str(), 1);
+  testsupport::SetVariable(
+      "PATH", sandbox.Host("DOS") + testsupport::kPathListSeparator + sandbox.Host("EMPTY"));
   EXPECT_EQ(Run({}), 0);
   EXPECT_EQ(LogLines(), 5);
 }
@@ -174,19 +173,19 @@ TEST_F(RunTest, SystemPathsFoundThroughPath) {
 TEST_F(RunTest, LongPathIsSearchedWhole) {
   std::filesystem::rename(sandbox.Host("VBBS/SYSPATHS.CFG"), sandbox.Host("EMPTY/SYSPATHS.CFG"));
   sandbox.Enter(sandbox.Host(""));
-  std::string dosEmpty = "Z:" + sandbox.Host("EMPTY");
-  for (char& c : dosEmpty) c = c == '/' ? '\\' : c;
+  std::string dosEmpty = testsupport::DosPathOf(sandbox.Host("EMPTY"));
   for (int spare : {0, 1, 1000}) {
     // Filler elements of relative names, so that ".;" + filler + ";" +
     // dosEmpty is 255 + spare characters long.
     size_t fillerLength = 255 + spare - 2 - 1 - dosEmpty.size();
     std::string filler;
     while (filler.size() < fillerLength) {
-      filler += filler.empty() ? "" : ":";
+      filler += filler.empty() ? "" : std::string(1, testsupport::kPathListSeparator);
       filler += std::string(std::min<size_t>(20, fillerLength - filler.size()), 'f');
     }
     ASSERT_EQ(filler.size(), fillerLength);
-    ::setenv("PATH", (filler + ":" + sandbox.Host("EMPTY")).c_str(), 1);
+    testsupport::SetVariable("PATH",
+                             filler + testsupport::kPathListSeparator + sandbox.Host("EMPTY"));
     EXPECT_EQ(Run({}), 0) << spare;
     EXPECT_NE(ScreenRows()[0], kNotFoundLines[0]) << spare;
   }

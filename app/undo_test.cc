@@ -100,13 +100,14 @@ TEST(UndoExitTest, CodesAddUp) {
   platform::ScopedEnv scoped(env);
   env.SetFile("C:\\VBBS\\DATA\\USERFILE.DAT", std::string(1048, 'x'));
   env.SetFile("C:\\VBBS\\DATA\\SIFTER.LOG", "old");
-  std::string head = StartOf("2026-12-24 09:00:00", "/memory/C/VBBS") +
-                     j::EncodeEntry(j::FoldersEntry{{"C:\\VBBS\\DATA", "/memory/C/VBBS/DATA"},
-                                                    {"C:\\VBBS\\MAIL", "/memory/C/VBBS/MAIL"},
-                                                    {"C:\\VBBS", "/memory/C/VBBS"}}) +
-                     j::EncodeEntry(j::PreviousLogEntry{1, "old"}) +
-                     j::EncodeEntry(j::UserFileEntry{"C:\\VBBS\\DATA\\USERFILE.DAT",
-                                                     "/memory/C/VBBS/DATA/USERFILE.DAT"});
+  std::string head =
+      StartOf("2026-12-24 09:00:00", testsupport::MemoryHostPath("C/VBBS")) +
+      j::EncodeEntry(j::FoldersEntry{{"C:\\VBBS\\DATA", testsupport::MemoryHostPath("C/VBBS/DATA")},
+                                     {"C:\\VBBS\\MAIL", testsupport::MemoryHostPath("C/VBBS/MAIL")},
+                                     {"C:\\VBBS", testsupport::MemoryHostPath("C/VBBS")}}) +
+      j::EncodeEntry(j::PreviousLogEntry{1, "old"}) +
+      j::EncodeEntry(j::UserFileEntry{"C:\\VBBS\\DATA\\USERFILE.DAT",
+                                      testsupport::MemoryHostPath("C/VBBS/DATA/USERFILE.DAT")});
   // User 1's record holds neither what it held nor what the purge wrote.
   j::UserEntry user{1, {}};
   user.record.bytes.fill('u');

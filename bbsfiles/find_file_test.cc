@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 
@@ -125,9 +126,9 @@ TEST(ExpandPathTest, HostCurrentDirectoryOnDriveZ) {
   DriveSandbox sandbox;
   sandbox.MakeDirectory("bbs");
   sandbox.Enter(sandbox.Host("bbs"));
-  std::string expected = "Z:";
-  for (char c : sandbox.Host("bbs")) {
-    expected += c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  std::string expected;
+  for (char c : testsupport::DosPathOf(sandbox.Host("bbs"))) {
+    expected += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
   }
   EXPECT_EQ(ExpandPath("syspaths.cfg"), expected + "\\SYSPATHS.CFG");
 }

@@ -72,7 +72,7 @@ std::string Padded(std::string text, size_t width) {
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string dosPath = "Z:" + (dir_.path / "SIFTER.LOG").string();
+    std::string dosPath = testsupport::DosPathOf(dir_.path / "SIFTER.LOG");
     for (char& c : dosPath) {
       if (c == '/') c = '\\';
     }
@@ -203,7 +203,7 @@ TEST_F(ReportTest, ScreenPartsAndLogPartsEachDoOnlyTheirHalf) {
   // A fresh screen and log: the screen parts draw the same screen and log
   // nothing.
   bbsfiles::CloseLog();
-  bbsfiles::CreateLog("Z:" + dir_.path.string() + "\\SIFTER.LOG");
+  bbsfiles::CreateLog(testsupport::DosPathOf(dir_.path) + "\\SIFTER.LOG");
   platform::ScreenStartForTesting(nullptr, [] { return -1; });
   ShowTitleOnScreen();
   ShowColumnHeaderOnScreen();

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_env.h"
+#include "platform/host.h"
+#include "platform/read_only_env.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 TEST(CurrentEnvTest, IsTheHostsUnlessATestInstalledAnother) {
   Env& host = CurrentEnv();
-  EXPECT_NE(dynamic_cast<PosixEnv*>(&host), nullptr);
-  PosixEnv other;
+  EXPECT_EQ(&host, &HostEnv());
+  ReadOnlyEnv other(host);
   SetEnv(&other);
   EXPECT_EQ(&CurrentEnv(), &other);
   SetEnv(nullptr);

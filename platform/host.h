@@ -39,6 +39,11 @@ struct HostDriveSetting {
 };
 std::vector<HostDriveSetting> HostDriveSettings();
 
+// The shell a sysop pastes a command into on this host: a POSIX shell, or
+// Windows' command prompt (cmd.exe).
+enum class HostShell { kPosix, kWindowsCmd };
+HostShell HostCommandShell();
+
 // --- Host paths the journal holds ------------------------------------------
 
 // The DOS path on Z: that names a host path the journal holds
@@ -63,8 +68,15 @@ struct HostTerminal {
   bool inputIsTerminal = false;
   int rows = 0;  // the output terminal's size; 0 when unknown
   int columns = 0;
-  bool dumb = true;       // TERM unset, empty or "dumb"
+  bool dumb = true;       // TERM unset, empty or "dumb" (on Windows: "dumb" only)
   bool noColour = false;  // NO_COLOR set and not empty
+  // Where the output terminal's cursor stands (1-based), when the host says
+  // so itself (a Windows console); 0 when it must be asked.
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  // The terminal's keys reach ReadHostInput as PC keys already (a Windows
+  // console: a character, or 0 and the scan code), not as escape sequences.
+  bool inputIsPcKeys = false;
 };
 
 // Readies the process for the screen, once per process however often it is

@@ -143,6 +143,15 @@ uint8_t ScanWithModifier(uint8_t scan, int modifier) {
   return scan;
 }
 
+}  // namespace
+
+uint8_t PcScanHeld(uint8_t scan, bool shift, bool ctrl, bool alt) {
+  int modifier = 1 + (shift ? kShiftHeld : 0) + (alt ? kAltHeld : 0) + (ctrl ? kCtrlHeld : 0);
+  return ScanWithModifier(scan, modifier);
+}
+
+namespace {
+
 int DeliverScan(Keyboard& keyboard, uint8_t scan) {
   return scan == 0 ? kNoKey : Extended(keyboard, scan);
 }

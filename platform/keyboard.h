@@ -37,6 +37,12 @@ void StartPlainKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> ne
 // over Ctrl over Shift. Meta and other modifiers a PC lacks are not counted.
 void StartDecodingKeyboard(Keyboard& keyboard, std::function<int(int timeoutMs)> nextByte);
 
+// The PC's scan code of the function, cursor or editing key whose plain scan
+// code is scan (F1 59, Left 75, ...) when held with Shift, Ctrl or Alt, by the
+// rules above (Alt over Ctrl over Shift): 0 where the PC has no such key,
+// scan itself for a key these rules do not change.
+uint8_t PcScanHeld(uint8_t scan, bool shift, bool ctrl, bool alt);
+
 // The next key, or kEndOfInput, or kInterrupted.
 int ReadKey(Keyboard& keyboard);
 

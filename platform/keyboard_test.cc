@@ -1,17 +1,72 @@
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_terminal_testing.h"
 #include "platform/process.h"
+
+#ifdef _WIN32
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#else
+#include <unistd.h>
+
+#include "platform/posix/host_terminal_testing.h"
+#endif
 
 namespace platform {
 namespace {
 
+#ifdef _WIN32
+// Bytes typed from the test, read with real waits for the rest of a
+// sequence: what a pipe does for the POSIX byte reader.
+struct TypedBytes {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<uint8_t> bytes;
+  bool ended = false;
+
+  int Next(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex);
+    auto ready = [&] { return !bytes.empty() || ended; };
+    if (timeoutMs < 0) {
+      arrived.wait(lock, ready);
+    } else if (!arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+      return kTimedOut;
+    }
+    if (bytes.empty()) return kEndOfInput;
+    int b = bytes.front();
+    bytes.pop_front();
+    return b;
+  }
+  void Type(const std::string& typed) {
+    std::lock_guard<std::mutex> lock(mutex);
+    bytes.insert(bytes.end(), typed.begin(), typed.end());
+    arrived.notify_all();
+  }
+  void End() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+    arrived.notify_all();
+  }
+};
+
+struct KeyboardFixture : ::testing::Test {
+  TypedBytes typed;
+  Keyboard keyboard;
+
+  void SetUp() override {
+    StartDecodingKeyboard(keyboard, [this](int timeoutMs) { return typed.Next(timeoutMs); });
+    ClearBreak();
+  }
+  void TearDown() override { ClearBreak(); }
+  void Type(const std::string& bytes) { typed.Type(bytes); }
+  void EndInput() { typed.End(); }
+#else
 // A keyboard decoding escape sequences, fed through a pipe so that the
 // waits for the rest of a sequence are real.
 struct KeyboardFixture : ::testing::Test {
@@ -36,6 +91,7 @@ struct KeyboardFixture : ::testing::Test {
     close(fds[1]);
     fds[1] = -1;
   }
+#endif
   std::vector<int> KeysUntilEnd() {
     EndInput();
     std::vector<int> keys;

@@ -201,10 +201,15 @@ void FinishAtTerminate() {
 // The screen starts where the terminal's cursor is. Without a keyboard on the
 // same terminal to read its answer, the cursor is taken to stand at the start
 // of a fresh line at the bottom of the screen.
-void StartFullScreen(int terminalRows, int terminalColumns) {
+void StartFullScreen(const HostTerminal& host) {
+  int terminalRows = host.rows;
+  int terminalColumns = host.columns;
   int column = 1;
   int row = kScreenRows;
-  if (screen.rawKeyboard) {
+  if (host.cursorColumn > 0 && host.cursorRow > 0) {
+    column = host.cursorColumn;
+    row = host.cursorRow;
+  } else if (screen.rawKeyboard) {
     WriteHostOutput("\x1b[6n");
     if (!ReadCursorReport(screen.keyboard, kCursorReportWaitMs, column, row)) {
       column = 1;
@@ -226,7 +231,11 @@ void ScreenStart() {
   bool bigEnough = host.columns >= kScreenColumns && host.rows >= kScreenRows;
   auto hostInput = [](int timeoutMs) { return ReadHostInput(timeoutMs); };
   if (host.inputIsTerminal) {
-    StartDecodingKeyboard(screen.keyboard, hostInput);
+    if (host.inputIsPcKeys) {
+      StartPlainKeyboard(screen.keyboard, hostInput);
+    } else {
+      StartDecodingKeyboard(screen.keyboard, hostInput);
+    }
     screen.rawKeyboard = StartRawKeyboard();
   } else {
     StartPlainKeyboard(screen.keyboard, hostInput);
@@ -234,7 +243,7 @@ void ScreenStart() {
   if (host.outputIsTerminal && !host.dumb && bigEnough) {
     screen.form = OutputForm::kFullScreen;
     ResetTerminalScreen(screen.terminal, colours);
-    StartFullScreen(host.rows, host.columns);
+    StartFullScreen(host);
   } else {
     screen.form = OutputForm::kLines;
     ResetLineForm(screen.lines, host.outputIsTerminal && !host.dumb && colours);

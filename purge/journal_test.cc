@@ -89,17 +89,18 @@ TEST_F(JournalTest, WritesEveryEntryInTheDocumentedOrder) {
   const auto& begin = std::get<j::StartEntry>(entries[0]);
   EXPECT_EQ(begin.arguments, start.arguments);
   EXPECT_EQ(begin.sysPathsDosPath, "C:\\VBBS\\SYSPATHS.CFG");
-  EXPECT_EQ(begin.sysPathsHostPath, "/memory/C/VBBS/SYSPATHS.CFG");
+  EXPECT_EQ(begin.sysPathsHostPath, testsupport::MemoryHostPath("C/VBBS/SYSPATHS.CFG"));
   EXPECT_EQ(begin.startTime.size(), 19u);
   const auto& folders = std::get<j::FoldersEntry>(entries[1]);
   EXPECT_EQ(folders.data.dirText, "C:\\VBBS\\DATA");
-  EXPECT_EQ(folders.data.hostFolder, "/memory/C/VBBS/DATA");
+  EXPECT_EQ(folders.data.hostFolder, testsupport::MemoryHostPath("C/VBBS/DATA"));
   EXPECT_EQ(folders.mail.hostFolder, "");  // the host could not say
-  EXPECT_EQ(folders.system.hostFolder, "/memory/C/VBBS");
+  EXPECT_EQ(folders.system.hostFolder, testsupport::MemoryHostPath("C/VBBS"));
   const auto& previous = std::get<j::PreviousLogEntry>(entries[2]);
   EXPECT_EQ(previous.kind, 1);
   EXPECT_EQ(previous.bytes, "the log before\r\n");
-  EXPECT_EQ(std::get<j::UserFileEntry>(entries[3]).hostPath, "/memory/C/VBBS/DATA/USERFILE.DAT");
+  EXPECT_EQ(std::get<j::UserFileEntry>(entries[3]).hostPath,
+            testsupport::MemoryHostPath("C/VBBS/DATA/USERFILE.DAT"));
   EXPECT_EQ(std::get<j::UserEntry>(entries[4]).userNumber, 4);
   const auto& mail = std::get<j::MailEntry>(entries[5]);
   EXPECT_EQ(mail.file, j::MailFile::kOneLine);

@@ -1,13 +1,17 @@
 #include "purge/mail_scan.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -20,7 +24,9 @@
 
 #include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error_testing.h"
+#ifndef _WIN32
 #include "platform/posix/guarded_copy_testing.h"
+#endif
 #include "platform/process.h"
 #include "platform/screen_testing.h"
 #include "testsupport/drive_sandbox.h"
@@ -188,11 +194,12 @@ class MailScanTest : public ::testing::Test {
 
   // Writes bytes into the file at offset, as another process would.
   void WriteAsOther(size_t offset, const std::string& bytes) {
-    int fd = ::open(sandbox.Host(kFile).c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
-              static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
+    std::fstream file(sandbox.Host(kFile), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.is_open());
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    ASSERT_TRUE(file.good());
   }
 
   testsupport::DriveSandbox sandbox;
@@ -314,7 +321,9 @@ TEST_F(MailScanTest, FileCutShortAfterTheCountStopsWith100AtTheFirstRecordNoLong
     ScanResult result = Scan(nullptr, [&](int32_t, int32_t) {
       if (cut) return;
       cut = true;
-      ASSERT_EQ(::truncate(sandbox.Host(kFile).c_str(), static_cast<off_t>(c.length)), 0);
+      std::error_code error;
+      std::filesystem::resize_file(sandbox.Host(kFile), c.length, error);
+      ASSERT_FALSE(error) << error.message();
     });
     EXPECT_EQ(result.exitCode, 100);
     EXPECT_EQ(result.screen,
@@ -397,9 +406,32 @@ class MailFileCutDuringScanTest : public ::testing::Test {
       marked += Record(i, IsUsers(i));
     }
     sandbox.WriteFile(kStressFile, initial);
+#ifndef _WIN32
     fd = ::open(sandbox.Host(kStressFile).c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
+#endif
   }
+#ifdef _WIN32
+  // Windows: through the file's name, with handles of the C library's own
+  // (sharing reading and writing, as the scan's handle does).
+  void TearDown() override {}
+
+  void Restore() {
+    std::fstream file(sandbox.Host(kStressFile), std::ios::in | std::ios::out | std::ios::binary);
+    file.write(initial.data(), static_cast<std::streamsize>(initial.size()));
+    file.close();
+    ASSERT_TRUE(file.good());
+    Cut(initial.size());
+  }
+
+  std::string Now() { return sandbox.ReadFile(kStressFile).value_or(""); }
+
+  void Cut(uint64_t length) {
+    std::error_code error;
+    std::filesystem::resize_file(sandbox.Host(kStressFile), length, error);
+    EXPECT_FALSE(error) << error.message();
+  }
+#else
   void TearDown() override { ::close(fd); }
 
   // Puts the initial bytes back in place (the same file, so the scan's
@@ -418,6 +450,9 @@ class MailFileCutDuringScanTest : public ::testing::Test {
     EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), info.st_size);
     return bytes;
   }
+
+  void Cut(uint64_t length) { EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0); }
+#endif
 
   // Scans for kUser; the exit code of the stop (-1: none) and its line.
   int Scan(std::string* screen) {
@@ -466,12 +501,23 @@ class MailFileCutDuringScanTest : public ::testing::Test {
   int fd = -1;
 };
 
+// The SIGBUS the POSIX mapped read caught so far; Windows reads the blocks
+// (no mapping), so there are none.
+size_t GuardedCopyFaults() {
+#ifdef _WIN32
+  return 0;
+#else
+  return platform::GuardedCopyFaultsForTesting();
+#endif
+}
+
 // Another thread that cuts the file to a length at a moment it is told,
 // once per scan; made once, so that a scan does not wait for a new thread.
 class Cutter {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit Cutter(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  explicit Cutter(std::function<void(uint64_t)> cut)
+      : cut_(std::move(cut)), thread_([this] { Run(); }) {}
   ~Cutter() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -480,7 +526,7 @@ class Cutter {
     wake_.notify_one();
     thread_.join();
   }
-  void CutAt(Clock::time_point at, off_t length) {
+  void CutAt(Clock::time_point at, uint64_t length) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       at_ = at;
@@ -504,20 +550,20 @@ class Cutter {
       Clock::time_point at = at_;
       lock.unlock();
       std::this_thread::sleep_until(at);
-      EXPECT_EQ(::ftruncate(fd_, length_), 0);
+      cut_(length_);
       lock.lock();
       armed_ = false;
       wake_.notify_all();
     }
   }
 
-  int fd_;
+  std::function<void(uint64_t)> cut_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool armed_ = false;
   bool quit_ = false;
   Clock::time_point at_;
-  off_t length_ = 0;
+  uint64_t length_ = 0;
   std::thread thread_;
 };
 
@@ -539,11 +585,11 @@ TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBef
   std::mt19937_64 random(16);
   const std::string stopLine =
       bbsfiles::RuntimeErrorLine(100, FileRole::kOneLine, FileStep::kRead) + "\r\n";
-  size_t faultsBefore = platform::GuardedCopyFaultsForTesting();
+  size_t faultsBefore = GuardedCopyFaults();
   int stopped = 0;
   int iterations = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
-  Cutter cutter(fd);
+  Cutter cutter([this](uint64_t length) { Cut(length); });
   while (stopped < kCuts && iterations < 20 * kCuts && Clock::now() < deadline) {
     ++iterations;
     Restore();
@@ -565,7 +611,7 @@ TEST_F(MailFileCutDuringScanTest, EveryCutEndsInTheDesignedStopWithTheRecordsBef
     ASSERT_TRUE(IsAsACutScanLeavesIt(static_cast<size_t>(cut), after))
         << "the file is " << after.size() << " bytes long";
   }
-  size_t faults = platform::GuardedCopyFaultsForTesting() - faultsBefore;
+  size_t faults = GuardedCopyFaults() - faultsBefore;
   std::cout << "[ cuts     ] " << iterations << " scans cut, " << stopped << " stopped with 100; "
             << faults << " SIGBUS caught in the mapped read; a scan " << scanTime / 1000 << " us\n";
   EXPECT_GE(stopped, kCuts);

@@ -28,7 +28,8 @@ class PurgeForesightTest : public ::testing::Test {
   }
   void TearDown() override { platform::ScreenFinish(); }
   void SetMode(const std::string& name, mode_t mode) {
-    ASSERT_EQ(chmod(testsupport::HostPath(bbs, sandbox.root(), name).c_str(), mode), 0) << name;
+    ASSERT_EQ(chmod(testsupport::HostPath(bbs, sandbox.root(), name).string().c_str(), mode), 0)
+        << name;
   }
 
   std::string screen;

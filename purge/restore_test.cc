@@ -72,12 +72,15 @@ struct RestoreTest : testing::Test {
   std::string userFile;
 
   void SetUp() override {
-    entries.push_back(j::StartEntry{"2026-12-24 09:07:10", "/memory/C/VBBS", {}, {}, "", ""});
-    entries.push_back(j::FoldersEntry{{"C:\\VBBS\\DATA", "/memory/C/VBBS/DATA"},
-                                      {"C:\\VBBS\\MAIL", "/memory/C/VBBS/MAIL"},
-                                      {"C:\\VBBS", "/memory/C/VBBS"}});
+    entries.push_back(j::StartEntry{
+        "2026-12-24 09:07:10", testsupport::MemoryHostPath("C/VBBS"), {}, {}, "", ""});
+    entries.push_back(
+        j::FoldersEntry{{"C:\\VBBS\\DATA", testsupport::MemoryHostPath("C/VBBS/DATA")},
+                        {"C:\\VBBS\\MAIL", testsupport::MemoryHostPath("C/VBBS/MAIL")},
+                        {"C:\\VBBS", testsupport::MemoryHostPath("C/VBBS")}});
     entries.push_back(j::PreviousLogEntry{1, "the log before\r\n"});
-    entries.push_back(j::UserFileEntry{kUserFile, "/memory/C/VBBS/DATA/USERFILE.DAT"});
+    entries.push_back(
+        j::UserFileEntry{kUserFile, testsupport::MemoryHostPath("C/VBBS/DATA/USERFILE.DAT")});
     for (int n = 1; n <= 4; ++n) {
       before.push_back(UserBytes(n));
       userFile += before.back();

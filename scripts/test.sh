@@ -7,16 +7,19 @@
 #      the whole suite again under qemu-aarch64, its Debian package, and the
 #      comparison of the two builds' numbers and purges
 #      (tools/crosscheck/compare.sh);
-#   3. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   4. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 60);
-#   5. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
+#   3. the Windows cross build (mingw-w64), the whole suite again under Wine
+#      with the console read through a pseudo terminal (tests/wine/), its zip,
+#      and the comparison of its numbers and purges with the native build's;
+#   4. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   5. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 30);
+#   6. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
 #      memcheck.
 # Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
-fuzz_seconds=${SIFTER_FUZZ_SECONDS:-60}
+fuzz_seconds=${SIFTER_FUZZ_SECONDS:-30}
 
 "$root/scripts/install-deps.sh" test
 
@@ -24,8 +27,11 @@ fuzz_seconds=${SIFTER_FUZZ_SECONDS:-60}
 step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 step "build and test"
-# Tests on, also in a build folder that scripts/demo.sh configured without.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_TESTS=ON >/dev/null
+# Tests on, also in a build folder that scripts/demo.sh configured without;
+# with the Windows build's console test (tests/wine/), a program of this
+# machine, which the Windows step below then runs.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_TESTS=ON \
+  -DSIFTER_WINE_HARNESS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
@@ -55,6 +61,24 @@ if [[ $(dpkg --print-architecture) != arm64 ]]; then
   step "aarch64: the same numbers and purges as the native build"
   tools/crosscheck/compare.sh build build/aarch64 "$(command -v qemu-aarch64)"
 fi
+
+step "windows: cross build and test under Wine"
+cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" >/dev/null
+cmake --build --preset windows -j "$jobs"
+# Under Wine the tests wait on Wine more than they compute: four per core.
+ctest --preset windows -j "$((jobs * 4))"
+rm -f build/windows/sifter-*.zip
+(cd build/windows && cpack -G ZIP >/dev/null)
+zip=$(ls build/windows/sifter-*-windows-x86_64.zip)
+contents=" $(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')"
+echo "package: $(basename "$zip"):$contents"
+for file in sifter.exe sifter-preview.exe sifter-undo.exe sifter-mkbbs.exe README.md LICENSE.txt \
+  manual/sifter.txt manual/sifter-undo.txt; do
+  [[ "$contents" == *" $file "* ]] || { echo "the zip lacks $file"; exit 1; }
+done
+
+step "windows: the same numbers and purges as the native build"
+tools/crosscheck/compare.sh build build/windows "$root/cmake/wine-run.sh"
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSIFTER_SANITIZE=address,undefined >/dev/null

@@ -270,12 +270,32 @@ std::string ExpectedBytes(const BbsFixture& bbs, const std::string& name,
 
 fs::path DriveCRoot(const fs::path& root) { return root / "c"; }
 
+fs::path HostRootOfZ() {
+#ifdef _WIN32
+  return fs::path("Z:\\");
+#else
+  return fs::path("/");
+#endif
+}
+
+std::string DosPathOf(const fs::path& host) {
+#ifdef _WIN32
+  std::string dos = host.string();
+  for (char& c : dos) c = c == '/' ? '\\' : c;
+  return dos;
+#else
+  std::string dos = "Z:";
+  for (char c : host.string()) dos += c == '/' ? '\\' : c;
+  return dos;
+#endif
+}
+
 fs::path HostDirectory(const fs::path& root, const std::string& dosDir) {
   if (dosDir.size() < 2 || dosDir[1] != ':') {
     throw std::invalid_argument("a fixture directory needs a drive: " + dosDir);
   }
   char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(dosDir[0])));
-  fs::path host = drive == 'z' ? fs::path("/") : root / std::string(1, drive);
+  fs::path host = drive == 'z' ? HostRootOfZ() : root / std::string(1, drive);
   std::string component;
   for (char c : dosDir.substr(2) + "\\") {
     if (c == '\\' || c == '/') {

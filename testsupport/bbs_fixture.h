@@ -5,7 +5,8 @@
 // Host layout below a root directory: DOS drive C: is root/c (so a run maps
 // SIFTER_DRIVE_C=root/c, see DriveCRoot), "C:\VBBS\DATA" is root/c/VBBS/DATA;
 // any other drive letter X: below Z: is root/x; Z: is the host root, so
-// "Z:\tmp\sfx-1\DATA" is /tmp/sfx-1/DATA.
+// "Z:\tmp\sfx-1\DATA" is /tmp/sfx-1/DATA (on Windows, Z: is the host's own
+// drive Z:, which is Wine's way to the host root).
 //
 // Every byte that Sifter does not interpret is filled from the fixture's
 // seeded random engine when the record is made (MakeBbs, AddUser, AddMail),
@@ -130,6 +131,15 @@ std::string ExpectedBytes(const BbsFixture& bbs, const std::string& name,
 // Host paths. HostDirectory maps a DOS directory text (drive letter
 // required) to the host by the layout above.
 std::filesystem::path DriveCRoot(const std::filesystem::path& root);
+
+// The host folder that DOS drive Z: is when no variable maps it: the host
+// root "/" on POSIX, the drive Z:\ on Windows (under Wine the same root).
+std::filesystem::path HostRootOfZ();
+
+// A host path in the DOS form that reaches it without a drive variable:
+// "Z:" and the path with "\" separators on POSIX ("/tmp/a" is "Z:\tmp\a"),
+// the path itself on Windows.
+std::string DosPathOf(const std::filesystem::path& host);
 std::filesystem::path HostDirectory(const std::filesystem::path& root, const std::string& dosDir);
 // Where WriteBbs puts the file (its host name included). USERFILE.IDX is
 // the data directory's; CurrentDirIndexPath gives the other one.

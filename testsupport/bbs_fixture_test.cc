@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "testsupport/drive_sandbox.h"
@@ -66,7 +67,7 @@ TEST(BbsFixtureTest, InstallWritesMapsDriveCAndEntersTheCurrentDirectory) {
 }
 
 TEST(BbsFixtureTest, ZDrivePathsAreHostPaths) {
-  EXPECT_EQ(HostDirectory("/r", "Z:\\tmp\\a\\DATA"), fs::path("/tmp/a/DATA"));
+  EXPECT_EQ(HostDirectory("/r", "Z:\\tmp\\a\\DATA"), HostRootOfZ() / "tmp/a/DATA");
   EXPECT_EQ(HostDirectory("/r", "C:\\VBBS\\DATA\\"), fs::path("/r/c/VBBS/DATA"));
   EXPECT_EQ(HostDirectory("/r", "d:/x"), fs::path("/r/d/x"));
 }
@@ -155,6 +156,35 @@ TEST(ReportTextTest, RuntimeErrorLineForm) {
   EXPECT_FALSE(HasRuntimeErrorLine("text\nRuntime error 205 at 0000:FFFF.\r\n", 5));
 }
 
+#ifdef _WIN32
+// The Windows forms: the host has no shell, so a child of the test's own
+// (sifter-test-child) does what the shell does on POSIX.
+TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
+  TempDir tmp;
+  RunResult result = RunProgram({SIFTER_TEST_CHILD_PROGRAM,
+                                 {"echo", "arg"},
+                                 tmp.path,
+                                 {{"FOO", "bar"}},
+                                 std::string("in\0put", 6),
+                                 10});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.out, tmp.path.string() + "\nbar arg\n" + std::string("in\0put", 6));
+  EXPECT_EQ(result.err, "oops\n");
+  EXPECT_FALSE(result.timedOut);
+}
+
+TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
+  TempDir tmp;
+  RunResult eof =
+      RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"echo", "x"}, tmp.path, {}, std::nullopt, 10});
+  EXPECT_EQ(eof.exitCode, 3);
+  EXPECT_EQ(eof.out, tmp.path.string() + "\n x\n");
+  RunResult hung =
+      RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"sleep"}, tmp.path, {}, std::nullopt, 1});
+  EXPECT_TRUE(hung.timedOut);
+  EXPECT_EQ(hung.exitCode, -1);
+}
+#else
 TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
   TempDir tmp;
   RunResult result =
@@ -179,13 +209,14 @@ TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
   EXPECT_TRUE(hung.timedOut);
   EXPECT_EQ(hung.signal, SIGKILL);
 }
+#endif
 
 // A program of this build (this very test) starts from a test, also in a
 // cross build where only the emulator can run it; the host's own programs
 // start as they are.
 TEST(RunProgramTest, StartsTheBuildsOwnProgramsAndTheHosts) {
   TempDir tmp;
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string self = ThisProgram();
   RunResult listed = RunProgram({self, {"--gtest_list_tests"}, tmp.path, {}, std::nullopt, 60});
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_NE(listed.out.find("StartsTheBuildsOwnProgramsAndTheHosts"), std::string::npos);
@@ -224,9 +255,9 @@ TEST(TempDirTest, RemovesItselfEvenWithReadOnlyContents) {
     kept = tmp.path;
     fs::create_directories(tmp.path / "a/b");
     WriteBytes(tmp.path / "a/b/f", "x");
-    chmod((tmp.path / "a/b/f").c_str(), 0444);
-    chmod((tmp.path / "a/b").c_str(), 0555);
-    chmod((tmp.path / "a").c_str(), 0);
+    chmod((tmp.path / "a/b/f").string().c_str(), 0444);
+    chmod((tmp.path / "a/b").string().c_str(), 0555);
+    chmod((tmp.path / "a").string().c_str(), 0);
   }
   EXPECT_FALSE(fs::exists(kept));
 }

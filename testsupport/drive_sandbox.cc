@@ -8,7 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/posix/host_paths_testing.h"
+#include "platform/host_testing.h"
+#include "testsupport/scoped_variable.h"
 
 namespace testsupport {
 
@@ -22,20 +23,21 @@ DriveSandbox::DriveSandbox() : root_(dir_.path.string()) {
     if (const char* value = std::getenv(DriveVariable(letter).c_str())) {
       savedDrives_[letter - 'A'] = value;
     }
-    unsetenv(DriveVariable(letter).c_str());
+    UnsetVariable(DriveVariable(letter));
   }
 }
 
 DriveSandbox::~DriveSandbox() {
+  platform::CloseHostFilesForTesting();
   std::error_code ignored;
   std::filesystem::current_path(savedCwd_, ignored);
   platform::ForgetHostCurrentDirectoryForTesting();
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const auto& saved = savedDrives_[letter - 'A'];
     if (saved) {
-      setenv(DriveVariable(letter).c_str(), saved->c_str(), 1);
+      SetVariable(DriveVariable(letter), *saved);
     } else {
-      unsetenv(DriveVariable(letter).c_str());
+      UnsetVariable(DriveVariable(letter));
     }
   }
 }
@@ -45,10 +47,10 @@ std::string DriveSandbox::Host(const std::string& relative) const {
 }
 
 void DriveSandbox::MapDrive(char letter, const std::string& value) {
-  setenv(DriveVariable(letter).c_str(), value.c_str(), 1);
+  SetVariable(DriveVariable(letter), value);
 }
 
-void DriveSandbox::UnmapDrive(char letter) { unsetenv(DriveVariable(letter).c_str()); }
+void DriveSandbox::UnmapDrive(char letter) { UnsetVariable(DriveVariable(letter)); }
 
 void DriveSandbox::Enter(const std::string& hostDirectory) {
   std::filesystem::current_path(hostDirectory);

@@ -3,8 +3,9 @@
 //
 // The constructor makes a fresh directory (a TempDir), remembers
 // the host's current directory and every SIFTER_DRIVE_<LETTER> variable, and
-// unsets those variables, so that only Z: is mapped. The destructor changes
-// back to the remembered directory, restores the variables and removes the
+// unsets those variables, so that only Z: is mapped. The destructor closes
+// the files a stop left open in the host's file layer, changes back to the
+// remembered directory, restores the variables and removes the
 // directory tree. The file layer reads the variables at every call and is
 // told when the current directory changes, so a change made here takes
 // effect at the next call.

@@ -1,12 +1,14 @@
 #include "testsupport/fault_env.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #include <string>
 
-#include "platform/posix/posix_env.h"
+#include "platform/host.h"
 #include "testsupport/drive_sandbox.h"
 
 namespace testsupport {
@@ -21,7 +23,7 @@ class FaultEnvTest : public ::testing::Test {
     box.MapDrive('C', box.Host("c"));
   }
   DriveSandbox box;
-  platform::PosixEnv host;
+  platform::Env& host = platform::HostEnv();
   FaultEnv env{host};
 };
 
@@ -121,7 +123,14 @@ TEST_F(FaultEnvTest, FailedCloseStillClosesTheWrappedHandle) {
   platform::FileHandle handle = -1;
   ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
   EXPECT_EQ(env.Close(handle), 162);
+#ifdef _WIN32
+  // The host's table no longer knows the handle.
+  char byte = 0;
+  size_t got = 0;
+  EXPECT_EQ(host.Read(handle, &byte, 1, &got), 162);
+#else
   EXPECT_EQ(fcntl(handle, F_GETFD), -1);
+#endif
 }
 
 TEST_F(FaultEnvTest, ShortensAChosenReadOrWrite) {

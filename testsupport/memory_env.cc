@@ -50,6 +50,16 @@ std::string ParentOf(const std::string& key) {
 }
 }  // namespace
 
+std::string MemoryHostPath(const std::string& rest) {
+#ifdef _WIN32
+  std::string host = "Z:\\memory\\" + rest;
+  for (char& c : host) c = c == '/' ? '\\' : c;
+  return host;
+#else
+  return "/memory/" + rest;
+#endif
+}
+
 MemoryEnv::MemoryEnv(char drive, std::string currentDirectory)
     : drive_(Upper(drive)), currentDirectory_(std::move(currentDirectory)) {
   for (char& c : currentDirectory_) c = Upper(c);
@@ -220,10 +230,9 @@ int MemoryEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
   if (int error = ParentError(key)) {
     if (directories_.count(key) == 0) return error;
   }
-  std::string host = "/memory/";
-  host += key[0];
-  for (size_t i = 2; i < key.size(); ++i) host += key[i] == '\\' ? '/' : key[i];
-  *hostPath = host;
+  std::string rest(1, key[0]);
+  for (size_t i = 2; i < key.size(); ++i) rest += key[i] == '\\' ? '/' : key[i];
+  *hostPath = MemoryHostPath(rest);
   return 0;
 }
 

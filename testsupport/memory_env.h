@@ -13,10 +13,11 @@
 // deleted. Writing past the end extends the file with zero bytes.
 //
 // The memory's "host": the host path of a key "C:\VBBS\X" is
-// "/memory/C/VBBS/X", and the DOS path of that host path on Z:,
-// "Z:\memory\C\VBBS\X" in any letter case, names the key's file again, so
-// that sifter-undo's way of reaching files through their journaled host paths
-// works here too.
+// MemoryHostPath("C/VBBS/X"), "/memory/C/VBBS/X" (on Windows
+// "Z:\memory\C\VBBS\X", a host path in Windows' form), and the DOS path
+// of that host path on Z:, "Z:\memory\C\VBBS\X" in any letter case, names
+// the key's file again, so that sifter-undo's way of reaching files through
+// their journaled host paths works here too.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@
 #include "platform/env.h"
 
 namespace testsupport {
+
+// The memory's host path of rest ("C/VBBS/X"), in this host's form.
+std::string MemoryHostPath(const std::string& rest);
 
 class MemoryEnv : public platform::Env {
  public:

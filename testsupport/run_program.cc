@@ -1,11 +1,15 @@
 #include "testsupport/run_program.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -21,6 +25,8 @@ namespace {
 
 // Variables passed through from the test's own environment.
 constexpr const char* kPassedThrough[] = {"TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+#ifndef _WIN32
 
 struct Pipe {
   int read = -1;
@@ -127,8 +133,12 @@ bool Exchange(const std::string& input, int& inFd, int& outFd, int& errFd, RunRe
   return true;
 }
 
+#endif  // !_WIN32
+
 }  // namespace
 
+// On Windows, RunProgram is testsupport/windows/run_program.cc's.
+#ifndef _WIN32
 RunResult RunProgram(const RunRequest& request) {
   // A child that exits without reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
@@ -174,24 +184,40 @@ RunResult RunProgram(const RunRequest& request) {
   return result;
 }
 
+#endif  // !_WIN32
+
+std::string ThisProgram() {
+#ifdef _WIN32
+  wchar_t path[32768];
+  DWORD got = GetModuleFileNameW(nullptr, path, 32768);
+  return std::filesystem::path(std::wstring(path, got)).string();
+#else
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+#endif
+}
+
 std::vector<std::string> LaunchCommand(const std::string& program,
                                        const std::vector<std::string>& args) {
   std::vector<std::string> words;
+#ifndef _WIN32
   if (*kLauncher != '\0' && IsOwnMachinesProgram(program)) {
     std::istringstream launcher(kLauncher);
     for (std::string word; launcher >> word;) words.push_back(word);
   }
+#endif
   words.push_back(program);
   words.insert(words.end(), args.begin(), args.end());
   return words;
 }
 
+#ifndef _WIN32
 void ExecProgram(const std::string& program, const std::vector<std::string>& args,
                  char* const* environment) {
   std::vector<std::string> words = LaunchCommand(program, args);
   std::vector<char*> argv = Pointers(words);
   execve(argv[0], argv.data(), environment != nullptr ? environment : environ);
 }
+#endif
 
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& environment) {
   std::map<std::string, std::string> all = environment;
@@ -206,6 +232,7 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
   return lines;
 }
 
+#ifndef _WIN32
 PreparedCommand::PreparedCommand(const std::string& program, const std::vector<std::string>& args,
                                  const std::map<std::string, std::string>& environment)
     : words_(LaunchCommand(program, args)),
@@ -214,5 +241,6 @@ PreparedCommand::PreparedCommand(const std::string& program, const std::vector<s
       envp_(Pointers(variables_)) {}
 
 void PreparedCommand::Exec() const { execve(argv_[0], argv_.data(), envp_.data()); }
+#endif
 
 }  // namespace testsupport

@@ -42,12 +42,17 @@ struct RunResult {
 // The program is started through LaunchCommand.
 RunResult RunProgram(const RunRequest& request);
 
+// The path of the program this code runs in.
+std::string ThisProgram();
+
 // The words that start program with args. In a cross build (SIFTER_LAUNCHER,
 // the build's CMAKE_CROSSCOMPILING_EMULATOR such as qemu-aarch64) a program
 // for the build's own machine, an ELF file like this test, gets the emulator
 // in front; the host's programs (/bin/sh, cmake) and scripts start as they are.
 std::vector<std::string> LaunchCommand(const std::string& program,
                                        const std::vector<std::string>& args);
+
+// POSIX only, from here on.
 
 // In a child after fork: replaces it by program with args, started through
 // LaunchCommand, with environment ("NAME=value" each) or, when it is null,

@@ -274,6 +274,8 @@ std::string HostWorkingFolder() {
   return HostCurrentDirectory(&directory) ? directory : std::string();
 }
 
+HostShell HostCommandShell() { return HostShell::kPosix; }
+
 std::vector<HostDriveSetting> HostDriveSettings() {
   std::vector<HostDriveSetting> settings;
   DriveValues values = ReadDriveValues();

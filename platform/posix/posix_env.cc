@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/host_testing.h"
 #include "platform/posix/guarded_copy.h"
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_paths.h"
@@ -362,9 +363,22 @@ bool PosixEnv::CurrentDirectory(char drive, std::string* directory) {
   return DriveCurrentDirectory(CurrentDriveTable(), drive, directory);
 }
 
-Env& HostEnv() {
+void PosixEnv::CloseAll() {
+  for (size_t fd = 0; fd < open_.size(); ++fd) {
+    if (open_[fd].open) close(static_cast<int>(fd));
+    open_[fd] = OpenFile{};
+  }
+}
+
+namespace {
+PosixEnv& Host() {
   static PosixEnv host;
   return host;
 }
+}  // namespace
+
+Env& HostEnv() { return Host(); }
+
+void CloseHostFilesForTesting() { Host().CloseAll(); }
 
 }  // namespace platform

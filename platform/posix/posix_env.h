@@ -74,6 +74,9 @@ class PosixEnv : public Env {
   // The mappings held, for the figures and the tests.
   const FileMappings& mappings() const { return mappings_; }
 
+  // Closes every file still open here.
+  void CloseAll();
+
  private:
   struct OpenFile {
     bool open = false;

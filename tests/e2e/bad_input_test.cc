@@ -18,11 +18,7 @@ namespace {
 
 const std::string kNul(1, '\0');
 
-std::string ZForm(const fs::path& host) {
-  std::string dos = "Z:" + host.string();
-  for (char& c : dos) c = c == '/' ? '\\' : c;
-  return dos;
-}
+std::string ZForm(const fs::path& host) { return DosPathOf(host); }
 
 // The expectations of a run that ends normally after purging `purged`.
 void ExpectNormalRun(const Sandbox& box, const RunResult& run, const std::set<int32_t>& purged) {
@@ -140,51 +136,55 @@ TEST_P(DirectoryTextTest, EndsWithTheDesignedResult) {
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {2, 5}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest,
-                         testing::Values(
-                             // Control bytes are part of the name like any other byte.
-                             DirCase{"ControlBytesInTheName",
-                                     [](BbsFixture& b) {
-                                       b.dataDir =
-                                           "C:\\VBBS\\D\x01\x07\x1b"
-                                           "TA";
-                                       b.mailDir = "C:\\VBBS\\M\x7f\xff";
-                                     },
-                                     nullptr,
-                                     0,
-                                     {}},
-                             DirCase{"FortyCharactersWithoutABlank",
-                                     [](BbsFixture& b) {
-                                       b.dataDir = "C:\\VBBS\\DATA\\" + std::string(27, 'D');
-                                       b.mailDir = "C:\\VBBS\\" + std::string(32, 'M');
-                                       b.systemDir = "C:\\" + std::string(37, 'S');
-                                     },
-                                     nullptr,
-                                     0,
-                                     {}},
-                             DirCase{"TrailingBackslashes",
-                                     nullptr,
-                                     [](BbsFixture& b) {
-                                       b.dataDir += "\\\\";
-                                       b.mailDir += "\\\\\\";
-                                       b.systemDir += "\\\\";
-                                     },
-                                     0,
-                                     {}},
-                             // A byte 0 ends the name: the log's name is the data directory
-                             // itself, which can't be created over.
-                             DirCase{"ByteZeroInTheDataDirectory",
-                                     nullptr,
-                                     [](BbsFixture& b) { b.dataDir += kNul + "junk"; },
-                                     5,
-                                     {}},
-                             // Both message files' names end at the byte 0 in EMAIL.DAT: its
-                             // records are marked twice, ONELINE.DAT is never opened.
-                             DirCase{"ByteZeroInTheMailDirectory",
-                                     nullptr,
-                                     [](BbsFixture& b) { b.mailDir += "\\EMAIL.DAT" + kNul; },
-                                     0,
-                                     {"ONELINE.DAT"}}),
+const DirCase kDirCases[] = {
+#ifndef _WIN32
+    // Control bytes are part of the name like any other byte.
+    // (POSIX only: a Windows folder's name can't hold them.)
+    DirCase{"ControlBytesInTheName",
+            [](BbsFixture& b) {
+              b.dataDir =
+                  "C:\\VBBS\\D\x01\x07\x1b"
+                  "TA";
+              b.mailDir = "C:\\VBBS\\M\x7f\xff";
+            },
+            nullptr,
+            0,
+            {}},
+#endif
+    DirCase{"FortyCharactersWithoutABlank",
+            [](BbsFixture& b) {
+              b.dataDir = "C:\\VBBS\\DATA\\" + std::string(27, 'D');
+              b.mailDir = "C:\\VBBS\\" + std::string(32, 'M');
+              b.systemDir = "C:\\" + std::string(37, 'S');
+            },
+            nullptr,
+            0,
+            {}},
+    DirCase{"TrailingBackslashes",
+            nullptr,
+            [](BbsFixture& b) {
+              b.dataDir += "\\\\";
+              b.mailDir += "\\\\\\";
+              b.systemDir += "\\\\";
+            },
+            0,
+            {}},
+    // A byte 0 ends the name: the log's name is the data directory
+    // itself, which can't be created over.
+    DirCase{"ByteZeroInTheDataDirectory",
+            nullptr,
+            [](BbsFixture& b) { b.dataDir += kNul + "junk"; },
+            5,
+            {}},
+    // Both message files' names end at the byte 0 in EMAIL.DAT: its
+    // records are marked twice, ONELINE.DAT is never opened.
+    DirCase{"ByteZeroInTheMailDirectory",
+            nullptr,
+            [](BbsFixture& b) { b.mailDir += "\\EMAIL.DAT" + kNul; },
+            0,
+            {"ONELINE.DAT"}}};
+
+INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest, testing::ValuesIn(kDirCases),
                          [](const testing::TestParamInfo<DirCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -208,9 +208,14 @@ TEST(BadInputTest, APathOfAnyLengthIsSearchedToItsEnd) {
     // the filler is cut into elements that each keep a name short of 79.
     size_t filler = 255 - 2 - 4 - 1 - element.size() + static_cast<size_t>(beyond);
     ASSERT_LT(element.size(), 200u);
+    // "/p" is "Z:\p" in DOS form on POSIX; Windows takes the element as it is.
+#ifdef _WIN32
+    std::string elements = "Z:\\p";
+#else
     std::string elements = "/p";
-    for (size_t i = 0; i < filler; ++i) elements += i % 50 == 49 ? ':' : 'q';
-    box.environment["PATH"] = elements + ":" + cfg.string();
+#endif
+    for (size_t i = 0; i < filler; ++i) elements += i % 50 == 49 ? kPathListSeparator : 'q';
+    box.environment["PATH"] = elements + kPathListSeparator + cfg.string();
 
     RunResult run = box.Run({});
 

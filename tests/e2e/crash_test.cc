@@ -46,12 +46,12 @@ TEST(CrashTest, KillsAtRandomMomentsLoseNothingAndRerunsFinishThePurge) {
     {
       BackgroundRun run(box, {});
       std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-      int status = 0;
-      if (run.Ended(&status)) {
+      ChildEnd end;
+      if (run.Ended(&end)) {
         ++finishedEarly;
       } else {
-        run.Signal(SIGKILL);
-        status = run.Wait();
+        run.Kill();
+        run.Wait();
         ++kills;
       }
     }

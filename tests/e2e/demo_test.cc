@@ -80,7 +80,8 @@ TEST(Demo, NonInteractiveRunPurgesTheConfirmedUsersAndEndsWithZero) {
   run.program = SIFTER_PROGRAM;
   run.args = kDemoCriteria;
   run.workingDirectory = drive / "VBBS";
-  run.environment = {{"SIFTER_DRIVE_C", drive.string()}};
+  run.environment = {{"SIFTER_DRIVE_C", drive.string()},
+                     {"SIFTER_JOURNAL", (dir.path / "journal").string()}};
   run.input = "yn" + std::string(20, 'y');
   const auto result = testsupport::RunProgram(run);
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;

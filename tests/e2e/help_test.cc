@@ -4,9 +4,13 @@
 // being looked at (no log replaced, no USERFILE.IDX deleted, no user
 // purged, no file even read). Anywhere else on the command line they are
 // words sifter ignores, and a run goes ahead.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include "tests/e2e/sifter_e2e.h"
 
@@ -20,6 +24,42 @@ struct Times {
   bool operator==(const Times&) const = default;
 };
 
+#ifdef _WIN32
+int64_t Ticks(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
+}
+
+// Windows: the last access, last write and creation times.
+std::map<std::string, Times> TimesOf(const fs::path& root) {
+  std::map<std::string, Times> times;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    WIN32_FILE_ATTRIBUTE_DATA info = {};
+    EXPECT_TRUE(GetFileAttributesExW(entry.path().wstring().c_str(), GetFileExInfoStandard, &info));
+    times[TreeKey(root, entry.path())] = {Ticks(info.ftLastAccessTime), Ticks(info.ftLastWriteTime),
+                                          Ticks(info.ftCreationTime)};
+  }
+  return times;
+}
+
+void AgeAccessTimes(const fs::path& root) {
+  constexpr int64_t kDay = 86400LL * 10000000;  // in 100 ns steps
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    HANDLE file = CreateFileW(entry.path().wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME created, accessed, written;
+    ASSERT_TRUE(GetFileTime(file, &created, &accessed, &written));
+    uint64_t older = static_cast<uint64_t>(Ticks(written) - kDay);
+    accessed.dwLowDateTime = static_cast<DWORD>(older);
+    accessed.dwHighDateTime = static_cast<DWORD>(older >> 32);
+    ASSERT_TRUE(SetFileTime(file, nullptr, &accessed, nullptr));
+    CloseHandle(file);
+  }
+}
+#else
 std::map<std::string, Times> TimesOf(const fs::path& root) {
   std::map<std::string, Times> times;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -44,6 +84,8 @@ void AgeAccessTimes(const fs::path& root) {
     ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, 0), 0);
   }
 }
+
+#endif
 
 // A BBS on which a run with the default options would purge user 2, replace
 // the log and delete USERFILE.IDX.

@@ -21,9 +21,18 @@ struct HintCase {
   std::function<std::string(const Sandbox&)> hints;
 };
 
+#ifdef _WIN32
+// Windows: without its variable, C: is the machine's own drive C:, which
+// has no VBBS folder.
+std::string UnmappedC(const std::string& dosPath) {
+  return dosPath + ", on the host " + dosPath + ": the folder C:\\VBBS does not exist";
+}
+#else
 const std::string kUnmappedC =
     "drive C: is not mapped to a host folder; set SIFTER_DRIVE_C to the folder that is drive C:, "
     "e.g. SIFTER_DRIVE_C=/srv/dosbox/c";
+std::string UnmappedC(const std::string& dosPath) { return dosPath + ": " + kUnmappedC; }
+#endif
 
 class HintTest : public testing::TestWithParam<HintCase> {};
 
@@ -51,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Sandbox& box) { box.environment.erase("SIFTER_DRIVE_C"); }, 3,
                  "Runtime error 003 at 1100:0020.",
                  [](const Sandbox&) {
-                   return "sifter: C:\\VBBS\\DATA\\SIFTER.LOG: " + kUnmappedC + "\n";
+                   return "sifter: " + UnmappedC("C:\\VBBS\\DATA\\SIFTER.LOG") + "\n";
                  }},
         HintCase{"DriveVariableWrong",
                  [](Sandbox& box) {
@@ -61,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Sandbox& box) {
                    std::string root = (box.root() / "dosbox").string();
                    return "sifter: C:\\VBBS\\DATA\\SIFTER.LOG, on the host " + root +
-                          "/VBBS/DATA/SIFTER.LOG: the folder of drive C:, " + root +
+                          HostRest("/VBBS/DATA/SIFTER.LOG") + ": the folder of drive C:, " + root +
                           " (SIFTER_DRIVE_C), does not exist\n";
                  }},
         HintCase{"DataFolderMistyped",
@@ -74,30 +83,38 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Sandbox& box) {
                    std::string vbbs = (DriveCRoot(box.root()) / "VBBS").string();
                    return "sifter: C:\\VBBS\\DTA\\SIFTER.LOG, on the host " + vbbs +
-                          "/DTA/SIFTER.LOG: the folder " + vbbs + "/DTA does not exist\n";
+                          HostRest("/DTA/SIFTER.LOG") + ": the folder " + vbbs + HostRest("/DTA") +
+                          " does not exist\n";
                  }},
         HintCase{"UserFileNowhere", [](Sandbox& box) { fs::remove(box.Host("USERFILE.DAT")); }, 0,
                  "*** Error: USERFILE Not Found!",
                  [](const Sandbox& box) {
                    std::string cwd = box.CurrentDir().string();
                    std::string data = box.Host("USERFILE.DAT").parent_path().string();
-                   return "sifter: USERFILE.DAT, on the host " + cwd +
-                          "/USERFILE.DAT: there is no such file in " + cwd +
+                   return "sifter: USERFILE.DAT, on the host " + cwd + HostRest("/USERFILE.DAT") +
+                          ": there is no such file in " + cwd +
                           "\nsifter: C:\\VBBS\\DATA\\USERFILE.DAT, on the host " + data +
-                          "/USERFILE.DAT: there is no such file in " + data + "\n";
+                          HostRest("/USERFILE.DAT") + ": there is no such file in " + data + "\n";
                  }},
         // The folders searched, each once, in order: the current folder,
         // then every folder of PATH.
         HintCase{"SystemPathsNowhere",
                  [](Sandbox& box) {
                    fs::remove(box.Host("SYSPATHS.CFG"));
-                   box.environment["PATH"] = "/usr/bin:/bin:" + box.root().string();
+                   box.environment["PATH"] = HostPathList("/usr/bin:/bin:") + box.root().string();
                  },
                  0, "* Fatal Error: SYSPATHS.CFG not found!",
                  [](const Sandbox& box) {
                    return "sifter: SYSPATHS.CFG is in none of the folders searched: " +
-                          box.CurrentDir().string() + ", /usr/bin, /bin, " + box.root().string() +
-                          "\n";
+                          box.CurrentDir().string() +
+#ifdef _WIN32
+                          // PATH's elements are DOS paths: C: is the mapped folder.
+                          ", " + (DriveCRoot(box.root()) / "windows" / "system32").string() + ", " +
+                          (DriveCRoot(box.root()) / "windows").string() + ", " +
+#else
+                          ", /usr/bin, /bin, " +
+#endif
+                          box.root().string() + "\n";
                  }}),
     [](const testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 
@@ -119,8 +136,8 @@ TEST(HintTest, ThePreviewHintsAtWhatItCantFind) {
       << run.out;
   std::string cwd = box.CurrentDir().string();
   EXPECT_EQ(run.err, "sifter-preview: USERFILE.DAT, on the host " + cwd +
-                         "/USERFILE.DAT: there is no such file in " + cwd +
-                         "\nsifter-preview: C:\\VBBS\\DATA\\USERFILE.DAT: " + kUnmappedC + "\n");
+                         HostRest("/USERFILE.DAT") + ": there is no such file in " + cwd +
+                         "\nsifter-preview: " + UnmappedC("C:\\VBBS\\DATA\\USERFILE.DAT") + "\n");
 }
 
 }  // namespace

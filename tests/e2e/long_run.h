@@ -3,13 +3,8 @@
 // BBS large enough that a run lasts a while.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <map>
 #include <set>
@@ -18,63 +13,32 @@
 #include <vector>
 
 #include "tests/e2e/sifter_e2e.h"
+#include "testsupport/child_process.h"
 
 namespace e2e {
 
-// A running sifter: standard input /dev/null, standard output and error
-// into a file of a temporary directory of its own (never a terminal), the
-// environment as RunProgram gives it.
+// A running sifter: standard input the null device, standard output and
+// error into a file of a temporary directory of its own (never a terminal),
+// the environment as RunProgram gives it.
 struct BackgroundRun {
-  pid_t pid = -1;
   TempDir outDir;
   fs::path outPath = outDir.path / "out.txt";
+  ChildProcess child;
 
-  BackgroundRun(const Sandbox& box, const std::vector<std::string>& args) {
-    // Made before the fork, so that the child only calls exec.
-    testsupport::PreparedCommand command(SIFTER_PROGRAM, args, box.environment);
-    std::string cwd = box.CurrentDir().string();
-    std::string out = outPath.string();
+  BackgroundRun(const Sandbox& box, const std::vector<std::string>& args)
+      : child(SIFTER_PROGRAM, args, box.CurrentDir(), box.environment, outPath) {}
 
-    pid = fork();
-    if (pid == 0) {
-      int in = open("/dev/null", O_RDONLY);
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(126);
-      if (chdir(cwd.c_str()) != 0) _exit(125);
-      command.Exec();
-      _exit(127);
-    }
-  }
-  ~BackgroundRun() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      Wait();
-    }
-  }
-  BackgroundRun(const BackgroundRun&) = delete;
-  BackgroundRun& operator=(const BackgroundRun&) = delete;
+  void Kill() { child.Kill(); }
+  // The operator's break (SIGINT, or Ctrl-Break on Windows).
+  void Break() { child.Break(); }
+  // POSIX: sends the signal.
+  void Signal(int signal) { child.Signal(signal); }
 
-  void Signal(int signal) const { kill(pid, signal); }
-
-  // The wait status; the child is gone afterwards.
-  int Wait() {
-    if (pid < 0) return status_;  // Ended has already collected it
-    while (waitpid(pid, &status_, 0) < 0 && errno == EINTR) {
-    }
-    pid = -1;
-    return status_;
-  }
-  // True once the child has ended, with its status.
-  bool Ended(int* status) {
-    if (pid >= 0 && waitpid(pid, &status_, WNOHANG) != pid) return false;
-    pid = -1;
-    *status = status_;
-    return true;
-  }
+  // How the child ended; it is gone afterwards.
+  ChildEnd Wait() { return child.Wait(); }
+  // True once the child has ended, with how.
+  bool Ended(ChildEnd* end) { return child.Ended(end); }
   std::string Out() const { return ReadBytes(outPath); }
-
- private:
-  int status_ = 0;
 };
 
 // The log as far as the run has written it; empty while there is none.

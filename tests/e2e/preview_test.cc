@@ -2,13 +2,18 @@
 // sifter then purges with the same options, it leaves every file of the BBS
 // as it was (bytes and times), and it stops as sifter stops.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <random>
 #include <sstream>
 
 #include "support/clock_seconds.h"
 #include "tests/e2e/sifter_e2e.h"
+#include "testsupport/child_process.h"
 
 namespace e2e {
 namespace {
@@ -34,14 +39,24 @@ std::vector<int32_t> ListedUsers(const std::string& out) {
 // folder, with its drive C: mapped, "sifter" and the words (each needing no
 // quotes) that sifter acts on, in rows of at most 79 columns: a row that
 // would be longer ends in " \" and the next goes on, indented by two.
+// On Windows the same in the command prompt's words: "cd /d" and a " ^" at
+// the end of the cd line, set "SIFTER_DRIVE_C=..." &&, and " ^" ending a
+// row that goes on.
 std::string CommandOf(const Sandbox& box, const std::vector<std::string>& optionWords) {
+#ifdef _WIN32
+  std::string command = "cd /d " + box.CurrentDir().string() + " && ^\n";
+  std::string row = "set \"SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string() + "\" &&";
+  const std::string continuation = " ^\n";
+#else
   std::string command = "cd " + box.CurrentDir().string() + " &&\n";
   std::string row = "SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string();
+  const std::string continuation = " \\\n";
+#endif
   std::vector<std::string> words = {"sifter"};
   words.insert(words.end(), optionWords.begin(), optionWords.end());
   for (const std::string& word : words) {
     if (row.size() + 1 + word.size() + 2 > 79) {
-      command += row + " \\\n";
+      command += row + continuation;
       row = " ";
     }
     row += " " + word;
@@ -66,6 +81,34 @@ std::string PreviewScreen(const BbsFixture& bbs, const std::vector<int32_t>& lis
 
 // What a run can change about an entry of the tree, files and directories
 // alike: a new or removed entry changes its directory's times.
+#ifdef _WIN32
+struct Stamp {
+  std::string bytes;
+  DWORD attributes;
+  uint64_t size;
+  uint64_t written, created;  // FILETIME's 100 ns steps
+  bool operator==(const Stamp&) const = default;
+};
+
+uint64_t Ticks(const FILETIME& time) {
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Windows: the attributes, the size, the last write and creation times.
+std::map<std::string, Stamp> Stamps(const fs::path& root) {
+  std::map<std::string, Stamp> stamps;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    WIN32_FILE_ATTRIBUTE_DATA info = {};
+    EXPECT_TRUE(GetFileAttributesExW(entry.path().wstring().c_str(), GetFileExInfoStandard, &info));
+    Stamp stamp{"", info.dwFileAttributes,
+                (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                Ticks(info.ftLastWriteTime), Ticks(info.ftCreationTime)};
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) stamp.bytes = ReadBytes(entry.path());
+    stamps[TreeKey(root, entry.path())] = stamp;
+  }
+  return stamps;
+}
+#else
 struct Stamp {
   std::string bytes;
   mode_t mode;
@@ -91,6 +134,8 @@ std::map<std::string, Stamp> Stamps(const fs::path& root) {
   }
   return stamps;
 }
+
+#endif
 
 testing::AssertionResult SameStamps(const std::map<std::string, Stamp>& after,
                                     const std::map<std::string, Stamp>& before) {
@@ -340,7 +385,7 @@ TEST_P(PreviewChangesNothingTest, EveryFileKeepsItsBytesAndTimes) {
   if (c.readOnly) {
     for (const auto& entry : fs::recursive_directory_iterator(box.root())) {
       if (entry.is_regular_file()) {
-        ASSERT_EQ(chmod(entry.path().c_str(), 0444), 0);
+        ASSERT_EQ(chmod(entry.path().string().c_str(), 0444), 0);
       }
     }
   }
@@ -401,6 +446,8 @@ TEST(PreviewSummaryTest, CountsTheSelectedAndTheRecords) {
   }
 }
 
+#ifndef _WIN32
+// POSIX only: the command is shown in a POSIX shell's words.
 // The command the summary shows, pasted into a shell started in another
 // folder and without the drive variables, runs sifter as the preview ran:
 // from the preview's folder, with every drive setting it had (a relative one
@@ -474,8 +521,10 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
   EXPECT_EQ(shown.find("&&touch${IFS}PWNED \\"), std::string::npos) << shown;
 
   TempDir elsewhere;
-  std::map<std::string, std::string> environment = {{"PATH", bin.path.string() + ":/usr/bin:/bin"},
-                                                    {"TERM", "xterm"}};
+  std::map<std::string, std::string> environment = {
+      {"PATH", bin.path.string() + ":/usr/bin:/bin"},
+      {"TERM", "xterm"},
+      {"SIFTER_JOURNAL", box.environment.at("SIFTER_JOURNAL")}};
   RunResult pasted = RunProgram({"/bin/sh", {"-c", shown}, elsewhere.path, environment, {}, 20});
 
   EXPECT_EQ(pasted.exitCode, 0) << pasted.out << pasted.err;
@@ -485,6 +534,8 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
   EXPECT_FALSE(fs::exists(box.CurrentDir() / "PWNED"));
   EXPECT_FALSE(fs::exists(elsewhere.path / "PWNED"));
 }
+
+#endif
 
 // With standard output redirected to a file the list is plain text, one
 // line per screen line, without a single escape sequence.
@@ -498,12 +549,21 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
   box.Write();
   fs::path list = box.root() / "list.txt";
 
+#ifdef _WIN32
+  // Standard output (and error) into the file, as cmd's "> list.txt" does.
+  ChildProcess child(SIFTER_PREVIEW_PROGRAM, {"/NOTCALLED=365"}, box.CurrentDir(), box.environment,
+                     list);
+  ChildEnd end = child.Wait();
+  RunResult run;
+  run.exitCode = end.exitCode;
+#else
   std::vector<std::string> shellArgs = {"-c", "exec \"$@\" /NOTCALLED=365 > \"$0\"", list.string()};
   for (const std::string& word : testsupport::LaunchCommand(SIFTER_PREVIEW_PROGRAM, {})) {
     shellArgs.push_back(word);
   }
   RunResult run = RunProgram({"/bin/sh", shellArgs, box.CurrentDir(), box.environment, {}, 20});
 
+#endif
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   std::string text = ReadBytes(list);

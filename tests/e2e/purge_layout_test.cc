@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/sifter_e2e.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
@@ -183,7 +184,11 @@ TEST(PurgeLayout, PurgeChangesExactlyTheTabledBytes) {
   request.program = SIFTER_PROGRAM;
   request.args = {"/ULK=100", "/PCR=0.5", "/FLAG=Q"};
   request.workingDirectory = vbbs;
-  request.environment = {{"PATH", "/usr/bin:/bin"}, {"SIFTER_DRIVE_C", c.string()}};
+  // The journal beside the BBS, never in the home folder of whoever runs
+  // the tests.
+  request.environment = {{"PATH", e2e::HostPathList("/usr/bin:/bin")},
+                         {"SIFTER_DRIVE_C", c.string()},
+                         {"SIFTER_JOURNAL", (tmp.path / "journal").string()}};
   const testsupport::RunResult run = testsupport::RunProgram(request);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 

@@ -291,8 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, DirectoryTextTest,
 
 TEST(PurgeTest, RunsOnDirectoriesGivenAsZDrivePaths) {
   Sandbox box;
-  std::string dos = "Z:" + box.root().string();
-  std::replace(dos.begin(), dos.end(), '/', '\\');
+  std::string dos = DosPathOf(box.root());
   if (dos.size() + 5 > 40) GTEST_SKIP() << "temporary directory too long for a 40-byte field";
   box.bbs = MakeBbs(5, 17);
   box.bbs.systemDir = dos + "\\SYS";

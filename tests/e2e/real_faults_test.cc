@@ -23,7 +23,9 @@
 namespace e2e {
 namespace {
 
-void MakeReadOnly(const fs::path& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0) << path; }
+void MakeReadOnly(const fs::path& path) {
+  ASSERT_EQ(chmod(path.string().c_str(), 0444), 0) << path;
+}
 
 void ReplaceByDirectory(const fs::path& path) {
   fs::remove(path);
@@ -57,8 +59,12 @@ struct FaultCase {
   bool foreseeable = true;
 };
 
+#ifdef _WIN32
+const std::string kReadOnly = "the file has the read-only attribute";
+#else
 const std::string kReadOnly =
     "the file has no write permission bit, which is the DOS read-only attribute";
+#endif
 const std::string kAFolder = "it is a folder, not a file";
 
 // The hint of an operation on dosPath that failed, the fixture's file name
@@ -75,7 +81,8 @@ HintText Hint(std::string dosPath, std::string name, std::string reason) {
 HintText ThroughAFileHint(std::string dosPath, std::string through, std::string below) {
   return [=](const Sandbox& box) {
     std::string file = box.Host(through).string();
-    return "sifter: " + dosPath + ", on the host " + file + below + ": " + file +
+    std::string rest = fs::path(below).make_preferred().string();
+    return "sifter: " + dosPath + ", on the host " + file + rest + ": " + file +
            " is not a folder\n";
   };
 }
@@ -198,162 +205,171 @@ TEST_P(RealFaultTest, ThePreviewForeseesTheStop) {
 const std::set<int32_t> kFirst = {2};
 const std::set<int32_t> kBoth = {2, 4};
 
-INSTANTIATE_TEST_SUITE_P(
-    Host, RealFaultTest,
-    testing::Values(
-        // Every text of the log fails to reach the device: the first write
-        // of its buffer stops the run before any record could change.
-        FaultCase{"LogOnAFullDevice",
-                  [](Sandbox& box) {
-                    fs::remove(box.Host("SIFTER.LOG"));
-                    fs::create_symlink("/dev/full", box.Host("SIFTER.LOG"));
-                  },
-                  101,
-                  {},
-                  LogAfter::kOldLog,
-                  {},
-                  nullptr,
-                  false},
-        FaultCase{"ReadOnlyLog",
-                  [](Sandbox& box) { MakeReadOnly(box.Host("SIFTER.LOG")); },
-                  5,
-                  {},
-                  LogAfter::kOldLog,
-                  {},
-                  Hint("C:\\VBBS\\DATA\\SIFTER.LOG", "SIFTER.LOG", kReadOnly)},
-        FaultCase{"LogIsADirectory",
-                  [](Sandbox& box) { ReplaceByDirectory(box.Host("SIFTER.LOG")); },
-                  5,
-                  {},
-                  LogAfter::kOldLog,
-                  {},
-                  Hint("C:\\VBBS\\DATA\\SIFTER.LOG", "SIFTER.LOG", kAFolder)},
-        FaultCase{"ReadOnlyUserFile",
-                  [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.DAT")); },
-                  5,
-                  {},
-                  LogAfter::kTitle,
-                  {},
-                  Hint("C:\\VBBS\\DATA\\USERFILE.DAT", "USERFILE.DAT", kReadOnly)},
-        // A directory is no hit for the search: the user file is not found.
-        FaultCase{"UserFileIsADirectory",
-                  [](Sandbox& box) { ReplaceByDirectory(box.Host("USERFILE.DAT")); },
-                  0,
-                  {},
-                  LogAfter::kTitle,
-                  {},
-                  // Where the search looked: the current folder, and the
-                  // data folder, whose entry is a folder.
-                  [](const Sandbox& box) {
-                    std::string cwd = box.CurrentDir().string();
-                    return Hint("USERFILE.DAT", cwd + "/USERFILE.DAT",
-                                "there is no such file in " + cwd)(box) +
-                           Hint("C:\\VBBS\\DATA\\USERFILE.DAT", "USERFILE.DAT", kAFolder)(box);
-                  }},
-        FaultCase{"EmailIsADirectory",
-                  [](Sandbox& box) { ReplaceByDirectory(box.Host("EMAIL.DAT")); },
-                  5,
-                  {{"USERFILE.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2},
-                  Hint("C:\\VBBS\\MAIL\\EMAIL.DAT", "EMAIL.DAT", kAFolder)},
-        FaultCase{"ReadOnlyVoteCfg",
-                  [](Sandbox& box) { MakeReadOnly(box.Host("VOTE.CFG")); },
-                  5,
-                  {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2},
-                  Hint("C:\\VBBS\\VOTE.CFG", "VOTE.CFG", kReadOnly)},
-        FaultCase{"ReadOnlySecondVoteFile",
-                  [](Sandbox& box) { MakeReadOnly(box.Host("VOTE2.DAT")); },
-                  5,
-                  {{"USERFILE.DAT", kFirst},
-                   {"EMAIL.DAT", kFirst},
-                   {"ONELINE.DAT", kFirst},
-                   {"VOTE1.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2},
-                  Hint("C:\\VBBS\\DATA\\VOTE2.DAT", "VOTE2.DAT", kReadOnly)},
-        // The disk fills up at a record write: the run stops at that write.
-        FaultCase{"SecondVoteFileOnAFullDevice",
-                  [](Sandbox& box) {
-                    fs::remove(box.Host("VOTE2.DAT"));
-                    fs::create_symlink("/dev/full", box.Host("VOTE2.DAT"));
-                  },
-                  101,
-                  {{"USERFILE.DAT", kFirst},
-                   {"EMAIL.DAT", kFirst},
-                   {"ONELINE.DAT", kFirst},
-                   {"VOTE1.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2},
-                  nullptr,
-                  false},
-        FaultCase{"FirstVoteFileIsADirectory",
-                  [](Sandbox& box) { ReplaceByDirectory(box.Host("VOTE1.DAT")); },
-                  5,
-                  {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
-                  LogAfter::kPass,
-                  {2},
-                  Hint("C:\\VBBS\\DATA\\VOTE1.DAT", "VOTE1.DAT", kAFolder)},
-        // The index can't be deleted: every purge of the pass is complete.
-        FaultCase{"ReadOnlyUserIndex",
-                  [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.IDX")); },
-                  5,
-                  {{"USERFILE.DAT", kBoth},
-                   {"EMAIL.DAT", kBoth},
-                   {"ONELINE.DAT", kBoth},
-                   {"VOTE1.DAT", kBoth},
-                   {"VOTE2.DAT", kBoth},
-                   {"VOTE3.DAT", kBoth}},
-                  LogAfter::kPass,
-                  {2, 4},
-                  Hint("C:\\VBBS\\DATA\\USERFILE.IDX", "USERFILE.IDX", kReadOnly)},
-        // A directory is no hit for the index's search: nothing to delete,
-        // and the run ends normally.
-        FaultCase{"UserIndexIsADirectory",
-                  [](Sandbox& box) { ReplaceByDirectory(box.Host("USERFILE.IDX")); },
-                  0,
-                  {{"USERFILE.DAT", kBoth},
-                   {"EMAIL.DAT", kBoth},
-                   {"ONELINE.DAT", kBoth},
-                   {"VOTE1.DAT", kBoth},
-                   {"VOTE2.DAT", kBoth},
-                   {"VOTE3.DAT", kBoth}},
-                  LogAfter::kPass,
-                  {2, 4},
-                  nullptr},
-        // Directory texts whose path runs through a regular file.
-        FaultCase{"DataDirThroughAFile",
-                  [](Sandbox& box) {
-                    RewriteSysPaths(box, [](BbsFixture& b) { b.dataDir = "C:\\VBBS\\VOTE.CFG"; });
-                  },
-                  3,
-                  {},
-                  LogAfter::kOldLog,
-                  {},
-                  ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\SIFTER.LOG", "VOTE.CFG", "/SIFTER.LOG")},
-        FaultCase{
-            "MailDirThroughAFile",
-            [](Sandbox& box) {
-              RewriteSysPaths(box, [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
-            },
-            3,
-            {{"USERFILE.DAT", kFirst}},
-            LogAfter::kPass,
-            {2},
-            ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\MAIL\\EMAIL.DAT", "VOTE.CFG", "/MAIL/EMAIL.DAT")},
-        FaultCase{
-            "SystemDirThroughAFile",
-            [](Sandbox& box) {
-              RewriteSysPaths(box, [](BbsFixture& b) { b.systemDir = "C:\\VBBS\\SYSPATHS.CFG"; });
-            },
-            3,
-            {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
-            LogAfter::kPass,
-            {2},
-            ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG", "/VOTE.CFG")}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+// The full device is POSIX's /dev/full. On Windows (under Wine) a file
+// that is the device can't be made from the Windows side; a full disk is
+// tested there through the file layer (RunFaultTest) and the host's error
+// mapping (platform/windows/host_error_test.cc).
+const FaultCase kFaultCases[] = {
+// Every text of the log fails to reach the device: the first write
+// of its buffer stops the run before any record could change.
+#ifndef _WIN32
+    FaultCase{"LogOnAFullDevice",
+              [](Sandbox& box) {
+                fs::remove(box.Host("SIFTER.LOG"));
+                fs::create_symlink("/dev/full", box.Host("SIFTER.LOG"));
+              },
+              101,
+              {},
+              LogAfter::kOldLog,
+              {},
+              nullptr,
+              false},
+#endif
+    FaultCase{"ReadOnlyLog",
+              [](Sandbox& box) { MakeReadOnly(box.Host("SIFTER.LOG")); },
+              5,
+              {},
+              LogAfter::kOldLog,
+              {},
+              Hint("C:\\VBBS\\DATA\\SIFTER.LOG", "SIFTER.LOG", kReadOnly)},
+    FaultCase{"LogIsADirectory",
+              [](Sandbox& box) { ReplaceByDirectory(box.Host("SIFTER.LOG")); },
+              5,
+              {},
+              LogAfter::kOldLog,
+              {},
+              Hint("C:\\VBBS\\DATA\\SIFTER.LOG", "SIFTER.LOG", kAFolder)},
+    FaultCase{"ReadOnlyUserFile",
+              [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.DAT")); },
+              5,
+              {},
+              LogAfter::kTitle,
+              {},
+              Hint("C:\\VBBS\\DATA\\USERFILE.DAT", "USERFILE.DAT", kReadOnly)},
+    // A directory is no hit for the search: the user file is not found.
+    FaultCase{"UserFileIsADirectory",
+              [](Sandbox& box) { ReplaceByDirectory(box.Host("USERFILE.DAT")); },
+              0,
+              {},
+              LogAfter::kTitle,
+              {},
+              // Where the search looked: the current folder, and the
+              // data folder, whose entry is a folder.
+              [](const Sandbox& box) {
+                std::string cwd = box.CurrentDir().string();
+                return Hint("USERFILE.DAT", cwd + HostRest("/USERFILE.DAT"),
+                            "there is no such file in " + cwd)(box) +
+                       Hint("C:\\VBBS\\DATA\\USERFILE.DAT", "USERFILE.DAT", kAFolder)(box);
+              }},
+    FaultCase{"EmailIsADirectory",
+              [](Sandbox& box) { ReplaceByDirectory(box.Host("EMAIL.DAT")); },
+              5,
+              {{"USERFILE.DAT", kFirst}},
+              LogAfter::kPass,
+              {2},
+              Hint("C:\\VBBS\\MAIL\\EMAIL.DAT", "EMAIL.DAT", kAFolder)},
+    FaultCase{"ReadOnlyVoteCfg",
+              [](Sandbox& box) { MakeReadOnly(box.Host("VOTE.CFG")); },
+              5,
+              {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
+              LogAfter::kPass,
+              {2},
+              Hint("C:\\VBBS\\VOTE.CFG", "VOTE.CFG", kReadOnly)},
+    FaultCase{"ReadOnlySecondVoteFile",
+              [](Sandbox& box) { MakeReadOnly(box.Host("VOTE2.DAT")); },
+              5,
+              {{"USERFILE.DAT", kFirst},
+               {"EMAIL.DAT", kFirst},
+               {"ONELINE.DAT", kFirst},
+               {"VOTE1.DAT", kFirst}},
+              LogAfter::kPass,
+              {2},
+              Hint("C:\\VBBS\\DATA\\VOTE2.DAT", "VOTE2.DAT", kReadOnly)},
+// The disk fills up at a record write: the run stops at that write.
+#ifndef _WIN32
+    FaultCase{"SecondVoteFileOnAFullDevice",
+              [](Sandbox& box) {
+                fs::remove(box.Host("VOTE2.DAT"));
+                fs::create_symlink("/dev/full", box.Host("VOTE2.DAT"));
+              },
+              101,
+              {{"USERFILE.DAT", kFirst},
+               {"EMAIL.DAT", kFirst},
+               {"ONELINE.DAT", kFirst},
+               {"VOTE1.DAT", kFirst}},
+              LogAfter::kPass,
+              {2},
+              nullptr,
+              false},
+#endif
+    FaultCase{"FirstVoteFileIsADirectory",
+              [](Sandbox& box) { ReplaceByDirectory(box.Host("VOTE1.DAT")); },
+              5,
+              {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
+              LogAfter::kPass,
+              {2},
+              Hint("C:\\VBBS\\DATA\\VOTE1.DAT", "VOTE1.DAT", kAFolder)},
+    // The index can't be deleted: every purge of the pass is complete.
+    FaultCase{"ReadOnlyUserIndex",
+              [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.IDX")); },
+              5,
+              {{"USERFILE.DAT", kBoth},
+               {"EMAIL.DAT", kBoth},
+               {"ONELINE.DAT", kBoth},
+               {"VOTE1.DAT", kBoth},
+               {"VOTE2.DAT", kBoth},
+               {"VOTE3.DAT", kBoth}},
+              LogAfter::kPass,
+              {2, 4},
+              Hint("C:\\VBBS\\DATA\\USERFILE.IDX", "USERFILE.IDX", kReadOnly)},
+    // A directory is no hit for the index's search: nothing to delete,
+    // and the run ends normally.
+    FaultCase{"UserIndexIsADirectory",
+              [](Sandbox& box) { ReplaceByDirectory(box.Host("USERFILE.IDX")); },
+              0,
+              {{"USERFILE.DAT", kBoth},
+               {"EMAIL.DAT", kBoth},
+               {"ONELINE.DAT", kBoth},
+               {"VOTE1.DAT", kBoth},
+               {"VOTE2.DAT", kBoth},
+               {"VOTE3.DAT", kBoth}},
+              LogAfter::kPass,
+              {2, 4},
+              nullptr},
+    // Directory texts whose path runs through a regular file.
+    FaultCase{"DataDirThroughAFile",
+              [](Sandbox& box) {
+                RewriteSysPaths(box, [](BbsFixture& b) { b.dataDir = "C:\\VBBS\\VOTE.CFG"; });
+              },
+              3,
+              {},
+              LogAfter::kOldLog,
+              {},
+              ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\SIFTER.LOG", "VOTE.CFG", "/SIFTER.LOG")},
+    FaultCase{
+        "MailDirThroughAFile",
+        [](Sandbox& box) {
+          RewriteSysPaths(box, [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
+        },
+        3,
+        {{"USERFILE.DAT", kFirst}},
+        LogAfter::kPass,
+        {2},
+        ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\MAIL\\EMAIL.DAT", "VOTE.CFG", "/MAIL/EMAIL.DAT")},
+    FaultCase{"SystemDirThroughAFile",
+              [](Sandbox& box) {
+                RewriteSysPaths(box, [](BbsFixture& b) { b.systemDir = "C:\\VBBS\\SYSPATHS.CFG"; });
+              },
+              3,
+              {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
+              LogAfter::kPass,
+              {2},
+              ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG", "/VOTE.CFG")}};
+
+INSTANTIATE_TEST_SUITE_P(Host, RealFaultTest, testing::ValuesIn(kFaultCases),
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // --- A file that vanishes between its search and its open -------------------
 

@@ -1,13 +1,20 @@
-// Sifter beside a running BBS. A second process, with file descriptors of
-// its own, keeps rewriting the records of users Sifter does not purge,
-// appends mail and appends users (who match the purge criteria) while a long
-// purge runs: none of its writes is lost, and the appended users are not
-// visited. A user file that shrinks under the pass stops it with 100; that
-// case is made exact in-process by a file layer that truncates the file
-// after a chosen read.
-#include <fcntl.h>
+// Sifter beside a running BBS. A second process (on Windows a thread of the
+// test process, which is not sifter's), with file handles of its own, keeps rewriting the records
+// of users Sifter does not purge, appends mail and appends users (who match the purge criteria)
+// while a long purge runs: none of its writes is lost, and the appended users are not visited. A
+// user file that shrinks under the pass stops it with 100; that case is made exact in-process by a
+// file layer that truncates the file after a chosen read.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <iostream>
@@ -64,6 +71,81 @@ struct WriterCounts {
   uint32_t users = 0;
 };
 
+#ifdef _WIN32
+// The BBS on Windows: a thread of the test process, which is not sifter's,
+// with file handles of its own opened as a DOS program under DOSBox opens
+// them (the C library's deny-none: reading and writing shared, deleting
+// not). It runs until Stop.
+struct BbsWriter {
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+  WriterCounts counts;
+  int failure = 0;
+
+  BbsWriter(const Sandbox& box, const std::vector<int32_t>& rewritten) {
+    thread = std::thread([this, &box, rewritten] { failure = Run(box, rewritten); });
+  }
+  ~BbsWriter() {
+    stopping = true;
+    if (thread.joinable()) thread.join();
+  }
+  bool Started() const { return thread.joinable(); }
+
+  static HANDLE Open(const fs::path& path, DWORD access) {
+    return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  static bool WriteAt(HANDLE file, const std::string& bytes, int64_t at) {
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n,
+                     at < 0 ? nullptr : &where) &&
+           n == bytes.size();
+  }
+
+  int Run(const Sandbox& box, const std::vector<int32_t>& rewritten) {
+    HANDLE users = Open(box.Host("USERFILE.DAT"), GENERIC_READ | GENERIC_WRITE);
+    HANDLE appendUsers = Open(box.Host("USERFILE.DAT"), FILE_APPEND_DATA);
+    HANDLE appendMail = Open(box.Host("EMAIL.DAT"), FILE_APPEND_DATA);
+    int result = 0;
+    if (users == INVALID_HANDLE_VALUE || appendUsers == INVALID_HANDLE_VALUE ||
+        appendMail == INVALID_HANDLE_VALUE) {
+      result = 3;
+    }
+    while (result == 0 && !stopping) {
+      ++counts.version;
+      for (int32_t n : rewritten) {
+        std::string record = RewrittenUser(box.bbs, n, counts.version);
+        if (!WriteAt(users, record, int64_t{n - 1} * bbsfiles::user::kSize)) result = 4;
+      }
+      std::string mail = NewMail(box.bbs, rewritten[counts.mails % rewritten.size()], counts.mails);
+      if (result == 0 && !WriteAt(appendMail, mail, -1)) result = 5;
+      ++counts.mails;
+      if (counts.version % 4 == 0) {
+        std::string user = NewUser(box.bbs, counts.users);
+        if (result == 0 && !WriteAt(appendUsers, user, -1)) result = 6;
+        ++counts.users;
+      }
+      std::this_thread::sleep_for(300us);
+    }
+    for (HANDLE file : {users, appendUsers, appendMail}) {
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    return result;
+  }
+
+  // Stops the thread after its current round; its counts, and in *failure
+  // 0 or the step that failed.
+  WriterCounts Stop(int* failure) {
+    stopping = true;
+    thread.join();
+    *failure = this->failure;
+    return counts;
+  }
+};
+#else
 // Forks the BBS process. It runs until a byte arrives on its stop pipe,
 // then reports its counts on the result pipe and ends.
 struct BbsWriter {
@@ -122,17 +204,24 @@ struct BbsWriter {
     if (result >= 0) close(result);
   }
 
-  // Stops the process after its current round; its counts and exit status.
-  WriterCounts Stop(int* status) {
+  bool Started() const { return pid > 0; }
+
+  // Stops the process after its current round; its counts, and in *failure
+  // 0 or how it failed (its wait status).
+  WriterCounts Stop(int* failure) {
     WriterCounts counts;
     if (write(stop, "x", 1) != 1 || read(result, &counts, sizeof counts) != sizeof counts) {
       counts = WriterCounts{};
     }
-    waitpid(pid, status, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
     pid = -1;
+    *failure = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : status;
     return counts;
   }
 };
+
+#endif
 
 TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
   Sandbox box;
@@ -154,14 +243,14 @@ TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
     std::this_thread::sleep_for(200us);
   }
   BbsWriter writer(box, rewritten);
-  ASSERT_GT(writer.pid, 0);
-  int sifterStatus = sifter.Wait();
-  int writerStatus = 0;
-  WriterCounts counts = writer.Stop(&writerStatus);
+  ASSERT_TRUE(writer.Started());
+  ChildEnd sifterEnd = sifter.Wait();
+  int writerFailure = 0;
+  WriterCounts counts = writer.Stop(&writerFailure);
 
-  ASSERT_TRUE(WIFEXITED(writerStatus) && WEXITSTATUS(writerStatus) == 0) << writerStatus;
-  ASSERT_TRUE(WIFEXITED(sifterStatus)) << sifterStatus;
-  EXPECT_EQ(WEXITSTATUS(sifterStatus), 0) << sifter.Out();
+  ASSERT_EQ(writerFailure, 0);
+  ASSERT_TRUE(sifterEnd.Exited()) << sifterEnd.signal;
+  EXPECT_EQ(sifterEnd.exitCode, 0) << sifter.Out();
   // The two ran side by side: several rounds of the BBS during the pass.
   EXPECT_GE(counts.version, 4u);
 
@@ -246,3 +335,89 @@ TEST(RunningBbsTest, AUserFileShrinkingUnderThePassStopsItWith100) {
 
 }  // namespace
 }  // namespace e2e
+
+#ifdef _WIN32
+namespace e2e {
+namespace {
+
+// --- Share modes: the BBS holds its files open -----------------------------
+
+// Every file of the BBS held open by another process (this test's, which is
+// not sifter's) for reading and writing, as a DOS BBS under DOSBox holds
+// them: the C library's deny-none, which shares reading and writing but not
+// deleting. USERFILE.IDX is held too when `index` says so, with delete
+// sharing when `indexDeletable`.
+struct HeldFiles {
+  std::vector<HANDLE> handles;
+  HeldFiles(const Sandbox& box, bool index, bool indexDeletable) {
+    std::vector<std::string> names = {"SYSPATHS.CFG", "USERFILE.DAT", "EMAIL.DAT", "ONELINE.DAT",
+                                      "VOTE.CFG"};
+    for (int32_t k = 1; k <= box.bbs.voteTopics; ++k) {
+      names.push_back("VOTE" + std::to_string(k) + ".DAT");
+    }
+    if (index) names.push_back("USERFILE.IDX");
+    for (const std::string& name : names) {
+      DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      if (name == "USERFILE.IDX" && indexDeletable) share |= FILE_SHARE_DELETE;
+      HANDLE file = CreateFileW(box.Host(name).wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_NE(file, INVALID_HANDLE_VALUE) << name;
+      if (file != INVALID_HANDLE_VALUE) handles.push_back(file);
+    }
+  }
+  ~HeldFiles() {
+    for (HANDLE file : handles) CloseHandle(file);
+  }
+};
+
+struct ShareCase {
+  const char* name;
+  bool index;           // USERFILE.IDX held open too
+  bool indexDeletable;  // with delete sharing
+  int exitCode;
+};
+
+class ShareModeTest : public testing::TestWithParam<ShareCase> {};
+
+TEST_P(ShareModeTest, FilesTheBbsHoldsOpenStopNoPurge) {
+  const ShareCase& c = GetParam();
+  Sandbox box;
+  box.bbs = MakeBbs(6, 75);
+  MakeCandidate(box.bbs.users[1]);
+  MakeCandidate(box.bbs.users[4]);
+  box.bbs.email.push_back(MakeMail(box.bbs, 2));
+  box.bbs.oneline.push_back(MakeMail(box.bbs, 5));
+  box.Write();
+  RunResult run;
+  {
+    HeldFiles held(box, c.index, c.indexDeletable);
+    ASSERT_FALSE(HasFailure());
+    run = box.Run({});
+  }
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, {2, 5}));
+  auto expected = box.TreeAfterPass({2, 5});
+  if (c.exitCode == 32) {
+    // Every user purged; the index the BBS holds stays, and the run-time
+    // error stop names the delete.
+    EXPECT_TRUE(HasRuntimeErrorLine(run.out, 32)) << run.out;
+    expected[TreeKey(box.root(), box.Host("USERFILE.IDX"))] = FileBytes(box.bbs, "USERFILE.IDX");
+  } else {
+    EXPECT_EQ(run.out, PassScreen(box.bbs, {2, 5}));
+  }
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ShareModeTest,
+    testing::Values(ShareCase{"DataFilesHeld", false, false, 0},
+                    ShareCase{"IndexHeldWithDeleteSharing", true, true, 0},
+                    // DOS's "another process holds the file in a sharing mode
+                    // that excludes this": 32, at the very end of the pass.
+                    ShareCase{"IndexHeldWithoutDeleteSharing", true, false, 32}),
+    [](const testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
+#endif

@@ -56,8 +56,8 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
     BackgroundRun complete(box, {});
     WaitForThePass(box);
     start = Clock::now();
-    int status = complete.Wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << complete.Out();
+    ChildEnd end = complete.Wait();
+    ASSERT_TRUE(end.exitCode == 0) << complete.Out();
   }
   const auto passTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
 
@@ -73,13 +73,13 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
     WaitForThePass(box);
     std::this_thread::sleep_for(delay);
     fs::resize_file(box.Host("EMAIL.DAT"), cut);
-    int status = sifter.Wait();
-    ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status) << "\n" << sifter.Out();
-    if (WEXITSTATUS(status) == 100) {
+    ChildEnd end = sifter.Wait();
+    ASSERT_TRUE(end.Exited()) << "died of signal " << end.signal << "\n" << sifter.Out();
+    if (end.exitCode == 100) {
       ++stopped;
       EXPECT_TRUE(HasRuntimeErrorLine(sifter.Out(), 100)) << sifter.Out();
     } else {
-      ASSERT_EQ(WEXITSTATUS(status), 0) << sifter.Out();
+      ASSERT_EQ(end.exitCode, 0) << sifter.Out();
     }
 
     std::set<int32_t> purged = LoggedUsers(box.Log());

@@ -16,6 +16,7 @@
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_program.h"
+#include "testsupport/scoped_variable.h"
 #include "testsupport/temp_dir.h"
 
 namespace e2e {
@@ -23,13 +24,44 @@ namespace e2e {
 using namespace testsupport;
 namespace fs = std::filesystem;
 
+// A PATH value written as on POSIX ("/usr/bin:<dir>:/bin"), for this host:
+// on Windows the elements are separated by ";" and "/usr/bin" and "/bin"
+// are the Windows folders.
+inline std::string HostPathList(std::string posixList) {
+#ifdef _WIN32
+  std::string list;
+  size_t start = 0;
+  while (true) {
+    size_t end = posixList.find(':', start);
+    std::string element = posixList.substr(start, end == std::string::npos ? end : end - start);
+    if (element == "/usr/bin") element = "C:\\windows\\system32";
+    if (element == "/bin") element = "C:\\windows";
+    if (start > 0) list += ';';
+    list += element;
+    if (end == std::string::npos) return list;
+    start = end + 1;
+  }
+#else
+  return posixList;
+#endif
+}
+
+// The rest of a host path written with "/" ("/VBBS/DATA"), with this
+// host's separators.
+inline std::string HostRest(std::string rest) {
+#ifdef _WIN32
+  for (char& c : rest) c = c == '/' ? '\\' : c;
+#endif
+  return rest;
+}
+
 // The environment of a run from the fixture's current directory with drive
 // C: mapped: a PATH of system directories only, a TERM that would get the
 // full screen if standard output were a terminal, and the journal in a
 // folder of its own, outside the BBS's tree.
 inline std::map<std::string, std::string> RunEnvironment(const fs::path& root,
                                                          const fs::path& journal) {
-  return {{"PATH", "/usr/bin:/bin"},
+  return {{"PATH", HostPathList("/usr/bin:/bin")},
           {"TERM", "xterm"},
           {"SIFTER_DRIVE_C", DriveCRoot(root).string()},
           {"SIFTER_JOURNAL", journal.string()}};

@@ -19,8 +19,8 @@ bool WaitForLoggedUsers(BackgroundRun& run, const Sandbox& box, size_t lines) {
   auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
     if (LoggedUsers(LogSoFar(box)).size() >= lines) return true;
-    int status;
-    if (run.Ended(&status)) return false;
+    ChildEnd end;
+    if (run.Ended(&end)) return false;
     std::this_thread::sleep_for(1ms);
   }
   return false;
@@ -42,10 +42,10 @@ TEST_P(BreakSignalTest, LetsTheCurrentPurgeCompleteAndEndsWith255) {
   BackgroundRun run(box, {});
   ASSERT_TRUE(WaitForLoggedUsers(run, box, 3)) << run.Out();
   run.Signal(GetParam().signal);
-  int status = run.Wait();
+  ChildEnd end = run.Wait();
 
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ASSERT_TRUE(end.Exited()) << end.signal;
+  EXPECT_EQ(end.exitCode, 255);
   std::string out = run.Out();
   EXPECT_TRUE(out.ends_with("^C\n")) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
   EXPECT_EQ(out.find("Runtime error"), std::string::npos);

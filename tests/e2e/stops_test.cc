@@ -21,7 +21,7 @@ bool IsOnlyRuntimeErrorLine(const std::string& out, int number) {
   return IsRuntimeErrorLine(out, number);
 }
 
-void MakeReadOnly(const fs::path& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0); }
+void MakeReadOnly(const fs::path& path) { ASSERT_EQ(chmod(path.string().c_str(), 0444), 0); }
 
 // SYSPATHS.CFG lies in C:\VBBS\CFG, not in the current directory C:\VBBS.
 struct SearchCase {
@@ -42,9 +42,10 @@ TEST_P(SystemPathsSearchTest, LooksInTheCurrentDirectoryThenPath) {
   box.Write();
   box.environment.erase("PATH");
   if (c.path) {
-    std::string path = *c.path;
+    std::string path = HostPathList(*c.path);
     size_t at = path.find("<cfg>");
-    if (at != std::string::npos) path.replace(at, 5, box.Host("SYSPATHS.CFG").parent_path());
+    if (at != std::string::npos)
+      path.replace(at, 5, box.Host("SYSPATHS.CFG").parent_path().string());
     box.environment["PATH"] = path;
   }
   auto before = ReadTree(box.root());
@@ -84,7 +85,8 @@ TEST(StopsTest, TheFirstRecordOfTheCurrentDirectorysSysPathsWins) {
   WriteBbs(other, box.root());
   box.bbs.extraBytes["SYSPATHS.CFG"] = FileBytes(other, "SYSPATHS.CFG");
   box.Write();
-  box.environment["PATH"] = HostDirectory(box.root(), "C:\\OTHER").string() + ":/usr/bin";
+  box.environment["PATH"] =
+      HostDirectory(box.root(), "C:\\OTHER").string() + HostPathList(":/usr/bin");
 
   RunResult run = box.Run({});
 

@@ -1,6 +1,7 @@
 // The real program killed at random moments of a long purge, each time on
-// the BBS as it was: SIGKILL (no chance to tidy up: a crash, a power cut
-// of the process), and now and then SIGINT (the operator's break). After
+// the BBS as it was: SIGKILL or TerminateProcess (no chance to tidy up: a
+// crash, a power cut of the process), and now and then the operator's break
+// (SIGINT; on Windows see below). After
 // each, sifter-undo of the run gives every file back byte for byte, apart
 // from USERFILE.IDX; a run killed before its journal existed has changed
 // nothing at all.
@@ -65,8 +66,8 @@ TEST(UndoCrashTest, EveryRunCutShortIsUndoneByItsJournal) {
   auto started = Clock::now();
   {
     BackgroundRun run(box, {});
-    int status = run.Wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Out();
+    ChildEnd end = run.Wait();
+    ASSERT_EQ(end.exitCode, 0) << run.Out();
   }
   const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
   std::vector<std::string> runs = box.JournalRuns();
@@ -82,18 +83,29 @@ TEST(UndoCrashTest, EveryRunCutShortIsUndoneByItsJournal) {
   auto start = Clock::now();
   while (kills > 0 ? cut < kills : Clock::now() - start < budget) {
     SCOPED_TRACE("run " + std::to_string(cut + finished + 1));
-    int signal = (cut + finished) % 10 == 9 ? SIGINT : SIGKILL;
+#ifdef _WIN32
+    // A console control event reaches no child of a test without a console
+    // of its own (under ctest and Wine): every cut is TerminateProcess, and
+    // the break followed by the undo is tests/wine/console_test.cc's.
+    bool isBreak = false;
+#else
+    bool isBreak = (cut + finished) % 10 == 9;
+#endif
     {
       BackgroundRun run(box, {});
       std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-      int status = 0;
-      if (run.Ended(&status)) {
+      ChildEnd end;
+      if (run.Ended(&end)) {
         ++finished;
       } else {
-        run.Signal(signal);
-        status = run.Wait();
+        if (isBreak) {
+          run.Break();
+        } else {
+          run.Kill();
+        }
+        run.Wait();
         ++cut;
-        if (signal == SIGINT) ++breaks;
+        if (isBreak) ++breaks;
       }
     }
     runs = box.JournalRuns();
@@ -109,10 +121,10 @@ TEST(UndoCrashTest, EveryRunCutShortIsUndoneByItsJournal) {
     if (HasFailure()) return;
   }
   std::cout << "[ crash    ] whole run " << whole.count() / 1000 << " ms, " << candidates
-            << " users; " << cut << " runs cut (" << breaks << " by SIGINT, the rest by SIGKILL), "
-            << beforeJournal << " of them before the journal was made, " << halfway
-            << " in the middle of the pass; " << finished
-            << " ran to their end first; every run undone to the BBS as it was\n";
+            << " users; " << cut << " runs cut (" << breaks
+            << " by the break, the rest by a kill), " << beforeJournal
+            << " of them before the journal was made, " << halfway << " in the middle of the pass; "
+            << finished << " ran to their end first; every run undone to the BBS as it was\n";
 }
 
 }  // namespace

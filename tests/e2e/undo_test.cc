@@ -8,6 +8,11 @@
 #include <fstream>
 
 #include "tests/e2e/sifter_e2e.h"
+#include "testsupport/host_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace e2e {
 namespace {
@@ -33,11 +38,29 @@ std::map<std::string, std::string> WithoutIndex(const Sandbox& box,
   return tree;
 }
 
+#ifdef _WIN32
+// Windows' own words for "path not found" (ERROR_PATH_NOT_FOUND), without
+// the full stop and line end.
+std::string PathNotFoundWords() {
+  wchar_t text[512] = {};
+  DWORD got = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             ERROR_PATH_NOT_FOUND, 0, text, 512, nullptr);
+  std::wstring words(text, got);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L'.' || words.back() == L' ')) {
+    words.pop_back();
+  }
+  return fs::path(words).string();
+}
+#else
+std::string PathNotFoundWords() { return "Not a directory"; }
+
 unsigned ModeOf(const fs::path& path) {
   struct stat info = {};
   EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
 }
+#endif
 
 TEST(UndoTest, ListsRunsAndPutsTheLastOneBack) {
   Sandbox box;
@@ -51,8 +74,13 @@ TEST(UndoTest, ListsRunsAndPutsTheLastOneBack) {
   ASSERT_EQ(runs.size(), 2u);
 
   // The journal is private.
+#ifdef _WIN32
+  EXPECT_TRUE(OnlyTheUserMayOpen(box.JournalFolder()));
+  EXPECT_TRUE(OnlyTheUserMayOpen(box.JournalFolder() / (runs[1] + ".journal")));
+#else
   EXPECT_EQ(ModeOf(box.JournalFolder()), 0700u);
   EXPECT_EQ(ModeOf(box.JournalFolder() / (runs[1] + ".journal")), 0600u);
+#endif
 
   RunResult list = box.Undo({});
   EXPECT_EQ(list.exitCode, 0) << list.err;
@@ -195,9 +223,23 @@ TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
     const char* name;
     std::function<void(const fs::path&)> spoil;
     const char* stop;
-    const char* reason;
+    const char* reason;  // nullptr: the host's words for a path through a file
   };
   const Case cases[] = {
+#ifdef _WIN32
+      // (The access lists of a folder already there are not checked on
+      // Windows: see the journal store.)
+      {"Link",
+       [](const fs::path& folder) {
+         fs::create_directories(folder.parent_path() / "elsewhere");
+         ASSERT_TRUE(MakeFolderLink(folder, folder.parent_path() / "elsewhere"));
+       },
+       "Runtime error 005 at 1900:0020.",
+       "the journal folder is a link or junction, which is not followed"},
+      {"FileInThePath",
+       [](const fs::path& folder) { std::ofstream(folder.parent_path() / "x") << "a file"; },
+       "Runtime error 003 at 1900:0020.", nullptr},
+#else
       {"WritableByOthers",
        [](const fs::path& folder) {
          fs::create_directories(folder);
@@ -214,7 +256,8 @@ TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
        "the journal folder is a symbolic link, which is not followed"},
       {"FileInThePath",
        [](const fs::path& folder) { std::ofstream(folder.parent_path() / "x") << "a file"; },
-       "Runtime error 003 at 1900:0020.", "Not a directory"},
+       "Runtime error 003 at 1900:0020.", nullptr},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +268,7 @@ TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
     if (std::string(c.name) == "FileInThePath") folder = folder.parent_path() / "x" / "journal";
     box.environment["SIFTER_JOURNAL"] = folder.string();
     c.spoil(std::string(c.name) == "FileInThePath" ? folder.parent_path() : folder);
+    std::string reason = c.reason ? c.reason : PathNotFoundWords();
     auto before = ReadTree(box.root());
     // The preview foresees the stop, with the same number, and makes nothing.
     RunResult preview =
@@ -233,7 +277,7 @@ TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
     for (size_t at; (at = shown.find("\n    ")) != std::string::npos;) shown.replace(at, 5, " ");
     EXPECT_NE(
         shown.find("*** Error: sifter stops at its start: " + std::string(c.stop) +
-                   " it can't create its journal in " + folder.string() + ": " + c.reason + "\n"),
+                   " it can't create its journal in " + folder.string() + ": " + reason + "\n"),
         std::string::npos)
         << preview.out;
     EXPECT_EQ(preview.exitCode, std::stoi(std::string(c.stop).substr(14, 3)));
@@ -242,7 +286,7 @@ TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
     EXPECT_EQ(run.exitCode, preview.exitCode);
     EXPECT_EQ(run.out, std::string(c.stop) + "\r\n");
     EXPECT_EQ(run.err,
-              "sifter: can't create the journal in " + folder.string() + ": " + c.reason + "\n");
+              "sifter: can't create the journal in " + folder.string() + ": " + reason + "\n");
     EXPECT_EQ(ReadTree(box.root()), before);
   }
 }

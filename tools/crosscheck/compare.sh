@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compares two builds of Sifter, for example the native one and the aarch64
-# cross build run under qemu-aarch64:
+# cross build run under qemu-aarch64, or the Windows cross build run under
+# Wine (LAUNCHER_B cmake/wine-run.sh):
 #
 #   tools/crosscheck/compare.sh [--texts N] BUILD_A BUILD_B [LAUNCHER_B]
 #
@@ -35,13 +36,15 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 
-# run SIDE PROGRAM ARGS...: a program of build A or B.
+# run SIDE PROGRAM ARGS...: a program of build A or B (PROGRAM.exe in a
+# Windows build).
 run() {
   local side=$1 program=$2
   shift 2
   if [[ "$side" == a ]]; then
     "$a/$program" "$@"
   else
+    [[ -f "$b/$program.exe" ]] && program=$program.exe
     ${launcher_b:+"$launcher_b"} "$b/$program" "$@"
   fi
 }
@@ -98,7 +101,8 @@ for options in "${option_sets[@]}"; do
     cp -a "$scratch/made-a" "$drive"
     status=0
     (cd "$drive/VBBS" && printf '%s' "$answers" |
-      SIFTER_DRIVE_C="$drive" run "$side" "$tools/sifter-at-clock" "$date" "$clock" "${words[@]}" \
+      SIFTER_DRIVE_C="$drive" SIFTER_JOURNAL="$scratch/journal-$side" \
+        run "$side" "$tools/sifter-at-clock" "$date" "$clock" "${words[@]}" \
         >"$scratch/screen-$side") || status=$?
     echo "$status" >"$scratch/status-$side"
   done

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Runs a Windows program under Wine: the launcher of the Windows cross build
+# (cmake/x86_64-w64-mingw32.cmake) and of its tests' children.
+#
+# The Wine prefix is SIFTER_WINEPREFIX, else build/windows/wineprefix beside
+# this script's source tree; it is made on first use (no X server needed:
+# no window is ever opened, and the Mono and Gecko installers are left out).
+# Wine's own messages are off (WINEDEBUG=-all).
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=${SIFTER_WINEPREFIX:-$here/../build/windows/wineprefix}
+wine=${SIFTER_WINE:-/usr/lib/wine/wine64}
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The tests' temporary folders where a POSIX build's are (Wine's Z: is the
+# host root), so that their paths are as short.
+if [ -z "${SIFTER_TEST_TMP:-}" ]; then
+  SIFTER_TEST_TMP="Z:$(printf '%s' "${TMPDIR:-/tmp}" | tr / '\\')"
+  export SIFTER_TEST_TMP
+fi
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$prefix/.made" ]; then
+  mkdir -p "$prefix"
+  # One prefix set-up at a time, however many tests start at once; it is
+  # ready once Wine has written it out (wineserver -w).
+  (
+    flock 9
+    if [ ! -f "$prefix/.made" ]; then
+      "$wine" wineboot --init >/dev/null 2>&1 </dev/null
+      "${SIFTER_WINESERVER:-$(dirname "$wine")/wineserver}" -w
+      touch "$prefix/.made"
+    fi
+  ) 9>"$prefix.lock"
+fi
+# One Wine server for the whole test run, and Wine's own background
+# processes (services, devices) started by a warm-up with its output away
+# from ours: started by a test's Wine they would keep that test's output
+# open, and ctest waiting for it, until they end with the server; and a
+# server that ends between two tests races the next test's start. The
+# server stays 20 s after its last client; when one is running already,
+# this costs one short call under the lock.
+# (What starts here must not keep the lock: 9>&-.)
+(
+  flock 9
+  if "${SIFTER_WINESERVER:-$(dirname "$wine")/wineserver}" -p20 </dev/null >/dev/null 2>&1 9>&-
+  then
+    "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+) 9>"$prefix.lock"
+exec "$wine" "$@"

@@ -1,0 +1,125 @@
+// The host paths the journal holds on Windows: the DOS path that reaches a
+// host path through the drives as they are mapped now, the folder of a host
+// path, and the host's own names for a DOS path; and cutting a file back.
+#include "platform/windows/host_paths.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/windows_env.h"
+#include "testsupport/drive_sandbox.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DosPathCase {
+  const char* hostRest;  // below the sandbox, "" for the sandbox itself
+  const char* mappedC;   // SIFTER_DRIVE_C below the sandbox, nullptr: unmapped
+  const char* mappedD;   // SIFTER_DRIVE_D below the sandbox, nullptr: unmapped
+  const char* dos;       // "<root>" stands for the sandbox's path on its own drive
+};
+
+TEST(DosPathOfHostPathTest, TheDeepestMappingElseTheOwnDriveElseNone) {
+  testsupport::DriveSandbox box;
+  fs::create_directories(fs::path(box.Host("bbs/c/VBBS/DATA")));
+  // The sandbox's own drive (Z: under Wine): its letter and the rest.
+  const std::string root = box.root();
+  const std::string letter = root.substr(0, 1);
+  const std::string rest = root.substr(2);
+  const DosPathCase cases[] = {
+      {"bbs\\c\\VBBS\\DATA", "bbs\\c", nullptr, "C:\\VBBS\\DATA"},
+      {"bbs\\c\\VBBS\\DATA\\USERFILE.DAT", "bbs\\c", nullptr, "C:\\VBBS\\DATA\\USERFILE.DAT"},
+      {"bbs\\c", "bbs\\c", nullptr, "C:\\"},
+      // The deeper of two mappings that hold it wins.
+      {"bbs\\c\\VBBS\\DATA", "bbs", "bbs\\c\\VBBS", "D:\\DATA"},
+      // Held by no mapping: the path's own drive.
+      {"bbs\\other", "bbs\\c", nullptr, "<root>\\bbs\\other"},
+      {"", nullptr, nullptr, "<root>"},
+  };
+  for (const DosPathCase& c : cases) {
+    SCOPED_TRACE(c.hostRest);
+    if (c.mappedC)
+      box.MapDrive('C', box.Host(c.mappedC));
+    else
+      box.UnmapDrive('C');
+    if (c.mappedD)
+      box.MapDrive('D', box.Host(c.mappedD));
+    else
+      box.UnmapDrive('D');
+    std::string host = *c.hostRest ? root + "\\" + c.hostRest : root;
+    std::string expected = c.dos;
+    if (expected.starts_with("<root>")) expected = letter + ":" + rest + expected.substr(6);
+    EXPECT_EQ(DosPathOfHostPath(host), expected);
+  }
+  box.UnmapDrive('C');
+  box.UnmapDrive('D');
+  // The path's own letter mapped to a folder elsewhere: no DOS path reaches it.
+  box.MapDrive(letter[0], box.Host("bbs\\c"));
+  EXPECT_EQ(DosPathOfHostPath(root + "\\bbs\\other"), "");
+  box.UnmapDrive(letter[0]);
+  // Not a full path on a drive.
+  for (const char* host : {"", "bbs\\other", "\\bbs", "/memory/C/VBBS", "\\\\server\\share\\x"}) {
+    EXPECT_EQ(DosPathOfHostPath(host), "") << host;
+  }
+}
+
+TEST(HostFolderOfTest, TheFolderAsTheWorkingFolderIsWritten) {
+  EXPECT_EQ(HostFolderOf("C:\\DOSBox\\c\\VBBS\\SYSPATHS.CFG"), "C:\\DOSBox\\c\\VBBS");
+  EXPECT_EQ(HostFolderOf("C:\\SYSPATHS.CFG"), "C:\\");
+  EXPECT_EQ(HostFolderOf("Z:/tmp/x"), "Z:/tmp");
+  EXPECT_EQ(HostFolderOf("SYSPATHS.CFG"), "");
+}
+
+// The host's own names: two spellings of one folder give one host path,
+// which is the working folder's when sifter-undo runs there.
+TEST(HostPathOfTest, GivesTheHostsOwnNamesForWhatExists) {
+  testsupport::DriveSandbox box;
+  fs::create_directories(fs::path(box.Host("Bbs\\c\\VBBS")));
+  std::ofstream(fs::path(box.Host("Bbs\\c\\VBBS\\SysPaths.Cfg"))) << "x";
+  box.MapDrive('C', box.Host("bbs\\C"));
+  std::string expectedFolder = box.root() + "\\Bbs\\c\\VBBS";
+  std::wstring host;
+  ASSERT_EQ(HostPathOf("c:\\vbbs\\syspaths.cfg", &host), 0);
+  EXPECT_EQ(WideToUtf8(host), expectedFolder + "\\SysPaths.Cfg");
+  // A last component that does not exist keeps its name as written.
+  ASSERT_EQ(HostPathOf("C:\\VBBS\\new.log", &host), 0);
+  EXPECT_EQ(WideToUtf8(host), expectedFolder + "\\new.log");
+  EXPECT_EQ(HostPathOf("Q:\\x", &host) == 0, (GetLogicalDrives() & (1u << ('Q' - 'A'))) != 0);
+
+  box.Enter(box.Host("BBS\\C\\vbbs"));
+  EXPECT_EQ(HostWorkingFolder(), expectedFolder);
+  EXPECT_EQ(HostFolderOf(expectedFolder + "\\SysPaths.Cfg"), HostWorkingFolder());
+}
+
+TEST(WindowsEnvTruncateTest, CutsBackAndExtendsWithZeroBytes) {
+  testsupport::DriveSandbox box;
+  box.MapDrive('C', box.root());
+  std::ofstream(fs::path(box.Host("VOTE3.DAT")), std::ios::binary) << "abcdefgh";
+  WindowsEnv env;
+  FileHandle handle = 0;
+  ASSERT_EQ(env.OpenExisting("C:\\VOTE3.DAT", &handle), 0);
+  ASSERT_EQ(env.Truncate(handle, 4), 0);
+  int32_t size = 0;
+  ASSERT_EQ(env.FileSize(handle, &size), 0);
+  EXPECT_EQ(size, 4);
+  ASSERT_EQ(env.Truncate(handle, 6), 0);
+  ASSERT_EQ(env.Close(handle), 0);
+  std::ifstream in(fs::path(box.Host("VOTE3.DAT")), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, std::string("abcd\0\0", 6));
+  EXPECT_EQ(env.Truncate(handle, 0), 162);  // no longer open
+  ASSERT_EQ(env.OpenReadOnly("C:\\VOTE3.DAT", &handle), 0);
+  EXPECT_EQ(env.Truncate(handle, 0), 5);  // opened for reading only
+  EXPECT_EQ(env.Close(handle), 0);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,45 @@
+// sifter-test-child: a program for the tests of the process starter on a
+// host without a POSIX shell (Windows).
+//
+//   sifter-test-child echo ARG   writes the working directory, a line end,
+//                                $FOO, a blank and ARG, a line end, then
+//                                standard input as it comes; "oops" and a
+//                                line end to standard error; exit code 3
+//   sifter-test-child sleep      sleeps for 30 seconds
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes as they are, as on POSIX.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  if (argc >= 3 && std::strcmp(argv[1], "echo") == 0) {
+    const char* foo = std::getenv("FOO");
+    std::printf("%s\n%s %s\n", std::filesystem::current_path().string().c_str(),
+                foo != nullptr ? foo : "", argv[2]);
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+      std::fwrite(buffer, 1, got, stdout);
+    }
+    std::fflush(stdout);
+    std::fputs("oops\n", stderr);
+    return 3;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "sleep") == 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    return 0;
+  }
+  return 2;
+}

@@ -1,0 +1,84 @@
+// ChildProcess on POSIX (testsupport/windows/child_process.cc on Windows).
+#ifndef _WIN32
+#include "testsupport/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "testsupport/run_program.h"
+
+namespace testsupport {
+
+namespace {
+ChildEnd EndOf(int status) {
+  ChildEnd end;
+  if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& workingDirectory,
+                           const std::map<std::string, std::string>& environment,
+                           const std::filesystem::path& outPath) {
+  // Made before the fork, so that the child only calls exec.
+  PreparedCommand command(program, args, environment);
+  std::string cwd = workingDirectory.string();
+  std::string out = outPath.string();
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(126);
+    if (chdir(cwd.c_str()) != 0) _exit(125);
+    command.Exec();
+    _exit(127);
+  }
+  running_ = true;
+}
+
+ChildProcess::~ChildProcess() {
+  if (running_) {
+    Kill();
+    Wait();
+  }
+}
+
+void ChildProcess::Kill() { Signal(SIGKILL); }
+
+void ChildProcess::Break() { Signal(SIGINT); }
+
+void ChildProcess::Signal(int signal) {
+  if (running_) kill(pid_, signal);
+}
+
+ChildEnd ChildProcess::Wait() {
+  if (!running_) return end_;
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  running_ = false;
+  end_ = EndOf(status);
+  return end_;
+}
+
+bool ChildProcess::Ended(ChildEnd* end) {
+  if (running_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    running_ = false;
+    end_ = EndOf(status);
+  }
+  *end = end_;
+  return true;
+}
+
+}  // namespace testsupport
+#endif

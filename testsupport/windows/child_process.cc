@@ -1,0 +1,102 @@
+// ChildProcess on Windows: CreateProcessW, in a process group of its own so
+// that a console control event reaches the child alone.
+#include "testsupport/child_process.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "platform/windows/wide_text.h"
+#include "testsupport/run_program.h"
+#include "testsupport/windows/command_line.h"
+
+namespace testsupport {
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& workingDirectory,
+                           const std::map<std::string, std::string>& environment,
+                           const std::filesystem::path& outPath) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          OPEN_EXISTING, 0, nullptr);
+  HANDLE out = CreateFileW(outPath.wstring().c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) {
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    throw std::runtime_error("ChildProcess: can't open the standard handles");
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  std::wstring commandLine = CommandLine(LaunchCommand(program, args));
+  std::wstring block = EnvironmentBlock(environment);
+  std::wstring directory = workingDirectory.wstring();
+  std::wstring path = platform::Utf8ToWide(program);
+  PROCESS_INFORMATION process = {};
+  BOOL started = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, block.data(),
+                                directory.c_str(), &startup, &process);
+  DWORD error = GetLastError();
+  CloseHandle(in);
+  CloseHandle(out);
+  if (!started) {
+    throw std::runtime_error("ChildProcess: CreateProcessW failed with " + std::to_string(error));
+  }
+  CloseHandle(process.hThread);
+  process_ = process.hProcess;
+  processId_ = process.dwProcessId;
+  running_ = true;
+}
+
+ChildProcess::~ChildProcess() {
+  if (running_) {
+    Kill();
+    Wait();
+  }
+  if (process_ != nullptr) CloseHandle(process_);
+}
+
+void ChildProcess::Kill() {
+  if (running_ && TerminateProcess(process_, 1)) killed_ = true;
+}
+
+void ChildProcess::Break() {
+  if (running_) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId_);
+}
+
+void ChildProcess::Signal(int) { Kill(); }
+
+namespace {
+ChildEnd EndOf(HANDLE process, bool killed) {
+  ChildEnd end;
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  end.exitCode = killed ? -1 : static_cast<int>(code);
+  return end;
+}
+}  // namespace
+
+ChildEnd ChildProcess::Wait() {
+  if (!running_) return end_;
+  WaitForSingleObject(process_, INFINITE);
+  running_ = false;
+  end_ = EndOf(process_, killed_);
+  return end_;
+}
+
+bool ChildProcess::Ended(ChildEnd* end) {
+  if (running_) {
+    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) return false;
+    running_ = false;
+    end_ = EndOf(process_, killed_);
+  }
+  *end = end_;
+  return true;
+}
+
+}  // namespace testsupport
