@@ -1,0 +1,100 @@
+# The test programs (SIFTER_TESTS): every *_test.cc of a layer becomes its own
+# GoogleTest program, discovered by CTest.
+enable_testing()
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # Debian ships GoogleTest for the build machine only: the Windows build
+  # compiles it from Debian's sources with the cross toolchain.
+  set(SIFTER_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${SIFTER_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# Every foo_test.cc becomes its own test program, so that one unit's tests
+# build and run without the others'.
+function(sifter_test source library label)
+  get_filename_component(name ${source} NAME_WE)
+  get_filename_component(dir ${source} DIRECTORY)
+  get_filename_component(dir ${dir} NAME)
+  set(target ${dir}_${name})
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${library} sifter_testsupport GTest::gtest GTest::gmock
+                                           GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    SIFTER_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    SIFTER_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    SIFTER_VERSION_TEXT="${PROJECT_VERSION}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS ${label})
+  set(last_test_target ${target} PARENT_SCOPE)
+endfunction()
+
+# Tests that only a POSIX host can run: a pseudo terminal read by libvterm,
+# signals, the installation into a prefix with the host's cmake and groff.
+# The Windows forms: tests/wine/ (the console under Wine, read through a
+# pseudo terminal by a program of the build machine, Ctrl-C typed there)
+# and the zip that scripts/test.sh checks.
+set(posix_only_tests platform/screen_terminal_test.cc tests/e2e/terminal_test.cc
+                     tests/e2e/signals_test.cc tests/e2e/install_test.cc)
+
+# A child for the process starter's own tests (testsupport/child_main.cc).
+add_executable(sifter-test-child testsupport/child_main.cc)
+
+foreach(layer platform platform/${SIFTER_HOST_HALF} support bbsfiles console purge app testsupport)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*_test.cc)
+  foreach(test ${tests})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${test})
+    if(WIN32 AND relative IN_LIST posix_only_tests)
+      continue()
+    endif()
+    if(layer STREQUAL "testsupport")
+      sifter_test(${test} sifter_testsupport unit)
+      add_dependencies(${last_test_target} sifter-test-child)
+      target_compile_definitions(${last_test_target} PRIVATE
+        SIFTER_TEST_CHILD_PROGRAM="$<TARGET_FILE:sifter-test-child>")
+    elseif(layer STREQUAL "platform/${SIFTER_HOST_HALF}")
+      sifter_test(${test} sifter_platform unit)
+    else()
+      sifter_test(${test} sifter_${layer} unit)
+    endif()
+  endforeach()
+endforeach()
+file(GLOB mkbbs_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/mkbbs/*_test.cc)
+foreach(test ${mkbbs_tests})
+  sifter_test(${test} sifter_mkbbs unit)
+endforeach()
+
+# The layer rule, checked on this source tree.
+add_library(sifter_layer_rules STATIC tests/layers/layer_rules.cc)
+target_include_directories(sifter_layer_rules PUBLIC ${CMAKE_SOURCE_DIR})
+sifter_test(${CMAKE_SOURCE_DIR}/tests/layers/layer_rules_test.cc sifter_layer_rules unit)
+
+# End-to-end tests run the built programs on files in temporary folders.
+file(GLOB e2e_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_test.cc)
+foreach(test ${e2e_tests})
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${test})
+  if(WIN32 AND relative IN_LIST posix_only_tests)
+    continue()
+  endif()
+  sifter_test(${test} sifter_testsupport e2e)
+  target_link_libraries(${last_test_target} PRIVATE sifter_mkbbs)
+  add_dependencies(${last_test_target} sifter sifter-preview sifter-undo sifter-mkbbs
+                   ${sifter_docs_target})
+  target_compile_definitions(${last_test_target} PRIVATE
+    SIFTER_PROGRAM="$<TARGET_FILE:sifter>"
+    SIFTER_PREVIEW_PROGRAM="$<TARGET_FILE:sifter-preview>"
+    SIFTER_UNDO_PROGRAM="$<TARGET_FILE:sifter-undo>"
+    SIFTER_MKBBS_PROGRAM="$<TARGET_FILE:sifter-mkbbs>")
+endforeach()
+
+# The terminal tests read the screen back through libvterm, a terminal emulator.
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+  foreach(target platform_screen_terminal_test e2e_terminal_test)
+    if(TARGET ${target})
+      target_link_libraries(${target} PRIVATE PkgConfig::VTERM)
+    endif()
+  endforeach()
+endif()
