@@ -1,4 +1,4 @@
-#include "platform/windows/windows_journal_store.h"
+#include "platform/windows/host_journal_store.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/windows_journal_store_testing.h"
+#include "platform/windows/host_journal_store_testing.h"
 #include "testsupport/host_files.h"
 #include "testsupport/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/posix_journal_store.h"
+#include "platform/posix/host_journal_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_journal_store_testing.h"
+#include "platform/posix/host_journal_store_testing.h"
 #include "testsupport/temp_dir.h"
 
 namespace platform {
