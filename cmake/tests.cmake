@@ -41,14 +41,15 @@ set(posix_only_tests platform/screen_terminal_test.cc tests/e2e/terminal_test.cc
 # A child for the process starter's own tests (testsupport/child_main.cc).
 add_executable(sifter-test-child testsupport/child_main.cc)
 
-foreach(layer platform platform/${SIFTER_HOST_HALF} support bbsfiles console purge app testsupport)
+foreach(layer platform platform/${SIFTER_HOST_HALF} support bbsfiles console purge app testsupport
+              testsupport/${SIFTER_HOST_HALF})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*_test.cc)
   foreach(test ${tests})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${test})
     if(WIN32 AND relative IN_LIST posix_only_tests)
       continue()
     endif()
-    if(layer STREQUAL "testsupport")
+    if(layer MATCHES "^testsupport")
       sifter_test(${test} sifter_testsupport unit)
       add_dependencies(${last_test_target} sifter-test-child)
       target_compile_definitions(${last_test_target} PRIVATE

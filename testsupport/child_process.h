@@ -1,5 +1,6 @@
 // A program started as a child process that keeps running while the test
-// acts on it (kills it, breaks it, changes its files), on either host.
+// acts on it (kills it, breaks it, changes its files), on either host (each
+// host half defines it: testsupport/posix/, testsupport/windows/).
 //
 // The child gets LaunchCommand(program, args), ChildEnvironment(environment),
 // the working directory, the null device as standard input and outPath
@@ -50,13 +51,9 @@ class ChildProcess {
  private:
   bool running_ = false;
   ChildEnd end_;
-#ifdef _WIN32
-  bool killed_ = false;  // POSIX tells a kill by its signal
-  void* process_ = nullptr;
-  unsigned long processId_ = 0;
-#else
-  int pid_ = -1;
-#endif
+  long childId_ = -1;        // the host's number of the child (its pid, its process id)
+  void* process_ = nullptr;  // Windows: the child's process HANDLE
+  bool killed_ = false;      // Windows: Kill ended it (POSIX tells a kill by its signal)
 };
 
 }  // namespace testsupport

@@ -49,7 +49,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   }
   CloseHandle(process.hThread);
   process_ = process.hProcess;
-  processId_ = process.dwProcessId;
+  childId_ = static_cast<long>(process.dwProcessId);
   running_ = true;
 }
 
@@ -66,7 +66,7 @@ void ChildProcess::Kill() {
 }
 
 void ChildProcess::Break() {
-  if (running_) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId_);
+  if (running_) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(childId_));
 }
 
 void ChildProcess::Signal(int) { Kill(); }

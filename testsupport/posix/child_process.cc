@@ -1,5 +1,4 @@
-// ChildProcess on POSIX (testsupport/windows/child_process.cc on Windows).
-#ifndef _WIN32
+// ChildProcess on POSIX: fork and exec.
 #include "testsupport/child_process.h"
 
 #include <fcntl.h>
@@ -10,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "testsupport/run_program.h"
+#include "testsupport/posix/command_line.h"
 
 namespace testsupport {
 
@@ -31,9 +30,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   PreparedCommand command(program, args, environment);
   std::string cwd = workingDirectory.string();
   std::string out = outPath.string();
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  childId_ = fork();
+  if (childId_ < 0) throw std::runtime_error("fork failed");
+  if (childId_ == 0) {
     int in = open("/dev/null", O_RDONLY);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(126);
@@ -56,13 +55,13 @@ void ChildProcess::Kill() { Signal(SIGKILL); }
 void ChildProcess::Break() { Signal(SIGINT); }
 
 void ChildProcess::Signal(int signal) {
-  if (running_) kill(pid_, signal);
+  if (running_) kill(static_cast<pid_t>(childId_), signal);
 }
 
 ChildEnd ChildProcess::Wait() {
   if (!running_) return end_;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(static_cast<pid_t>(childId_), &status, 0) < 0 && errno == EINTR) {
   }
   running_ = false;
   end_ = EndOf(status);
@@ -72,7 +71,7 @@ ChildEnd ChildProcess::Wait() {
 bool ChildProcess::Ended(ChildEnd* end) {
   if (running_) {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    if (waitpid(static_cast<pid_t>(childId_), &status, WNOHANG) != childId_) return false;
     running_ = false;
     end_ = EndOf(status);
   }
@@ -81,4 +80,3 @@ bool ChildProcess::Ended(ChildEnd* end) {
 }
 
 }  // namespace testsupport
-#endif
