@@ -27,7 +27,8 @@ function(sifter_test source libraries label)
     SIFTER_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SIFTER_BINARY_DIR="${CMAKE_BINARY_DIR}"
     SIFTER_VERSION_TEXT="${PROJECT_VERSION}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS ${label})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
+                       PROPERTIES LABELS ${label})
   set(last_test_target ${target} PARENT_SCOPE)
 endfunction()
 

@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "testsupport/drive_sandbox.h"
+#include "testsupport/env_contract.h"
 #include "testsupport/memory_env.h"
 
 namespace testsupport {
@@ -231,4 +232,10 @@ TEST(TraceReadersTest, FilterByKindAndPathAndPlaceEachTransfer) {
 }
 
 }  // namespace
+
+// Without faults, a FaultEnv is the Env it wraps: the file services'
+// contract over the host's Env through it.
+using FaultEnvWorld = WrappedWorld<FaultEnv, HostEnvWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(FaultEnvContract, EnvContract, FaultEnvWorld);
+
 }  // namespace testsupport
