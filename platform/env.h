@@ -2,8 +2,8 @@
 //
 // Every path handed to an Env is a DOS path exactly as Sifter built it
 // ("C:\VBBS\DATA\USERFILE.DAT", "\EMAIL.DAT", "userfile.dat"): the Env turns
-// it into a host path (drive mapping, "\" or "/" separators, case-insensitive
-// component lookup) only at the moment the service is called.
+// it into a host path (drive mapping, "\" or "/" separators, names found in
+// any letter case) only at the moment the service is called.
 //
 // Every call returns 0 on success or a DOS error number (2 file not found,
 // 3 path not found, 4 too many open files, 5 access denied, 101 disk full,
