@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,9 @@ class ChildProcess {
  private:
   bool running_ = false;
   ChildEnd end_;
-  long childId_ = -1;        // the host's number of the child (its pid, its process id)
-  void* process_ = nullptr;  // Windows: the child's process HANDLE
-  bool killed_ = false;      // Windows: Kill ended it (POSIX tells a kill by its signal)
+  // What the host keeps of the child (each host half defines it).
+  struct Host;
+  std::unique_ptr<Host> host_;
 };
 
 }  // namespace testsupport
