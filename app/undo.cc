@@ -5,18 +5,18 @@
 
 #include "app/program_help.h"
 #include "bbsfiles/runtime_error.h"
+#include "journal/entries.h"
 #include "platform/env.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/read_only_env.h"
-#include "purge/journal_format.h"
-#include "purge/restore.h"
+#include "undo/restore.h"
 
 namespace app {
 
 namespace {
 
-namespace j = purge::journal;
+namespace j = journal;
 
 constexpr const char* kSuffix = ".journal";
 
@@ -294,17 +294,17 @@ int Restore(const Run& run, const Command& command, const UndoOutput& output) {
   if (command.dryRun) output.out("Dry run: nothing is changed.\n");
   ReportDamage(run, output);
 
-  purge::RestoreRequest request;
+  undo::RestoreRequest request;
   request.dryRun = command.dryRun;
   request.user = command.user;
-  purge::RestoreOutcome outcome;
+  undo::RestoreOutcome outcome;
   if (command.dryRun) {
     // Whatever the steps ask for, a read-only file layer writes nothing.
     platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
     platform::ScopedEnv scoped(readOnly);
-    outcome = purge::RestoreRun(run.journal, request);
+    outcome = undo::RestoreRun(run.journal, request);
   } else {
-    outcome = purge::RestoreRun(run.journal, request);
+    outcome = undo::RestoreRun(run.journal, request);
   }
   for (const std::string& line : outcome.lines) output.out(line + "\n");
   if (command.user && outcome.users == 0) {

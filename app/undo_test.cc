@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/entries.h"
 #include "platform/host.h"
-#include "purge/journal_format.h"
 #include "testsupport/memory_env.h"
 #include "testsupport/memory_journal_store.h"
 #include "testsupport/undo_run.h"
@@ -14,7 +14,7 @@
 namespace app {
 namespace {
 
-namespace j = purge::journal;
+namespace j = journal;
 using testsupport::RunUndoInProcess;
 
 std::string StartOf(const std::string& time, const std::string& folder,

@@ -37,9 +37,9 @@
 #include <string>
 #include <vector>
 
-#include "purge/journal_format.h"
+#include "journal/entries.h"
 
-namespace purge {
+namespace undo {
 
 struct RestoreRequest {
   bool dryRun = false;          // say what would change; write nothing
@@ -61,4 +61,4 @@ struct RestoreOutcome {
 
 RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreRequest& request);
 
-}  // namespace purge
+}  // namespace undo

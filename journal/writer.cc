@@ -1,27 +1,25 @@
-#include "purge/journal.h"
+#include "journal/writer.h"
 
 #include <algorithm>
 
 #include "bbsfiles/log_file.h"
 #include "bbsfiles/runtime_error.h"
+#include "journal/entries.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/hints.h"
 #include "platform/host.h"
-#include "purge/journal_format.h"
 
-namespace purge {
+namespace journal {
 
 namespace {
-
-namespace j = journal;
 
 struct JournalState {
   platform::JournalStore* store = nullptr;
   platform::JournalHandle handle = -1;
   bool failed = false;   // a write failed: its hint is given, no second one
   uint64_t written = 0;  // bytes handed to the store whole
-  uint32_t failedEntryAt = j::kNoFailedEntry;
+  uint32_t failedEntryAt = kNoFailedEntry;
   int32_t userCount = 0;
   int32_t purged = 0;
 };
@@ -62,9 +60,7 @@ std::string HostPathOrNothing(const std::string& dosPath) {
 // The host folder of a directory text: its files are named text + "\" +
 // name, so the folder is text + "\" ("" is the current drive's root, "C:"
 // the root of C:).
-j::Folder FolderOf(const std::string& dirText) {
-  return {dirText, HostPathOrNothing(dirText + "\\")};
-}
+Folder FolderOf(const std::string& dirText) { return {dirText, HostPathOrNothing(dirText + "\\")}; }
 
 [[noreturn]] void FailJournal(const platform::JournalStatus& status, const std::string& doing,
                               bbsfiles::FileStep step) {
@@ -75,9 +71,9 @@ j::Folder FolderOf(const std::string& dirText) {
   bbsfiles::RuntimeErrorStop(status.error, bbsfiles::FileRole::kJournal, step);
 }
 
-void Write(const j::Entry& entry) {
+void Write(const Entry& entry) {
   if (theJournal.store == nullptr) return;
-  std::string bytes = j::EncodeEntry(entry);
+  std::string bytes = EncodeEntry(entry);
   platform::JournalStatus status =
       theJournal.store->Append(theJournal.handle, bytes.data(), bytes.size());
   if (status.ok()) {
@@ -88,7 +84,7 @@ void Write(const j::Entry& entry) {
   if (!theJournal.failed) theJournal.failedEntryAt = static_cast<uint32_t>(theJournal.written);
   auto step =
       static_cast<bbsfiles::FileStep>(static_cast<uint16_t>(bbsfiles::FileStep::kJournalEntry) +
-                                      static_cast<uint16_t>(j::TypeOf(entry)));
+                                      static_cast<uint16_t>(TypeOf(entry)));
   FailJournal(status, "write the journal", step);
 }
 
@@ -107,7 +103,7 @@ void OpenJournal(platform::JournalStore& store, const JournalStart& start) {
   theJournal.store = &store;
   theJournal.handle = handle;
 
-  j::StartEntry begin;
+  StartEntry begin;
   begin.startTime = time.shown;
   begin.hostFolder = platform::HostWorkingFolder();
   for (const platform::HostDriveSetting& setting : platform::HostDriveSettings()) {
@@ -117,11 +113,11 @@ void OpenJournal(platform::JournalStore& store, const JournalStart& start) {
   begin.sysPathsDosPath = start.sysPathsPath;
   begin.sysPathsHostPath = HostPathOrNothing(start.sysPathsPath);
   Write(begin);
-  Write(j::FoldersEntry{FolderOf(bbsfiles::DataDirText(start.paths)),
-                        FolderOf(bbsfiles::MailDirText(start.paths)),
-                        FolderOf(bbsfiles::SystemDirText(start.paths))});
+  Write(FoldersEntry{FolderOf(bbsfiles::DataDirText(start.paths)),
+                     FolderOf(bbsfiles::MailDirText(start.paths)),
+                     FolderOf(bbsfiles::SystemDirText(start.paths))});
   bbsfiles::PreviousLog previous = bbsfiles::ReadPreviousLog(start.logPath);
-  Write(j::PreviousLogEntry{static_cast<uint8_t>(previous.kind), std::move(previous.bytes)});
+  Write(PreviousLogEntry{static_cast<uint8_t>(previous.kind), std::move(previous.bytes)});
 }
 
 bool JournalIsOpen() { return theJournal.store != nullptr; }
@@ -129,20 +125,20 @@ bool JournalIsOpen() { return theJournal.store != nullptr; }
 void JournalUserFile(const std::string& dosPath, int32_t userCount) {
   theJournal.userCount = userCount;
   if (!JournalIsOpen()) return;
-  Write(j::UserFileEntry{dosPath, HostPathOrNothing(dosPath)});
+  Write(UserFileEntry{dosPath, HostPathOrNothing(dosPath)});
 }
 
 void JournalUser(int32_t userNumber, const bbsfiles::UserRecord& user) {
   if (!JournalIsOpen()) return;
-  Write(j::UserEntry{userNumber, user});
+  Write(UserEntry{userNumber, user});
   ++theJournal.purged;
 }
 
 void JournalMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
                  const bbsfiles::MailRecord& message) {
   if (!JournalIsOpen()) return;
-  j::MailEntry entry;
-  entry.file = role == bbsfiles::FileRole::kOneLine ? j::MailFile::kOneLine : j::MailFile::kEmail;
+  MailEntry entry;
+  entry.file = role == bbsfiles::FileRole::kOneLine ? MailFile::kOneLine : MailFile::kEmail;
   entry.userNumber = userNumber;
   entry.index = index;
   const uint8_t* bytes = message.bytes.data();
@@ -155,7 +151,7 @@ void JournalMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
 void JournalVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const uint8_t* slot,
                  size_t slotBytes) {
   if (!JournalIsOpen()) return;
-  j::VoteEntry entry;
+  VoteEntry entry;
   entry.topic = topic;
   entry.userNumber = userNumber;
   entry.sizeBefore = static_cast<uint32_t>(sizeBefore);
@@ -166,24 +162,24 @@ void JournalVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const ui
 
 void JournalPassEnd() {
   if (!JournalIsOpen()) return;
-  Write(j::PassEndEntry{theJournal.userCount, theJournal.purged});
+  Write(PassEndEntry{theJournal.userCount, theJournal.purged});
 }
 
 void JournalIndex(const std::string& dosPath) {
   if (!JournalIsOpen()) return;
-  Write(j::IndexEntry{dosPath});
+  Write(IndexEntry{dosPath});
 }
 
 void CloseJournal(const std::optional<platform::RunEnded>& ending) {
   if (!JournalIsOpen()) return;
-  j::RunEndEntry end;
+  RunEndEntry end;
   if (ending) {
     end.cause = static_cast<uint8_t>(ending->cause);
     end.exitCode = ending->exitCode;
     end.location = ending->location;
   }
   end.failedEntryAt = theJournal.failedEntryAt;
-  std::string bytes = j::EncodeEntry(end);
+  std::string bytes = EncodeEntry(end);
   platform::JournalStore& store = *theJournal.store;
   platform::JournalStatus status = store.Append(theJournal.handle, bytes.data(), bytes.size());
   platform::JournalStatus closed = store.Close(theJournal.handle);
@@ -195,4 +191,4 @@ void CloseJournal(const std::optional<platform::RunEnded>& ending) {
   theJournal = JournalState{};
 }
 
-}  // namespace purge
+}  // namespace journal

@@ -1,4 +1,4 @@
-#include "purge/journal_format.h"
+#include "journal/entries.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/crc32.h"
 
-namespace purge::journal {
+namespace journal {
 namespace {
 
 std::string Hex(const std::string& bytes) {
@@ -260,4 +260,4 @@ TEST(JournalFormatTest, WellSealedNonsenseIsNoEntry) {
 }
 
 }  // namespace
-}  // namespace purge::journal
+}  // namespace journal

@@ -1,4 +1,4 @@
-#include "purge/restore.h"
+#include "undo/restore.h"
 
 #include <algorithm>
 #include <map>
@@ -11,7 +11,7 @@
 #include "platform/host.h"
 #include "purge/purge_actions.h"
 
-namespace purge {
+namespace undo {
 
 namespace {
 
@@ -288,7 +288,7 @@ class Restorer {
       return;
     }
     bbsfiles::UserRecord written = e.record;
-    BlankUserRecord(written);
+    purge::BlankUserRecord(written);
     std::vector<const UserField*> restore;
     for (const UserField& field : kUserFields) {
       const uint8_t* n = now.bytes.data() + field.offset;
@@ -601,4 +601,4 @@ RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreR
   return out;
 }
 
-}  // namespace purge
+}  // namespace undo

@@ -1,5 +1,5 @@
 // The journal of a purge run, byte for byte: written by sifter ahead of
-// every change it makes to the BBS (purge/journal.h), read by sifter-undo.
+// every change it makes to the BBS (journal/writer.h), read by sifter-undo.
 //
 // A journal file is a sequence of entries and nothing else. Each entry:
 //
@@ -69,7 +69,7 @@
 
 #include "bbsfiles/records.h"
 
-namespace purge::journal {
+namespace journal {
 
 constexpr std::array<uint8_t, 4> kMarker = {0xA7, 'S', 'J', 'E'};
 constexpr uint8_t kVersion = 1;
@@ -193,4 +193,4 @@ struct DecodedJournal {
 
 DecodedJournal DecodeJournal(std::string_view bytes);
 
-}  // namespace purge::journal
+}  // namespace journal

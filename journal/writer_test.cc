@@ -1,4 +1,4 @@
-#include "purge/journal.h"
+#include "journal/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "journal/entries.h"
 #include "platform/hints.h"
 #include "platform/screen_testing.h"
-#include "purge/journal_format.h"
 #include "testsupport/fault_journal_store.h"
 #include "testsupport/memory_env.h"
 #include "testsupport/memory_journal_store.h"
 #include "testsupport/run_stop.h"
 
-namespace purge {
+namespace journal {
 namespace {
 
 namespace j = journal;
@@ -215,4 +215,4 @@ TEST_F(JournalTest, AnEntryThatFailsStopsAtTheLocationOfItsType) {
 }
 
 }  // namespace
-}  // namespace purge
+}  // namespace journal

@@ -1,10 +1,10 @@
-#include "purge/journal_format.h"
+#include "journal/entries.h"
 
 #include <type_traits>
 
 #include "support/crc32.h"
 
-namespace purge::journal {
+namespace journal {
 
 namespace {
 
@@ -390,4 +390,4 @@ DecodedJournal DecodeJournal(std::string_view bytes) {
   return journal;
 }
 
-}  // namespace purge::journal
+}  // namespace journal

@@ -1,7 +1,7 @@
 // The journal of the run in progress: one file in the journal store
 // (platform/journal_store.h) that says, ahead of every change the run makes
 // to the BBS, what the changed bytes held before, so that sifter-undo can
-// put them back. The bytes are those of purge/journal_format.h.
+// put them back. The bytes are those of journal/entries.h.
 //
 // Like the log, it is a service of the whole run: opened once, written
 // from the places where the changes are made, closed at the end. With no
@@ -27,7 +27,7 @@
 #include "platform/journal_store.h"
 #include "platform/process.h"
 
-namespace purge {
+namespace journal {
 
 // What the journal's first entries record of the run.
 struct JournalStart {
@@ -67,4 +67,4 @@ void JournalIndex(const std::string& dosPath);
 // failure here changes nothing of the run's end; it only leaves a hint.
 void CloseJournal(const std::optional<platform::RunEnded>& ending);
 
-}  // namespace purge
+}  // namespace journal
