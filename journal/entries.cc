@@ -1,8 +1,7 @@
 #include "journal/entries.h"
 
+#include <optional>
 #include <type_traits>
-
-#include "support/crc32.h"
 
 namespace journal {
 
@@ -142,10 +141,9 @@ void Put(Out& out, const RunEndEntry& e) {
   out.U32(e.failedEntryAt);
 }
 
-// Each payload's reader: the entry, or nothing when the payload is not
-// exactly one of its kind.
-std::optional<Entry> TakeStart(In& in) {
-  StartEntry e;
+// Each payload's reader: false when the payload is not exactly one of its
+// kind.
+bool Take(In& in, StartEntry& e) {
   e.startTime = in.Text();
   e.hostFolder = in.Text();
   uint8_t drives = in.U8();
@@ -159,47 +157,40 @@ std::optional<Entry> TakeStart(In& in) {
   for (uint32_t i = 0; i < arguments && in.Ok(); ++i) e.arguments.push_back(in.Text());
   e.sysPathsDosPath = in.Text();
   e.sysPathsHostPath = in.Text();
-  if (!in.Whole()) return std::nullopt;
-  if (e.arguments.size() != arguments) return std::nullopt;
-  return e;
+  if (!in.Whole()) return false;
+  if (e.arguments.size() != arguments) return false;
+  return true;
 }
 
-std::optional<Entry> TakeFolders(In& in) {
-  FoldersEntry e;
+bool Take(In& in, FoldersEntry& e) {
   for (Folder* folder : {&e.data, &e.mail, &e.system}) {
     folder->dirText = in.Text();
     folder->hostFolder = in.Text();
   }
-  if (!in.Whole()) return std::nullopt;
-  return e;
+  return in.Whole();
 }
 
-std::optional<Entry> TakePreviousLog(In& in) {
-  PreviousLogEntry e;
+bool Take(In& in, PreviousLogEntry& e) {
   e.kind = in.U8();
   e.bytes = in.Text();
-  if (!in.Whole() || e.kind > 2 || (e.kind != 1 && !e.bytes.empty())) return std::nullopt;
-  return e;
+  if (!in.Whole() || e.kind > 2 || (e.kind != 1 && !e.bytes.empty())) return false;
+  return true;
 }
 
-std::optional<Entry> TakeUserFile(In& in) {
-  UserFileEntry e;
+bool Take(In& in, UserFileEntry& e) {
   e.dosPath = in.Text();
   e.hostPath = in.Text();
-  if (!in.Whole()) return std::nullopt;
-  return e;
+  return in.Whole();
 }
 
-std::optional<Entry> TakeUser(In& in) {
-  UserEntry e;
+bool Take(In& in, UserEntry& e) {
   e.userNumber = in.S32();
   in.Bytes(e.record.bytes.data(), e.record.bytes.size());
-  if (!in.Whole() || e.userNumber < 1) return std::nullopt;
-  return e;
+  if (!in.Whole() || e.userNumber < 1) return false;
+  return true;
 }
 
-std::optional<Entry> TakeMail(In& in) {
-  MailEntry e;
+bool Take(In& in, MailEntry& e) {
   uint8_t file = in.U8();
   e.file = static_cast<MailFile>(file);
   e.userNumber = in.S32();
@@ -207,186 +198,101 @@ std::optional<Entry> TakeMail(In& in) {
   in.Bytes(e.deletedMark.data(), e.deletedMark.size());
   in.Bytes(e.owner.data(), e.owner.size());
   if (!in.Whole() || (file != 1 && file != 2) || e.userNumber < 1 || e.index < 0) {
-    return std::nullopt;
+    return false;
   }
-  return e;
+  return true;
 }
 
-std::optional<Entry> TakeVote(In& in) {
-  VoteEntry e;
+bool Take(In& in, VoteEntry& e) {
   e.topic = in.S32();
   e.userNumber = in.S32();
   e.sizeBefore = in.U32();
   e.slotBytes = in.U8();
   in.Bytes(e.slot.data(), e.slot.size());
   if (!in.Whole() || e.topic < 1 || e.userNumber < 1 || e.slotBytes > kMaxSlotBytes) {
-    return std::nullopt;
-  }
-  return e;
-}
-
-std::optional<Entry> TakePassEnd(In& in) {
-  PassEndEntry e;
-  e.userCount = in.S32();
-  e.purged = in.S32();
-  if (!in.Whole()) return std::nullopt;
-  return e;
-}
-
-std::optional<Entry> TakeIndex(In& in) {
-  IndexEntry e;
-  e.dosPath = in.Text();
-  if (!in.Whole()) return std::nullopt;
-  return e;
-}
-
-std::optional<Entry> TakeRunEnd(In& in) {
-  RunEndEntry e;
-  e.cause = in.U8();
-  e.exitCode = in.S32();
-  e.location = in.U32();
-  e.failedEntryAt = in.U32();
-  if (!in.Whole()) return std::nullopt;
-  return e;
-}
-
-std::optional<Entry> TakePayload(EntryType type, std::string_view payload) {
-  In in(payload);
-  switch (type) {
-    case EntryType::kStart:
-      return TakeStart(in);
-    case EntryType::kFolders:
-      return TakeFolders(in);
-    case EntryType::kPreviousLog:
-      return TakePreviousLog(in);
-    case EntryType::kUserFile:
-      return TakeUserFile(in);
-    case EntryType::kUser:
-      return TakeUser(in);
-    case EntryType::kMail:
-      return TakeMail(in);
-    case EntryType::kVote:
-      return TakeVote(in);
-    case EntryType::kPassEnd:
-      return TakePassEnd(in);
-    case EntryType::kIndex:
-      return TakeIndex(in);
-    case EntryType::kRunEnd:
-      return TakeRunEnd(in);
-  }
-  return std::nullopt;
-}
-
-uint32_t U32At(std::string_view bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]))
-             << (8 * i);
-  }
-  return value;
-}
-
-uint32_t CrcOf(std::string_view bytes) {
-  return support::Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
-bool MarkerAt(std::string_view bytes, size_t at) {
-  if (bytes.size() - at < kMarker.size()) return false;
-  for (size_t i = 0; i < kMarker.size(); ++i) {
-    if (static_cast<uint8_t>(bytes[at + i]) != kMarker[i]) return false;
+    return false;
   }
   return true;
 }
 
-// Whether the bytes from at to the end are the start of an entry that was
-// still being written: a marker, or as much of one as there is, and a
-// length (when it is there) that reaches past the end.
-bool CutEntryAt(std::string_view bytes, size_t at) {
-  size_t left = bytes.size() - at;
-  for (size_t i = 0; i < kMarker.size() && i < left; ++i) {
-    if (static_cast<uint8_t>(bytes[at + i]) != kMarker[i]) return false;
-  }
-  if (left < kHeaderSize) return true;
-  uint64_t length = U32At(bytes, at + 6);
-  return kHeaderSize + length + kCheckSize > left;
+bool Take(In& in, PassEndEntry& e) {
+  e.userCount = in.S32();
+  e.purged = in.S32();
+  return in.Whole();
 }
 
-// The whole, valid entry at at, if there is one; *size is its length.
-std::optional<Entry> EntryAt(std::string_view bytes, size_t at, size_t* size) {
-  if (!MarkerAt(bytes, at)) return std::nullopt;
-  size_t left = bytes.size() - at;
-  if (left < kHeaderSize + kCheckSize) return std::nullopt;
-  if (static_cast<uint8_t>(bytes[at + 4]) != kVersion) return std::nullopt;
-  uint64_t length = U32At(bytes, at + 6);
-  if (length > left - kHeaderSize - kCheckSize) return std::nullopt;
-  size_t body = kHeaderSize + static_cast<size_t>(length);
-  if (CrcOf(bytes.substr(at, body)) != U32At(bytes, at + body)) return std::nullopt;
-  auto type = static_cast<EntryType>(static_cast<uint8_t>(bytes[at + 5]));
-  std::optional<Entry> entry =
-      TakePayload(type, bytes.substr(at + kHeaderSize, static_cast<size_t>(length)));
-  if (entry) *size = body + kCheckSize;
+bool Take(In& in, IndexEntry& e) {
+  e.dosPath = in.Text();
+  return in.Whole();
+}
+
+bool Take(In& in, RunEndEntry& e) {
+  e.cause = in.U8();
+  e.exitCode = in.S32();
+  e.location = in.U32();
+  e.failedEntryAt = in.U32();
+  return in.Whole();
+}
+
+// An entry's bytes, by its own type: its number and its payload's writer
+// come with it.
+template <typename E>
+std::string Encode(const E& entry) {
+  Out payload;
+  Put(payload, entry);
+  return SealEntry(static_cast<uint8_t>(E::kType), payload.bytes());
+}
+
+// The payload as an entry of type E, if it is exactly one.
+template <typename E>
+std::optional<Entry> Decode(std::string_view payload) {
+  In in(payload);
+  E entry;
+  if (!Take(in, entry)) return std::nullopt;
   return entry;
 }
 
-size_t NextMarker(std::string_view bytes, size_t from) {
-  std::string_view marker(reinterpret_cast<const char*>(kMarker.data()), kMarker.size());
-  size_t found = bytes.find(marker, from);
-  return found == std::string_view::npos ? bytes.size() : found;
+// The payload as an entry of the type whose number the frame holds: of
+// the alternatives of Entry, the one whose kType it is.
+template <typename... E>
+std::optional<Entry> DecodeAsTypeOf(uint8_t type, std::string_view payload,
+                                    std::type_identity<std::variant<E...>>) {
+  std::optional<Entry> entry;
+  ((static_cast<uint8_t>(E::kType) == type ? void(entry = Decode<E>(payload)) : void()), ...);
+  return entry;
 }
+
+template <typename... E>
+constexpr bool TypesDiffer(std::type_identity<std::variant<E...>>) {
+  constexpr EntryType types[] = {E::kType...};
+  for (size_t i = 0; i < sizeof...(E); ++i) {
+    for (size_t k = i + 1; k < sizeof...(E); ++k) {
+      if (types[i] == types[k]) return false;
+    }
+  }
+  return true;
+}
+static_assert(TypesDiffer(std::type_identity<Entry>{}), "two kinds of entry share a type");
 
 }  // namespace
 
-EntryType TypeOf(const Entry& entry) { return static_cast<EntryType>(entry.index() + 1); }
-
 std::string EncodeEntry(const Entry& entry) {
-  Out payload;
-  std::visit([&](const auto& e) { Put(payload, e); }, entry);
-  Out out;
-  out.Bytes(kMarker.data(), kMarker.size());
-  out.U8(kVersion);
-  out.U8(static_cast<uint8_t>(TypeOf(entry)));
-  out.Text(payload.bytes());
-  out.U32(CrcOf(out.bytes()));
-  return std::move(out.bytes());
+  return std::visit([](const auto& e) { return Encode(e); }, entry);
 }
 
 DecodedJournal DecodeJournal(std::string_view bytes) {
-  constexpr size_t kNone = std::string_view::npos;
   DecodedJournal journal;
-  // Zero bytes up to the end are room the host reserved for entries to
-  // come, which a run cut short leaves: neither entries nor damage. A whole
-  // entry may still end in zero bytes, and a torn one may end anywhere.
-  size_t last = bytes.find_last_not_of('\0');
-  size_t written = last == kNone ? 0 : last + 1;
-  size_t at = 0;
-  size_t badFrom = kNone;  // where the bytes that hold no entry began
-  auto closeDamage = [&](size_t end, bool torn) {
-    if (badFrom != kNone && badFrom < end) journal.damage.push_back({badFrom, end - badFrom, torn});
-    badFrom = kNone;
-  };
-  while (at < written) {
-    size_t size = 0;
-    if (std::optional<Entry> entry = EntryAt(bytes, at, &size)) {
-      // The bytes of the entry whose write failed, right before the end.
-      const auto* end = std::get_if<RunEndEntry>(&*entry);
-      closeDamage(at, end != nullptr && badFrom == end->failedEntryAt);
-      journal.entries.push_back({at, size, std::move(*entry)});
-      at += size;
-      continue;
+  journal.damage = ScanFrames(bytes, [&](const Frame& frame) {
+    std::optional<Entry> entry =
+        DecodeAsTypeOf(frame.type, frame.payload, std::type_identity<Entry>{});
+    if (!entry) return FrameVerdict{};
+    FrameVerdict verdict{true, std::nullopt};
+    if (const auto* end = std::get_if<RunEndEntry>(&*entry)) {
+      verdict.failedEntryAt = end->failedEntryAt;
     }
-    if (badFrom == kNone) badFrom = at;
-    // A torn last entry is what a cut-short run leaves: it is named so,
-    // from the marker it begins with.
-    if (NextMarker(bytes, at + 1) == bytes.size() &&
-        (CutEntryAt(bytes, at) || CutEntryAt(bytes.substr(0, written), at))) {
-      closeDamage(at, false);
-      badFrom = at;
-      closeDamage(bytes.size(), true);
-      return journal;
-    }
-    at = NextMarker(bytes, at + 1);
-  }
-  closeDamage(written, false);
+    journal.entries.push_back({frame.offset, frame.size, std::move(*entry)});
+    return verdict;
+  });
   return journal;
 }
 
