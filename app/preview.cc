@@ -152,8 +152,8 @@ void Append(std::vector<ForeseenStop>& stops, std::optional<ForeseenStop> stop) 
   if (stop) stops.push_back(*stop);
 }
 
-// The stop of sifter's journal creation (purge::OpenJournal), when the store
-// would refuse it.
+// The stop of sifter's journal creation (journal::JournalWriter::Open),
+// when the store would refuse it.
 std::optional<ForeseenStop> ForeseeJournal(platform::JournalStore* journal) {
   if (journal == nullptr) return std::nullopt;
   platform::JournalStatus status = journal->Probe();

@@ -26,13 +26,14 @@ namespace {
 // hide the folders at its end.
 std::string SystemPathsSearchList() { return ".;" + platform::HostSearchList(); }
 
-void RunSteps(const std::vector<std::string>& args, platform::JournalStore* store) {
+void RunSteps(const std::vector<std::string>& args, platform::JournalStore* store,
+              journal::JournalWriter& writer) {
   std::string sysPathsPath;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsPath);
   std::string logPath = LogPath(paths);
   // Before the log is created: creating it replaces the previous one,
   // which the journal keeps.
-  if (store != nullptr) journal::OpenJournal(*store, {args, sysPathsPath, paths, logPath});
+  if (store != nullptr) writer.Open(*store, {args, sysPathsPath, paths, logPath});
   bbsfiles::CreateLog(logPath);
   console::ShowTitle();
   const purge::PurgeOptions options = ParseOptions(args);
@@ -71,16 +72,20 @@ bbsfiles::SystemPaths LoadSystemPaths(std::string* expandedPath) {
 }
 
 int RunSifter(const std::vector<std::string>& args, platform::JournalStore* store) {
+  // The run's journal: written from wherever the run changes the BBS, and
+  // closed here whichever way the run ends.
+  journal::JournalWriter writer;
+  journal::ScopedRunJournal installed(writer);
   try {
     ResetRunState();
-    RunSteps(args, store);
-    journal::CloseJournal(std::nullopt);
+    RunSteps(args, store, writer);
+    writer.Close(std::nullopt);
     return 0;
   } catch (const platform::RunEnded& ended) {
     // The log text still buffered is written out before the stop's code is
     // returned; a failure doing so leaves the stop's own message and code.
     bbsfiles::CloseLogQuietly();
-    journal::CloseJournal(ended);
+    writer.Close(ended);
     return ended.exitCode;
   }
 }

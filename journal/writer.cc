@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "bbsfiles/log_file.h"
-#include "bbsfiles/runtime_error.h"
-#include "journal/entries.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/hints.h"
@@ -14,17 +12,7 @@ namespace journal {
 
 namespace {
 
-struct JournalState {
-  platform::JournalStore* store = nullptr;
-  platform::JournalHandle handle = -1;
-  bool failed = false;   // a write failed: its hint is given, no second one
-  uint64_t written = 0;  // bytes handed to the store whole
-  uint32_t failedEntryAt = kNoFailedEntry;
-  int32_t userCount = 0;
-  int32_t purged = 0;
-};
-
-JournalState theJournal;
+JournalWriter* runJournal = nullptr;
 
 std::string TwoDigits(int value) {
   return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
@@ -62,46 +50,46 @@ std::string HostPathOrNothing(const std::string& dosPath) {
 // the root of C:).
 Folder FolderOf(const std::string& dirText) { return {dirText, HostPathOrNothing(dirText + "\\")}; }
 
-[[noreturn]] void FailJournal(const platform::JournalStatus& status, const std::string& doing,
-                              bbsfiles::FileStep step) {
-  if (!theJournal.failed) {
-    platform::AddHint("can't " + doing + " " + status.path + ": " + status.reason);
-  }
-  theJournal.failed = true;
+}  // namespace
+
+JournalWriter::~JournalWriter() {
+  if (IsOpen()) store_->Close(handle_);
+}
+
+void JournalWriter::Fail(const platform::JournalStatus& status, const std::string& doing,
+                         bbsfiles::FileStep step) {
+  if (!failed_) platform::AddHint("can't " + doing + " " + status.path + ": " + status.reason);
+  failed_ = true;
   bbsfiles::RuntimeErrorStop(status.error, bbsfiles::FileRole::kJournal, step);
 }
 
-void Write(const Entry& entry) {
-  if (theJournal.store == nullptr) return;
+void JournalWriter::Write(const Entry& entry) {
+  if (!IsOpen()) return;
   std::string bytes = EncodeEntry(entry);
-  platform::JournalStatus status =
-      theJournal.store->Append(theJournal.handle, bytes.data(), bytes.size());
+  platform::JournalStatus status = store_->Append(handle_, bytes.data(), bytes.size());
   if (status.ok()) {
-    theJournal.written += bytes.size();
+    written_ += bytes.size();
     return;
   }
   // Some of its bytes may be in the file: RUN-END will say where they begin.
-  if (!theJournal.failed) theJournal.failedEntryAt = static_cast<uint32_t>(theJournal.written);
+  if (!failed_) failedEntryAt_ = static_cast<uint32_t>(written_);
   auto step =
       static_cast<bbsfiles::FileStep>(static_cast<uint16_t>(bbsfiles::FileStep::kJournalEntry) +
                                       static_cast<uint16_t>(TypeOf(entry)));
-  FailJournal(status, "write the journal", step);
+  Fail(status, "write the journal", step);
 }
 
-}  // namespace
-
-void OpenJournal(platform::JournalStore& store, const JournalStart& start) {
-  theJournal = JournalState{};
+void JournalWriter::Open(platform::JournalStore& store, const RunStart& start) {
   StartTime time = ReadStartTime();
   std::string name;
   platform::JournalHandle handle = -1;
   platform::JournalStatus status = store.Create(time.stem, &name, &handle);
   if (!status.ok()) {
     if (status.path.empty()) status.path = store.Folder();
-    FailJournal(status, "create the journal in", bbsfiles::FileStep::kCreate);
+    Fail(status, "create the journal in", bbsfiles::FileStep::kCreate);
   }
-  theJournal.store = &store;
-  theJournal.handle = handle;
+  store_ = &store;
+  handle_ = handle;
 
   StartEntry begin;
   begin.startTime = time.shown;
@@ -120,23 +108,21 @@ void OpenJournal(platform::JournalStore& store, const JournalStart& start) {
   Write(PreviousLogEntry{static_cast<uint8_t>(previous.kind), std::move(previous.bytes)});
 }
 
-bool JournalIsOpen() { return theJournal.store != nullptr; }
-
-void JournalUserFile(const std::string& dosPath, int32_t userCount) {
-  theJournal.userCount = userCount;
-  if (!JournalIsOpen()) return;
+void JournalWriter::WriteUserFile(const std::string& dosPath, int32_t userCount) {
+  userCount_ = userCount;
+  if (!IsOpen()) return;
   Write(UserFileEntry{dosPath, HostPathOrNothing(dosPath)});
 }
 
-void JournalUser(int32_t userNumber, const bbsfiles::UserRecord& user) {
-  if (!JournalIsOpen()) return;
+void JournalWriter::WriteUser(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  if (!IsOpen()) return;
   Write(UserEntry{userNumber, user});
-  ++theJournal.purged;
+  ++purged_;
 }
 
-void JournalMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
-                 const bbsfiles::MailRecord& message) {
-  if (!JournalIsOpen()) return;
+void JournalWriter::WriteMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
+                              const bbsfiles::MailRecord& message) {
+  if (!IsOpen()) return;
   MailEntry entry;
   entry.file = role == bbsfiles::FileRole::kOneLine ? MailFile::kOneLine : MailFile::kEmail;
   entry.userNumber = userNumber;
@@ -148,9 +134,9 @@ void JournalMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
   Write(entry);
 }
 
-void JournalVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const uint8_t* slot,
-                 size_t slotBytes) {
-  if (!JournalIsOpen()) return;
+void JournalWriter::WriteVote(int32_t topic, int32_t userNumber, int32_t sizeBefore,
+                              const uint8_t* slot, size_t slotBytes) {
+  if (!IsOpen()) return;
   VoteEntry entry;
   entry.topic = topic;
   entry.userNumber = userNumber;
@@ -160,35 +146,69 @@ void JournalVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const ui
   Write(entry);
 }
 
-void JournalPassEnd() {
-  if (!JournalIsOpen()) return;
-  Write(PassEndEntry{theJournal.userCount, theJournal.purged});
+void JournalWriter::WritePassEnd() {
+  if (!IsOpen()) return;
+  Write(PassEndEntry{userCount_, purged_});
 }
 
-void JournalIndex(const std::string& dosPath) {
-  if (!JournalIsOpen()) return;
+void JournalWriter::WriteIndex(const std::string& dosPath) {
+  if (!IsOpen()) return;
   Write(IndexEntry{dosPath});
 }
 
-void CloseJournal(const std::optional<platform::RunEnded>& ending) {
-  if (!JournalIsOpen()) return;
+void JournalWriter::Close(const std::optional<platform::RunEnded>& ending) {
+  if (!IsOpen()) return;
   RunEndEntry end;
   if (ending) {
     end.cause = static_cast<uint8_t>(ending->cause);
     end.exitCode = ending->exitCode;
     end.location = ending->location;
   }
-  end.failedEntryAt = theJournal.failedEntryAt;
+  end.failedEntryAt = failedEntryAt_;
   std::string bytes = EncodeEntry(end);
-  platform::JournalStore& store = *theJournal.store;
-  platform::JournalStatus status = store.Append(theJournal.handle, bytes.data(), bytes.size());
-  platform::JournalStatus closed = store.Close(theJournal.handle);
+  platform::JournalStatus status = store_->Append(handle_, bytes.data(), bytes.size());
+  platform::JournalStatus closed = store_->Close(handle_);
   if (status.ok()) status = closed;
-  if (!status.ok() && !theJournal.failed) {
+  if (!status.ok() && !failed_) {
     platform::AddHint("can't finish the journal " + status.path + ": " + status.reason +
                       " (sifter-undo lists the run as cut short)");
   }
-  theJournal = JournalState{};
+  store_ = nullptr;
+  handle_ = -1;
+}
+
+ScopedRunJournal::ScopedRunJournal(JournalWriter& writer) : previous_(runJournal) {
+  runJournal = &writer;
+}
+
+ScopedRunJournal::~ScopedRunJournal() { runJournal = previous_; }
+
+bool IsOpen() { return runJournal != nullptr && runJournal->IsOpen(); }
+
+void WriteUserFile(const std::string& dosPath, int32_t userCount) {
+  if (runJournal != nullptr) runJournal->WriteUserFile(dosPath, userCount);
+}
+
+void WriteUser(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  if (runJournal != nullptr) runJournal->WriteUser(userNumber, user);
+}
+
+void WriteMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
+               const bbsfiles::MailRecord& message) {
+  if (runJournal != nullptr) runJournal->WriteMail(role, userNumber, index, message);
+}
+
+void WriteVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const uint8_t* slot,
+               size_t slotBytes) {
+  if (runJournal != nullptr) runJournal->WriteVote(topic, userNumber, sizeBefore, slot, slotBytes);
+}
+
+void WritePassEnd() {
+  if (runJournal != nullptr) runJournal->WritePassEnd();
+}
+
+void WriteIndex(const std::string& dosPath) {
+  if (runJournal != nullptr) runJournal->WriteIndex(dosPath);
 }
 
 }  // namespace journal
