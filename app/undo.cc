@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/program_help.h"
+#include "app/shell_words.h"
 #include "bbsfiles/runtime_error.h"
 #include "journal/entries.h"
 #include "platform/env.h"
@@ -192,22 +193,14 @@ std::string EndText(const Run& run) {
   return "stopped (exit code " + std::to_string(run.end->exitCode) + ")";
 }
 
-// A word of the command line as a shell would take it back.
-std::string Quoted(const std::string& word) {
-  bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return c > ' ' && c < 127 &&
-           std::string("'\"\\$`!*?;&|<>()[]{}#~").find(c) == std::string::npos;
-  });
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
+// The command the run was started with, each word as the host's shell
+// reads it back.
 std::string CommandText(const Run& run) {
   std::string text = "sifter";
   if (run.start) {
-    for (const std::string& arg : run.start->arguments) text += " " + Quoted(arg);
+    for (const std::string& arg : run.start->arguments) {
+      text += " " + ShellWord(arg, platform::HostCommandShell());
+    }
   }
   return text;
 }
