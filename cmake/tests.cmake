@@ -41,7 +41,8 @@ set(posix_only_tests platform/screen_terminal_test.cc tests/e2e/terminal_test.cc
 # A child for the process starter's own tests (testsupport/child_main.cc).
 add_executable(sifter-test-child testsupport/child_main.cc)
 
-foreach(layer platform platform/${SIFTER_HOST_HALF} support bbsfiles console purge app testsupport)
+foreach(layer platform platform/${SIFTER_HOST_HALF} support bbsfiles journal console purge undo app
+              testsupport)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*_test.cc)
   foreach(test ${tests})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${test})

@@ -2,7 +2,8 @@
 // sysop's own on the host, outside the BBS's folders, holding one file per
 // run. sifter creates a run's file and appends its entries; sifter-undo
 // lists, reads and deletes them. What the bytes mean is the journal
-// format's business (purge/journal_format.h); this is only the files.
+// format's business (journal/framing.h, journal/entries.h); this is only
+// the files.
 //
 // The journal holds the purged users' whole records, so the store keeps it
 // from other eyes: the folder is made with mode 0700 (its missing parents
