@@ -7,6 +7,7 @@
 #include "app/preview_testing.h"
 #include "app/program_help.h"
 #include "app/run.h"
+#include "app/shell_words.h"
 #include "bbsfiles/file_check.h"
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/records.h"
@@ -33,11 +34,6 @@ constexpr size_t kCommandColumns = 79;
 // Foreseen stops shown in full; a BBS with many missing vote files gets the
 // first ones and a count of the rest.
 constexpr size_t kStopsShown = 8;
-
-bool IsPlainShellChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         std::string("/=._,:+-").find(c) != std::string::npos;
-}
 
 // The summary's first line: "N of M users selected." (M is the user file's
 // record count).
@@ -152,8 +148,8 @@ void Append(std::vector<ForeseenStop>& stops, std::optional<ForeseenStop> stop) 
   if (stop) stops.push_back(*stop);
 }
 
-// The stop of sifter's journal creation (purge::OpenJournal), when the store
-// would refuse it.
+// The stop of sifter's journal creation (journal::JournalWriter::Open),
+// when the store would refuse it.
 std::optional<ForeseenStop> ForeseeJournal(platform::JournalStore* journal) {
   if (journal == nullptr) return std::nullopt;
   platform::JournalStatus status = journal->Probe();
@@ -196,43 +192,10 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
 
 }  // namespace
 
-std::string ShellWord(const std::string& word) {
-  bool plain = !word.empty() && word[0] != '=';
-  for (char c : word) {
-    if (!IsPlainShellChar(c)) plain = false;
-  }
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string CmdWord(const std::string& word) {
-  bool plain = !word.empty() && word[0] != '=';
-  for (char c : word) {
-    if (!IsPlainShellChar(c) && c != '\\') plain = false;
-  }
-  if (plain) return word;
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : word) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') backslashes = backslashes * 2 + 1;
-    quoted.append(backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, '\\');
-  return quoted + "\"";
-}
-
 std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
                                            const CommandPlace& place, platform::HostShell shell) {
   bool cmd = shell == platform::HostShell::kWindowsCmd;
-  auto safe = [cmd](const std::string& word) { return cmd ? CmdWord(word) : ShellWord(word); };
+  auto safe = [shell](const std::string& word) { return ShellWord(word, shell); };
   const std::string continuation = cmd ? " ^" : " \\";
   std::vector<std::string> lines;
   if (!place.folder.empty()) {
@@ -242,7 +205,7 @@ std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
   for (const platform::HostDriveSetting& drive : place.drives) {
     // In quotes whole: cmd.exe's set keeps a blank before "&&" in the value.
     tokens.push_back(cmd ? "set \"" + drive.name + "=" + drive.value + "\" &&"
-                         : drive.name + "=" + ShellWord(drive.value));
+                         : drive.name + "=" + safe(drive.value));
   }
   tokens.push_back("sifter");
   for (const std::string& word : OptionWords(args)) tokens.push_back(safe(word));

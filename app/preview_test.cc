@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,61 +17,12 @@
 #include "testsupport/fault_journal_store.h"
 #include "testsupport/memory_journal_store.h"
 #include "testsupport/report_text.h"
-#include "testsupport/run_program.h"
 #include "testsupport/run_stop.h"
 
 namespace app {
 namespace {
 
 using testsupport::FileOp;
-
-struct QuoteCase {
-  std::string word;
-  std::string shown;
-};
-
-TEST(ShellWordTest, QuotesWhatAShellWouldActOn) {
-  for (const QuoteCase& c : std::vector<QuoteCase>{
-           {"/NOTCALLED=365", "/NOTCALLED=365"},
-           {"/pcr=0.3", "/pcr=0.3"},
-           {"/FLAG=A,B:C+D_E-F", "/FLAG=A,B:C+D_E-F"},
-           {"-x", "-x"},
-           {"it's", "'it'\\''s'"},
-           {"''", "''\\'''\\'''"},
-           {"=x", "'=x'"},  // an expansion in zsh at the start of a word
-           {"/FLAG=*", "'/FLAG=*'"},
-           {"$HOME", "'$HOME'"},
-           {"~", "'~'"},
-           {"a;b", "'a;b'"},
-           {"\"q\"", "'\"q\"'"},
-           {"\\", "'\\'"},
-           {"\xB0", "'\xB0'"},
-           {"", "''"},
-       }) {
-    EXPECT_EQ(ShellWord(c.word), c.shown) << c.word;
-  }
-}
-
-// The command prompt's form: backslashes need no quotes there, blanks and
-// its own operators do, and a double quote inside is escaped for the
-// program's argument parser.
-TEST(CmdWordTest, QuotesWhatTheCommandPromptWouldActOn) {
-  for (const auto& c : std::vector<std::pair<std::string, std::string>>{
-           {"/ULK=50", "/ULK=50"},
-           {"C:\\VBBS\\DATA", "C:\\VBBS\\DATA"},
-           {"a b", "\"a b\""},
-           {"a&b", "\"a&b\""},
-           {"a|b", "\"a|b\""},
-           {"<x>", "\"<x>\""},
-           {"^", "\"^\""},
-           {"=x", "\"=x\""},
-           {"", "\"\""},
-           {"say \"hi\"", "\"say \\\"hi\\\"\""},
-           {"dir\\ end\\", "\"dir\\ end\\\\\""},
-       }) {
-    EXPECT_EQ(CmdWord(c.first), c.second) << c.first;
-  }
-}
 
 TEST(PurgeCommandLinesTest, TheCommandPromptsFormSetsTheDrivesAndContinuesWithACaret) {
   CommandPlace place{"Z:\\bbs\\VBBS", {{"SIFTER_DRIVE_C", "Z:\\bbs"}}};
@@ -89,35 +39,6 @@ TEST(PurgeCommandLinesTest, TheCommandPromptsFormSetsTheDrivesAndContinuesWithAC
     EXPECT_LE(lines[i].size(), 79u);
   }
 }
-
-#ifndef _WIN32
-// Whatever bytes a word holds (never 0 to 32: sifter splits words there), a
-// POSIX shell reads its shown form back as exactly that word. (POSIX only:
-// Windows has no POSIX shell to read it.)
-TEST(ShellWordTest, AShellReadsEveryWordBackUnchanged) {
-  std::mt19937 random(5);
-  std::vector<std::string> words = {"it's", "$(echo x)", "`x`", "!x", "a&b", "#c", "'", "''"};
-  for (int i = 0; i < 200; ++i) {
-    std::string word;
-    for (int n = std::uniform_int_distribution<int>(1, 8)(random); n > 0; --n) {
-      word += static_cast<char>(std::uniform_int_distribution<int>(33, 255)(random));
-    }
-    words.push_back(word);
-  }
-  std::string script = "printf '%s\\n'";
-  std::string expected;
-  for (const std::string& word : words) {
-    script += " " + ShellWord(word);
-    expected += word + "\n";
-  }
-
-  testsupport::RunResult run =
-      testsupport::RunProgram({"/bin/sh", {"-c", script}, ".", {{"PATH", "/usr/bin:/bin"}}, {}});
-
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, expected);
-}
-#endif
 
 struct CommandCase {
   const char* name;

@@ -9,11 +9,11 @@
 #include "console/colour.h"
 #include "console/report.h"
 #include "console/stop_messages.h"
+#include "journal/writer.h"
 #include "platform/hints.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/screen.h"
-#include "purge/journal.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
 #include "purge/purging_handler.h"
@@ -26,13 +26,14 @@ namespace {
 // hide the folders at its end.
 std::string SystemPathsSearchList() { return ".;" + platform::HostSearchList(); }
 
-void RunSteps(const std::vector<std::string>& args, platform::JournalStore* journal) {
+void RunSteps(const std::vector<std::string>& args, platform::JournalStore* store,
+              journal::JournalWriter& writer) {
   std::string sysPathsPath;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsPath);
   std::string logPath = LogPath(paths);
   // Before the log is created: creating it replaces the previous one,
   // which the journal keeps.
-  if (journal != nullptr) purge::OpenJournal(*journal, {args, sysPathsPath, paths, logPath});
+  if (store != nullptr) writer.Open(*store, {args, sysPathsPath, paths, logPath});
   bbsfiles::CreateLog(logPath);
   console::ShowTitle();
   const purge::PurgeOptions options = ParseOptions(args);
@@ -70,17 +71,21 @@ bbsfiles::SystemPaths LoadSystemPaths(std::string* expandedPath) {
   return paths;
 }
 
-int RunSifter(const std::vector<std::string>& args, platform::JournalStore* journal) {
+int RunSifter(const std::vector<std::string>& args, platform::JournalStore* store) {
+  // The run's journal: written from wherever the run changes the BBS, and
+  // closed here whichever way the run ends.
+  journal::JournalWriter writer;
+  journal::ScopedRunJournal installed(writer);
   try {
     ResetRunState();
-    RunSteps(args, journal);
-    purge::CloseJournal(std::nullopt);
+    RunSteps(args, store, writer);
+    writer.Close(std::nullopt);
     return 0;
   } catch (const platform::RunEnded& ended) {
     // The log text still buffered is written out before the stop's code is
     // returned; a failure doing so leaves the stop's own message and code.
     bbsfiles::CloseLogQuietly();
-    purge::CloseJournal(ended);
+    writer.Close(ended);
     return ended.exitCode;
   }
 }

@@ -16,7 +16,7 @@ namespace app {
 // other piece of program state, so a test can run it many times.
 //
 // With a journal store, every change the run makes to the BBS is journaled
-// ahead of it (purge/journal.h); without one (the default, and what
+// ahead of it (journal/writer.h); without one (the default, and what
 // SIFTER_JOURNAL=off gives) the run is the designed run alone.
 int RunSifter(const std::vector<std::string>& args, platform::JournalStore* journal = nullptr);
 

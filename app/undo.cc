@@ -4,19 +4,20 @@
 #include <optional>
 
 #include "app/program_help.h"
+#include "app/shell_words.h"
 #include "bbsfiles/runtime_error.h"
+#include "journal/entries.h"
 #include "platform/env.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/read_only_env.h"
-#include "purge/journal_format.h"
-#include "purge/restore.h"
+#include "undo/restore.h"
 
 namespace app {
 
 namespace {
 
-namespace j = purge::journal;
+namespace j = journal;
 
 constexpr const char* kSuffix = ".journal";
 
@@ -192,22 +193,14 @@ std::string EndText(const Run& run) {
   return "stopped (exit code " + std::to_string(run.end->exitCode) + ")";
 }
 
-// A word of the command line as a shell would take it back.
-std::string Quoted(const std::string& word) {
-  bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return c > ' ' && c < 127 &&
-           std::string("'\"\\$`!*?;&|<>()[]{}#~").find(c) == std::string::npos;
-  });
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
+// The command the run was started with, each word as the host's shell
+// reads it back.
 std::string CommandText(const Run& run) {
   std::string text = "sifter";
   if (run.start) {
-    for (const std::string& arg : run.start->arguments) text += " " + Quoted(arg);
+    for (const std::string& arg : run.start->arguments) {
+      text += " " + ShellWord(arg, platform::HostCommandShell());
+    }
   }
   return text;
 }
@@ -294,17 +287,17 @@ int Restore(const Run& run, const Command& command, const UndoOutput& output) {
   if (command.dryRun) output.out("Dry run: nothing is changed.\n");
   ReportDamage(run, output);
 
-  purge::RestoreRequest request;
+  undo::RestoreRequest request;
   request.dryRun = command.dryRun;
   request.user = command.user;
-  purge::RestoreOutcome outcome;
+  undo::RestoreOutcome outcome;
   if (command.dryRun) {
     // Whatever the steps ask for, a read-only file layer writes nothing.
     platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
     platform::ScopedEnv scoped(readOnly);
-    outcome = purge::RestoreRun(run.journal, request);
+    outcome = undo::RestoreRun(run.journal, request);
   } else {
-    outcome = purge::RestoreRun(run.journal, request);
+    outcome = undo::RestoreRun(run.journal, request);
   }
   for (const std::string& line : outcome.lines) output.out(line + "\n");
   if (command.user && outcome.users == 0) {

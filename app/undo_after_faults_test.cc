@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/run.h"
+#include "journal/entries.h"
 #include "platform/hints.h"
-#include "purge/journal_format.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
@@ -91,8 +91,8 @@ std::set<int32_t> BlankedUsers(const BbsFixture& bbs, const fs::path& root) {
 
 int JournaledUsers(MemoryJournalStore& store) {
   int users = 0;
-  for (const auto& found : purge::journal::DecodeJournal(store.OnlyFile()).entries) {
-    if (std::holds_alternative<purge::journal::UserEntry>(found.entry)) ++users;
+  for (const auto& found : journal::DecodeJournal(store.OnlyFile()).entries) {
+    if (std::holds_alternative<journal::UserEntry>(found.entry)) ++users;
   }
   return users;
 }

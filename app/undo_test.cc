@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/entries.h"
 #include "platform/host.h"
-#include "purge/journal_format.h"
 #include "testsupport/memory_env.h"
 #include "testsupport/memory_journal_store.h"
 #include "testsupport/undo_run.h"
@@ -14,7 +14,7 @@
 namespace app {
 namespace {
 
-namespace j = purge::journal;
+namespace j = journal;
 using testsupport::RunUndoInProcess;
 
 std::string StartOf(const std::string& time, const std::string& folder,
@@ -43,34 +43,40 @@ TEST(UndoListTest, ShowsEachRunWithHowItEnded) {
   files["20261224-090300.journal"] =
       StartOf("2026-12-24 09:03:00", "/bbs/b") + "garbage" + EndOf(4, 0);
   testsupport::UndoResult list = RunUndoInProcess({}, &store);
+  // The command line in the words of the host's shell, to be pasted there.
+  const std::string flag = platform::HostCommandShell() == platform::HostShell::kWindowsCmd
+                               ? "\"/FLAG=A B\""
+                               : "'/FLAG=A B'";
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_EQ(list.out,
             "Purge runs in the journal (/memory/journal), oldest first:\n"
             "\n20261224-090000\n"
             "    started 2026-12-24 09:00:00 in /bbs/a\n"
-            "    sifter /NOTCALLED=730 '/FLAG=A B'\n"
-            "    2 users purged, ended normally\n"
-            "\n20261224-090000-2\n"
-            "    started 2026-12-24 09:00:00 in /bbs/a\n"
-            "    sifter\n"
-            "    0 users purged, cut short by a break (exit code 255)\n"
-            "\n20261224-090000-10\n"
-            "    started 2026-12-24 09:00:00 in /bbs/a\n"
-            "    sifter\n"
-            "    1 user purged, cut short by a run-time error: Runtime error 005 at 1300:0010\n"
-            "\n20261224-090100\n"
-            "    started 2026-12-24 09:01:00 in /bbs/b\n"
-            "    sifter\n"
-            "    1 user purged, cut short: no end recorded (a crash, or the journal was cut)\n"
-            "\n20261224-090200\n"
-            "    started 2026-12-24 09:02:00 in /bbs/b\n"
-            "    sifter\n"
-            "    0 users purged, stopped at a malformed option\n"
-            "\n20261224-090300\n"
-            "    started 2026-12-24 09:03:00 in /bbs/b\n"
-            "    sifter\n"
-            "    0 users purged, stopped: USERFILE.DAT not found\n"
-            "    the journal has 1 damaged stretch(es): their entries can't be restored\n");
+            "    sifter /NOTCALLED=730 " +
+                flag +
+                "\n"
+                "    2 users purged, ended normally\n"
+                "\n20261224-090000-2\n"
+                "    started 2026-12-24 09:00:00 in /bbs/a\n"
+                "    sifter\n"
+                "    0 users purged, cut short by a break (exit code 255)\n"
+                "\n20261224-090000-10\n"
+                "    started 2026-12-24 09:00:00 in /bbs/a\n"
+                "    sifter\n"
+                "    1 user purged, cut short by a run-time error: Runtime error 005 at 1300:0010\n"
+                "\n20261224-090100\n"
+                "    started 2026-12-24 09:01:00 in /bbs/b\n"
+                "    sifter\n"
+                "    1 user purged, cut short: no end recorded (a crash, or the journal was cut)\n"
+                "\n20261224-090200\n"
+                "    started 2026-12-24 09:02:00 in /bbs/b\n"
+                "    sifter\n"
+                "    0 users purged, stopped at a malformed option\n"
+                "\n20261224-090300\n"
+                "    started 2026-12-24 09:03:00 in /bbs/b\n"
+                "    sifter\n"
+                "    0 users purged, stopped: USERFILE.DAT not found\n"
+                "    the journal has 1 damaged stretch(es): their entries can't be restored\n");
 }
 
 // "last" is the newest run that started in the current folder, or found

@@ -23,7 +23,7 @@ enum class FileRole : uint16_t {
   kVoteData = 0x1600,
   kUserIndex = 0x1700,
   kOptions = 0x1800,  // not a file: the 32-bit float overflow of a ratio option
-  kJournal = 0x1900,  // the run's journal, outside the BBS (purge/journal.h)
+  kJournal = 0x1900,  // the run's journal, outside the BBS (journal/writer.h)
 };
 
 // The step of the operation that failed. The log's buffer is written from

@@ -49,14 +49,16 @@ set(tests_of_platform sifter_platform sifter_testsupport_base)
 set(tests_of_platform/${SIFTER_HOST_HALF} ${tests_of_platform})
 set(tests_of_support sifter_support)
 set(tests_of_bbsfiles sifter_bbsfiles sifter_testsupport_bbs)
+set(tests_of_journal sifter_journal sifter_testsupport_base)
 set(tests_of_console sifter_console sifter_testsupport_bbs)
 set(tests_of_purge sifter_purge sifter_testsupport_bbs)
+set(tests_of_undo sifter_undo sifter_testsupport_base)
 set(tests_of_app sifter_app sifter_testsupport)
 set(tests_of_testsupport sifter_testsupport)
 set(tests_of_testsupport/${SIFTER_HOST_HALF} sifter_testsupport_base)
 
-foreach(layer platform platform/${SIFTER_HOST_HALF} support bbsfiles console purge app testsupport
-              testsupport/${SIFTER_HOST_HALF})
+foreach(layer platform platform/${SIFTER_HOST_HALF} support bbsfiles journal console purge undo app
+              testsupport testsupport/${SIFTER_HOST_HALF})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*_test.cc)
   foreach(test ${tests})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${test})

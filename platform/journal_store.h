@@ -2,7 +2,8 @@
 // sysop's own on the host, outside the BBS's folders, holding one file per
 // run. sifter creates a run's file and appends its entries; sifter-undo
 // lists, reads and deletes them. What the bytes mean is the journal
-// format's business (purge/journal_format.h); this is only the files.
+// format's business (journal/framing.h, journal/entries.h); this is only
+// the files.
 //
 // The journal holds the purged users' whole records, so each host's store
 // keeps it from other eyes, and never follows a link in the place of the

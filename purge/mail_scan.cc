@@ -6,7 +6,7 @@
 #include "bbsfiles/record_block.h"
 #include "bbsfiles/record_file.h"
 #include "bbsfiles/records.h"
-#include "purge/journal.h"
+#include "journal/writer.h"
 
 namespace purge {
 
@@ -21,7 +21,7 @@ void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber) {
   bbsfiles::MailRecord message;
   file.ReadRecord(index, message.bytes.data());
   if (bbsfiles::MailUserNumber(message) != userNumber) return;
-  JournalMail(file.role, userNumber, index, message);
+  journal::WriteMail(file.role, userNumber, index, message);
   bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
   file.WriteRecord(index, message.bytes.data());
 }

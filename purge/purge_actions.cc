@@ -4,7 +4,7 @@
 
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/record_block.h"
-#include "purge/journal.h"
+#include "journal/writer.h"
 #include "purge/mail_scan.h"
 #include "support/text.h"
 
@@ -20,7 +20,7 @@ using bbsfiles::RecordFile;
 // otherwise). The size is the one the file had when it was just opened,
 // which the host may give without asking again.
 void JournalVoteSlot(RecordFile& votes, int32_t topic, int32_t userNumber) {
-  if (!JournalIsOpen()) return;
+  if (!journal::IsOpen()) return;
   int32_t size = votes.ByteSizeAsOpened();
   uint8_t slot[bbsfiles::vote::kSlotSize] = {0, 0};
   uint32_t slotStart = static_cast<uint32_t>(userNumber - 1) * bbsfiles::vote::kSlotSize;
@@ -45,7 +45,7 @@ void JournalVoteSlot(RecordFile& votes, int32_t topic, int32_t userNumber) {
   } else if (held > 0 && votes.ReadRecordUpTo(userNumber - 1, slot) < held) {
     bbsfiles::RuntimeErrorStop(100, FileRole::kVoteData, bbsfiles::FileStep::kRead);
   }
-  JournalVote(topic, userNumber, size, slot, held);
+  journal::WriteVote(topic, userNumber, size, slot, held);
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ void RemoveUserIndex(const bbsfiles::SystemPaths& paths) {
   // The data directory's index is the one the BBS rebuilds, whichever copy
   // the search came upon.
   std::string index = dataDir + "\\USERFILE.IDX";
-  JournalIndex(index);
+  journal::WriteIndex(index);
   bbsfiles::DeleteFile(index, FileRole::kUserIndex);
 }
 

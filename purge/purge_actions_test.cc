@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/entries.h"
+#include "journal/writer.h"
 #include "platform/process.h"
 #include "platform/screen_testing.h"
-#include "purge/journal.h"
-#include "purge/journal_format.h"
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_journal_store.h"
@@ -171,13 +171,15 @@ TEST_F(PurgeActionsTest, VoteSlotsAreJournaledAsTheFilesHeldThem) {
   sandbox.WriteFile("VBBS/DATA/VOTE2.DAT", Patterned(19, 2));  // ends inside user 10's slot
   sandbox.WriteFile("VBBS/DATA/VOTE3.DAT", Patterned(8, 3));   // ends before it
   testsupport::MemoryJournalStore store;
-  JournalStart start;
+  journal::RunStart start;
   start.paths = paths;
   start.sysPathsPath = "C:\\VBBS\\SYSPATHS.CFG";
   start.logPath = "C:\\VBBS\\DATA\\SIFTER.LOG";
-  OpenJournal(store, start);
+  journal::JournalWriter writer;
+  journal::ScopedRunJournal installed(writer);
+  writer.Open(store, start);
   ClearUserVotes(paths, 10);
-  CloseJournal(std::nullopt);
+  writer.Close(std::nullopt);
   std::vector<journal::VoteEntry> votes;
   for (const journal::FoundEntry& found : journal::DecodeJournal(store.OnlyFile()).entries) {
     if (const auto* vote = std::get_if<journal::VoteEntry>(&found.entry)) votes.push_back(*vote);

@@ -4,8 +4,8 @@
 
 #include "console/prompt.h"
 #include "console/report.h"
+#include "journal/writer.h"
 #include "platform/screen.h"
-#include "purge/journal.h"
 #include "purge/purge_actions.h"
 
 namespace purge {
@@ -27,7 +27,7 @@ char AskAboutCandidate() {
 // The entry first: a journal with the user file in it stands for a log
 // with the column header (or a run cut short before it).
 void PurgingHandler::StartList(const std::string& userFilePath, int32_t userCount) {
-  JournalUserFile(userFilePath, userCount);
+  journal::WriteUserFile(userFilePath, userCount);
   console::ShowColumnHeader();
 }
 
@@ -41,7 +41,7 @@ void PurgingHandler::Purge(int32_t userNumber, bbsfiles::UserRecord& user,
   // Before anything of the user changes, the screen's check mark included:
   // a journal that can't take the entry stops the run with the user as it
   // was.
-  JournalUser(userNumber, user);
+  journal::WriteUser(userNumber, user);
   if (prompt_) console::MarkConfirmedLine();
   // The line from the record as read, before the purge blanks it.
   console::LogPurgedUser(userNumber, user);
@@ -49,7 +49,7 @@ void PurgingHandler::Purge(int32_t userNumber, bbsfiles::UserRecord& user,
 }
 
 void PurgingHandler::FinishList() {
-  JournalPassEnd();
+  journal::WritePassEnd();
   RemoveUserIndex(paths_);
 }
 

@@ -1,7 +1,7 @@
 // sifter's way with a candidate: with /PROMPT, ask the operator and mark
 // the confirmed line; journal the purged user's record, log its line, then
 // purge it in place; after the pass, remove the user index. Every change is
-// preceded by its journal entry (purge/journal.h) when a journal is open.
+// preceded by its journal entry (journal/writer.h) when a journal is open.
 #pragma once
 
 #include <string>

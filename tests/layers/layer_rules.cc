@@ -21,13 +21,17 @@ struct Folder {
   bool hostRule;  // no host headers, calls or names
 };
 
-// platform/ is the host layer; tools/ (the programs beside sifter, such as
-// the demo BBS maker) stands above app and writes host files as any host
+// platform/ is the host layer; journal/ (the journal's format and its
+// writer) needs no more than the BBS's files, and stands below console/ so
+// that it never writes to the screen; undo/ (putting a run back) stands above
+// purge/, whose changes it undoes; tools/ (the programs beside sifter, such
+// as the demo BBS maker) stands above app and writes host files as any host
 // tool does.
 const std::vector<Folder> kFolders = {
-    {"platform", 0, false}, {"support", 1, true}, {"bbsfiles", 2, true}, {"console", 3, true},
-    {"purge", 4, true},     {"app", 5, true},     {"tools", 6, false},   {"testsupport", -1, false},
-    {"tests", -1, false},   {"fuzz", -1, false},  {"bench", -1, false},
+    {"platform", 0, false}, {"support", 1, true},       {"bbsfiles", 2, true}, {"journal", 3, true},
+    {"console", 4, true},   {"purge", 5, true},         {"undo", 6, true},     {"app", 7, true},
+    {"tools", 8, false},    {"testsupport", -1, false}, {"tests", -1, false},  {"fuzz", -1, false},
+    {"bench", -1, false},
 };
 
 const Folder* FindFolder(const std::string& name) {

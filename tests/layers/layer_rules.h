@@ -1,14 +1,15 @@
 // The source tree's layer rule, as a check that a test runs.
 //
-// Layers, lowest first: platform < support < bbsfiles < console < purge <
-// app < tools. A file may include headers of its own layer and of the layers
-// below it, never one above, and product code (those layers) never includes
-// test code (testsupport/, tests/, fuzz/, bench/). platform/ is the host
-// layer, with all its subfolders: outside it and tools/, no product file may
-// include a host header or use a host service (file, environment, terminal,
-// signal, clock, process and standard stream calls and names); that is what
-// lets a test replace the file system, the terminal or the clock. Test code
-// (the folders above and every *_test.cc) may use anything.
+// Layers, lowest first: platform < support < bbsfiles < journal < console <
+// purge < undo < app < tools. A file may include headers of its own layer
+// and of the layers below it, never one above, and product code (those
+// layers) never includes test code (testsupport/, tests/, fuzz/, bench/).
+// platform/ is the host layer, with all its subfolders: outside it and
+// tools/, no product file may include a host header or use a host service
+// (file, environment, terminal, signal, clock, process and standard stream
+// calls and names); that is what lets a test replace the file system, the
+// terminal or the clock. Test code (the folders above and every *_test.cc)
+// may use anything.
 //
 // The check reads the code with comments and string and character literals
 // blanked out, so a word in a comment or a message is never taken for a

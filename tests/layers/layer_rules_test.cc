@@ -31,7 +31,8 @@ TEST(LayerRules, TheSourceTreeKeepsThem) {
   for (const auto& [folder, count] : report.filesPerFolder) {
     std::cout << " " << folder << " " << count;
     if (folder == "platform" || folder == "support" || folder == "bbsfiles" ||
-        folder == "console" || folder == "purge" || folder == "app" || folder == "tools") {
+        folder == "journal" || folder == "console" || folder == "purge" || folder == "undo" ||
+        folder == "app" || folder == "tools") {
       EXPECT_GT(count, 0) << folder;
     }
   }
@@ -70,10 +71,31 @@ const std::vector<Case> kCases = {
      "  platform::time();\n  int time = 0;\n  auto read = time + 1;\n}\n"
      "struct Reader { int read(char* to); };\n",
      {}},
+    {"the journal and the undo among the layers below them",
+     "undo/a.cc",
+     "#include \"undo/b.h\"\n#include \"purge/c.h\"\n#include \"console/d.h\"\n"
+     "#include \"journal/e.h\"\n#include \"bbsfiles/f.h\"\n",
+     {}},
     {"an include from a layer above",
      "console/a.cc",
      "#include \"console/b.h\"\n\n#include \"purge/purge_pass.h\"\n",
      {"console/a.cc:3: layer order: purge/purge_pass.h is in purge/, above console/"}},
+    {"the journal including the layers above it",
+     "journal/a.cc",
+     "#include \"journal/b.h\"\n#include \"console/report.h\"\n#include \"purge/c.h\"\n"
+     "#include \"undo/restore.h\"\n",
+     {"journal/a.cc:2: layer order: console/report.h is in console/, above journal/",
+      "journal/a.cc:3: layer order: purge/c.h is in purge/, above journal/",
+      "journal/a.cc:4: layer order: undo/restore.h is in undo/, above journal/"}},
+    {"the purge including the undo and the programs",
+     "purge/a.cc",
+     "#include \"undo/restore.h\"\n#include \"app/run.h\"\n",
+     {"purge/a.cc:1: layer order: undo/restore.h is in undo/, above purge/",
+      "purge/a.cc:2: layer order: app/run.h is in app/, above purge/"}},
+    {"the undo including the programs",
+     "undo/a.cc",
+     "#include \"app/undo.h\"\n",
+     {"undo/a.cc:1: layer order: app/undo.h is in app/, above undo/"}},
     {"platform including the layer above it",
      "platform/posix/a.cc",
      "#include \"support/text.h\"\n",
@@ -142,7 +164,7 @@ const std::vector<Case> kCases = {
      "generator/a.cc",
      "int x;\n",
      {"generator/a.cc: no layer: the file lies in none of the folders platform, support, "
-      "bbsfiles, console, purge, app, tools, testsupport, tests, fuzz, bench"}},
+      "bbsfiles, journal, console, purge, undo, app, tools, testsupport, tests, fuzz, bench"}},
 };
 
 void WriteFile(const fs::path& path, const std::string& text) {
@@ -171,15 +193,17 @@ fs::path FirstSource(const fs::path& folder) {
   return sources.at(0);
 }
 
-// The same walk on a copy of this tree, with two lines planted in real
+// The same walk on a copy of this tree, with three lines planted in real
 // files: each is found, and nothing else.
 TEST(LayerRules, PlantedInACopyOfTheTree) {
   testsupport::TempDir copy;
-  for (const char* folder : {"platform", "support", "bbsfiles", "console", "purge", "app"}) {
+  for (const char* folder :
+       {"platform", "support", "bbsfiles", "journal", "console", "purge", "undo", "app"}) {
     fs::copy(fs::path(SIFTER_SOURCE_DIR) / folder, copy.path / folder, fs::copy_options::recursive);
   }
   const fs::path console = FirstSource(copy.path / "console");
   const fs::path bbsfiles = FirstSource(copy.path / "bbsfiles");
+  const fs::path journal = FirstSource(copy.path / "journal");
   const auto lineCount = [](const fs::path& path) {
     std::ifstream in(path);
     return static_cast<int>(
@@ -187,16 +211,21 @@ TEST(LayerRules, PlantedInACopyOfTheTree) {
   };
   const int consoleLine = lineCount(console) + 1;
   const int bbsfilesLine = lineCount(bbsfiles) + 1;
+  const int journalLine = lineCount(journal) + 1;
   std::ofstream(console, std::ios::app) << "#include \"app/run.h\"\n";
   std::ofstream(bbsfiles, std::ios::app) << "static bool Tty() { return isatty(1) != 0; }\n";
+  std::ofstream(journal, std::ios::app) << "#include \"purge/purge_actions.h\"\n";
   const std::string consoleName = fs::relative(console, copy.path).generic_string();
   const std::string bbsfilesName = fs::relative(bbsfiles, copy.path).generic_string();
+  const std::string journalName = fs::relative(journal, copy.path).generic_string();
   EXPECT_EQ(Described(CheckTree(copy.path).violations),
             (std::vector<std::string>{
                 bbsfilesName + ":" + std::to_string(bbsfilesLine) +
                     ": host call: isatty() is a host call; only platform/ may make it",
                 consoleName + ":" + std::to_string(consoleLine) +
-                    ": layer order: app/run.h is in app/, above console/"}));
+                    ": layer order: app/run.h is in app/, above console/",
+                journalName + ":" + std::to_string(journalLine) +
+                    ": layer order: purge/purge_actions.h is in purge/, above journal/"}));
 }
 
 TEST(LayerRules, BuildFoldersAndHiddenFoldersAreNotRead) {

@@ -20,14 +20,15 @@
 //   or the log deleted when the run created it, only while the log holds
 //   exactly the text the run wrote (title, column header, the purged
 //   users' lines, rebuilt from the journal), or, for a run that did not
-//   end normally, the start of it.
+//   end normally, the start of it (undo/log_restore.h).
 //
 // Then, when a user's record was restored, the data folder's USERFILE.IDX
 // is deleted, so that the BBS rebuilds it with the restored users.
 //
 // The BBS's files are reached through the Env in use by the host paths the
-// journal holds (platform::DosPathOfHostPath), one field or record at a
-// time, in place and without a lock, like sifter: the BBS may be running.
+// journal holds (platform::DosPathOfHostPath, undo/bbs_files.h), one field
+// or record at a time, in place and without a lock, like sifter: the BBS
+// may be running.
 // Entries that name a file the journal does not place (its folder's entry
 // was lost) are skipped.
 #pragma once
@@ -37,9 +38,9 @@
 #include <string>
 #include <vector>
 
-#include "purge/journal_format.h"
+#include "journal/entries.h"
 
-namespace purge {
+namespace undo {
 
 struct RestoreRequest {
   bool dryRun = false;          // say what would change; write nothing
@@ -61,4 +62,4 @@ struct RestoreOutcome {
 
 RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreRequest& request);
 
-}  // namespace purge
+}  // namespace undo

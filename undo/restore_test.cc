@@ -1,4 +1,4 @@
-#include "purge/restore.h"
+#include "undo/restore.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "console/report.h"
 #include "testsupport/memory_env.h"
 
-namespace purge {
+namespace undo {
 namespace {
 
 namespace j = journal;
@@ -441,4 +441,4 @@ TEST_F(RestoreTest, EntriesWithoutTheirFolderAreSkipped) {
 }
 
 }  // namespace
-}  // namespace purge
+}  // namespace undo

@@ -1,4 +1,4 @@
-#include "purge/journal.h"
+#include "journal/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "journal/entries.h"
 #include "platform/hints.h"
 #include "platform/screen_testing.h"
-#include "purge/journal_format.h"
 #include "testsupport/fault_journal_store.h"
 #include "testsupport/memory_env.h"
 #include "testsupport/memory_journal_store.h"
 #include "testsupport/run_stop.h"
 
-namespace purge {
+namespace journal {
 namespace {
 
 namespace j = journal;
@@ -28,7 +28,7 @@ struct JournalTest : testing::Test {
   platform::ScopedEnv scoped{env};
   testsupport::MemoryJournalStore memory;
   std::string screen;
-  JournalStart start;
+  RunStart start;
 
   void SetUp() override {
     platform::ScreenStartForTesting(&screen, [] { return -1; });
@@ -58,28 +58,32 @@ struct JournalTest : testing::Test {
     }
     return entries;
   }
-  // What a whole run's worth of calls writes.
-  void WriteARun() {
-    OpenJournal(memory, start);
-    JournalUserFile("C:\\VBBS\\DATA\\USERFILE.DAT", 9);
+  // What a whole run's worth of calls writes, made as the pass makes them:
+  // through the run's journal, the writer installed.
+  void WriteARun(JournalWriter& writer) {
+    ScopedRunJournal installed(writer);
+    writer.Open(memory, start);
+    WriteUserFile("C:\\VBBS\\DATA\\USERFILE.DAT", 9);
     bbsfiles::UserRecord user;
     user.bytes.fill('u');
-    JournalUser(4, user);
+    WriteUser(4, user);
     bbsfiles::MailRecord message;
     message.bytes.fill('m');
     bbsfiles::PutS32(message.bytes.data() + 4, 4);
     bbsfiles::PutU16(message.bytes.data() + 332, 0x0102);
-    JournalMail(bbsfiles::FileRole::kOneLine, 4, 17, message);
+    WriteMail(bbsfiles::FileRole::kOneLine, 4, 17, message);
     const uint8_t slot[2] = {7, 0};
-    JournalVote(2, 4, 7, slot, 1);
-    JournalPassEnd();
-    JournalIndex("C:\\VBBS\\DATA\\USERFILE.IDX");
+    WriteVote(2, 4, 7, slot, 1);
+    WritePassEnd();
+    WriteIndex("C:\\VBBS\\DATA\\USERFILE.IDX");
   }
 };
 
 TEST_F(JournalTest, WritesEveryEntryInTheDocumentedOrder) {
-  WriteARun();
-  CloseJournal(std::nullopt);
+  JournalWriter writer;
+  WriteARun(writer);
+  writer.Close(std::nullopt);
+  EXPECT_FALSE(writer.IsOpen());
   EXPECT_EQ(memory.OpenHandles(), 0u);
   std::vector<j::Entry> entries = Entries();
   ASSERT_EQ(entries.size(), 10u);
@@ -121,13 +125,15 @@ TEST_F(JournalTest, WritesEveryEntryInTheDocumentedOrder) {
 
 TEST_F(JournalTest, TellsWhatLayAtTheLogsPath) {
   env.Delete(start.logPath);
-  OpenJournal(memory, start);
-  CloseJournal(std::nullopt);
+  JournalWriter first;
+  first.Open(memory, start);
+  first.Close(std::nullopt);
   EXPECT_EQ(std::get<j::PreviousLogEntry>(Entries()[2]).kind, 0);
   memory.files().clear();
   env.AddDirectory(start.logPath);
-  OpenJournal(memory, start);
-  CloseJournal(platform::RunEnded{5, platform::EndCause::kRuntimeError, 0x11000020});
+  JournalWriter second;
+  second.Open(memory, start);
+  second.Close(platform::RunEnded{5, platform::EndCause::kRuntimeError, 0x11000020});
   std::vector<j::Entry> entries = Entries();
   EXPECT_EQ(std::get<j::PreviousLogEntry>(entries[2]).kind, 2);
   const auto& end = std::get<j::RunEndEntry>(entries.back());
@@ -136,13 +142,76 @@ TEST_F(JournalTest, TellsWhatLayAtTheLogsPath) {
   EXPECT_EQ(end.location, 0x11000020u);
 }
 
+// No writer installed, or one that was never opened (the journal turned
+// off): every call does nothing.
 TEST_F(JournalTest, WithoutAJournalNothingIsWritten) {
-  JournalUserFile("C:\\VBBS\\DATA\\USERFILE.DAT", 9);
-  JournalUser(4, bbsfiles::UserRecord{});
-  JournalPassEnd();
-  CloseJournal(std::nullopt);
-  EXPECT_FALSE(JournalIsOpen());
+  const uint8_t slot[2] = {0, 0};
+  auto writeSome = [&] {
+    WriteUserFile("C:\\VBBS\\DATA\\USERFILE.DAT", 9);
+    WriteUser(4, bbsfiles::UserRecord{});
+    WriteMail(bbsfiles::FileRole::kEmail, 4, 0, bbsfiles::MailRecord{});
+    WriteVote(1, 4, 8, slot, 2);
+    WritePassEnd();
+    WriteIndex("C:\\VBBS\\DATA\\USERFILE.IDX");
+  };
+  writeSome();
+  EXPECT_FALSE(IsOpen());
+  JournalWriter off;
+  {
+    ScopedRunJournal installed(off);
+    writeSome();
+    EXPECT_FALSE(IsOpen());
+  }
+  off.WriteUser(4, bbsfiles::UserRecord{});
+  off.Close(std::nullopt);
+  EXPECT_FALSE(off.IsOpen());
   EXPECT_TRUE(memory.files().empty());
+}
+
+// The run's journal is the writer installed last, while its scope lasts;
+// then the one before it again.
+TEST_F(JournalTest, TheRunsJournalIsTheWriterInstalled) {
+  testsupport::MemoryJournalStore other;
+  JournalWriter outer;
+  JournalWriter inner;
+  ScopedRunJournal installedOuter(outer);
+  outer.Open(memory, start);
+  inner.Open(other, start);
+  {
+    ScopedRunJournal installedInner(inner);
+    WriteUser(7, bbsfiles::UserRecord{});
+  }
+  WriteUser(8, bbsfiles::UserRecord{});
+  WriteUser(9, bbsfiles::UserRecord{});
+  EXPECT_TRUE(IsOpen());
+  inner.Close(std::nullopt);
+  outer.Close(std::nullopt);
+  EXPECT_FALSE(IsOpen());
+  auto users = [](const std::string& bytes) {
+    std::vector<int32_t> numbers;
+    for (const j::FoundEntry& found : j::DecodeJournal(bytes).entries) {
+      if (const auto* user = std::get_if<j::UserEntry>(&found.entry)) {
+        numbers.push_back(user->userNumber);
+      }
+    }
+    return numbers;
+  };
+  EXPECT_EQ(users(other.OnlyFile()), std::vector<int32_t>{7});
+  EXPECT_EQ(users(memory.OnlyFile()), (std::vector<int32_t>{8, 9}));
+}
+
+// A writer dropped while open (no run end came) closes its file, which
+// then ends without RUN-END, as a run cut short leaves it.
+TEST_F(JournalTest, AWriterDroppedWhileOpenClosesItsFileWithoutAnEnd) {
+  {
+    JournalWriter writer;
+    writer.Open(memory, start);
+    writer.WriteUser(4, bbsfiles::UserRecord{});
+  }
+  EXPECT_EQ(memory.OpenHandles(), 0u);
+  std::vector<j::Entry> entries = Entries();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<j::UserEntry>(entries.back()));
 }
 
 // The stop's line from what the run showed.
@@ -155,13 +224,14 @@ TEST_F(JournalTest, ACreateThatFailsStopsTheRunWithTheHostsNumberAndAHint) {
   FaultJournalStore faulty(memory);
   faulty.FailCall(JournalCall::kCreate, 1,
                   {101, "/home/sysop/.local/state/sifter", "No space left on device"});
-  int code = testsupport::ExitCodeOf([&] { OpenJournal(faulty, start); });
+  JournalWriter writer;
+  int code = testsupport::ExitCodeOf([&] { writer.Open(faulty, start); });
   EXPECT_EQ(code, 101);
   EXPECT_EQ(StopLine(screen), "Runtime error 101 at 1900:0020.");
   EXPECT_EQ(platform::TakeHints(),
             std::vector<std::string>{"sifter: can't create the journal in "
                                      "/home/sysop/.local/state/sifter: No space left on device"});
-  EXPECT_FALSE(JournalIsOpen());
+  EXPECT_FALSE(writer.IsOpen());
 }
 
 // Each entry in turn: the stop comes at the journal's location for its
@@ -173,21 +243,22 @@ TEST_F(JournalTest, AnEntryThatFailsStopsAtTheLocationOfItsType) {
     screen.clear();
     FaultJournalStore faulty(memory);
     faulty.FailCall(JournalCall::kAppend, k, {5, "/j/run.journal", "Permission denied"});
+    JournalWriter writer;
     int code = testsupport::ExitCodeOf([&] {
-      JournalStart copy = start;
-      OpenJournal(faulty, copy);
-      JournalUserFile("C:\\VBBS\\DATA\\USERFILE.DAT", 9);
-      JournalUser(4, bbsfiles::UserRecord{});
-      JournalMail(bbsfiles::FileRole::kEmail, 4, 0, bbsfiles::MailRecord{});
+      RunStart copy = start;
+      writer.Open(faulty, copy);
+      writer.WriteUserFile("C:\\VBBS\\DATA\\USERFILE.DAT", 9);
+      writer.WriteUser(4, bbsfiles::UserRecord{});
+      writer.WriteMail(bbsfiles::FileRole::kEmail, 4, 0, bbsfiles::MailRecord{});
       const uint8_t slot[2] = {0, 0};
-      JournalVote(1, 4, 8, slot, 2);
-      JournalPassEnd();
-      JournalIndex("C:\\VBBS\\DATA\\USERFILE.IDX");
+      writer.WriteVote(1, 4, 8, slot, 2);
+      writer.WritePassEnd();
+      writer.WriteIndex("C:\\VBBS\\DATA\\USERFILE.IDX");
     });
-    // The tenth, RUN-END, is written by CloseJournal, which never stops.
+    // The tenth, RUN-END, is written by Close, which never stops.
     std::optional<platform::RunEnded> ending;
     if (code != -1) ending = platform::RunEnded{code, platform::EndCause::kRuntimeError, 0};
-    CloseJournal(ending);
+    writer.Close(ending);
     std::vector<std::string> hints = platform::TakeHints();
     if (k == 10) {
       EXPECT_EQ(code, -1);
@@ -215,4 +286,4 @@ TEST_F(JournalTest, AnEntryThatFailsStopsAtTheLocationOfItsType) {
 }
 
 }  // namespace
-}  // namespace purge
+}  // namespace journal

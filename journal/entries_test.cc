@@ -1,4 +1,4 @@
-#include "purge/journal_format.h"
+#include "journal/entries.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/crc32.h"
 
-namespace purge::journal {
+namespace journal {
 namespace {
 
 std::string Hex(const std::string& bytes) {
@@ -95,11 +95,21 @@ std::string Concatenated(const std::vector<Entry>& entries, std::vector<size_t>*
   return bytes;
 }
 
+// Each kind of entry goes into the file under the type the format's table
+// gives it (OneOfEach lists them in the table's order, from 1).
+TEST(JournalFormatTest, EachKindIsWrittenUnderItsType) {
+  std::vector<Entry> entries = OneOfEach();
+  ASSERT_EQ(entries.size(), 10u);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string bytes = EncodeEntry(entries[i]);
+    ASSERT_GT(bytes.size(), 5u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[5]), i + 1) << i;
+    EXPECT_EQ(static_cast<size_t>(TypeOf(entries[i])), i + 1) << i;
+  }
+}
+
 TEST(JournalFormatTest, EveryTypeComesBackAsWritten) {
   std::vector<Entry> entries = OneOfEach();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(static_cast<size_t>(TypeOf(entries[i])), i + 1);
-  }
   std::vector<size_t> starts;
   std::string bytes = Concatenated(entries, &starts);
   DecodedJournal decoded = DecodeJournal(bytes);
@@ -260,4 +270,4 @@ TEST(JournalFormatTest, WellSealedNonsenseIsNoEntry) {
 }
 
 }  // namespace
-}  // namespace purge::journal
+}  // namespace journal

@@ -1,15 +1,7 @@
-// The journal of a purge run, byte for byte: written by sifter ahead of
-// every change it makes to the BBS (purge/journal.h), read by sifter-undo.
-//
-// A journal file is a sequence of entries and nothing else. Each entry:
-//
-//   offset  size  field
-//   0       4     marker: A7 53 4A 45 (0xA7 and "SJE")
-//   4       1     format version: 1
-//   5       1     type, below
-//   6       4     payload length L
-//   10      L     payload
-//   10+L    4     CRC-32 (support/crc32.h) of bytes 0 to 10+L-1
+// The journal's entries: what each records and how its payload is laid
+// out. Written by sifter ahead of every change it makes to the BBS
+// (journal/writer.h), read by sifter-undo; each is framed as
+// journal/framing.h says.
 //
 // Integers are little-endian; sN is signed, uN unsigned, of N bits. A text
 // in a payload is a u32 length and that many bytes. The types and their
@@ -46,21 +38,14 @@
 //                    failed (the run stopped before its change), else
 //                    FFFFFFFF
 //
-// Every entry is handed to the host before the change it describes. A run
-// cut short (a crash, a kill) ends without RUN-END, and its last entry may
-// be cut anywhere; an entry whose write failed may have left some of its
-// bytes, and RUN-END then says where they begin. A reader takes each entry
-// whose marker, version, length, CRC and payload are whole and valid; after
-// anything else it looks for the next marker, so that one damaged entry
-// never hides the whole ones after it. The host may reserve room ahead of
-// the entries: zero bytes from the end of what was written to the end of
-// the file are no entry and no damage (a run cut short leaves them).
+// Each entry's struct carries its type (kType), by which alone it is
+// encoded and decoded: an entry can't be written under another type's
+// number, nor a payload read as another type's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,13 +53,9 @@
 #include <vector>
 
 #include "bbsfiles/records.h"
+#include "journal/framing.h"
 
-namespace purge::journal {
-
-constexpr std::array<uint8_t, 4> kMarker = {0xA7, 'S', 'J', 'E'};
-constexpr uint8_t kVersion = 1;
-constexpr size_t kHeaderSize = 10;  // marker, version, type, length
-constexpr size_t kCheckSize = 4;
+namespace journal {
 
 enum class EntryType : uint8_t {
   kStart = 1,
@@ -90,6 +71,7 @@ enum class EntryType : uint8_t {
 };
 
 struct StartEntry {
+  static constexpr EntryType kType = EntryType::kStart;
   std::string startTime;
   std::string hostFolder;
   std::vector<std::pair<char, std::string>> drives;
@@ -104,22 +86,26 @@ struct Folder {
 };
 
 struct FoldersEntry {
+  static constexpr EntryType kType = EntryType::kFolders;
   Folder data;
   Folder mail;
   Folder system;
 };
 
 struct PreviousLogEntry {
+  static constexpr EntryType kType = EntryType::kPreviousLog;
   uint8_t kind = 0;  // bbsfiles::PreviousLog::Kind
   std::string bytes;
 };
 
 struct UserFileEntry {
+  static constexpr EntryType kType = EntryType::kUserFile;
   std::string dosPath;
   std::string hostPath;
 };
 
 struct UserEntry {
+  static constexpr EntryType kType = EntryType::kUser;
   int32_t userNumber = 0;
   bbsfiles::UserRecord record;
 };
@@ -127,6 +113,7 @@ struct UserEntry {
 enum class MailFile : uint8_t { kEmail = 1, kOneLine = 2 };
 
 struct MailEntry {
+  static constexpr EntryType kType = EntryType::kMail;
   MailFile file = MailFile::kEmail;
   int32_t userNumber = 0;
   int32_t index = 0;
@@ -135,6 +122,7 @@ struct MailEntry {
 };
 
 struct VoteEntry {
+  static constexpr EntryType kType = EntryType::kVote;
   int32_t topic = 0;
   int32_t userNumber = 0;
   uint32_t sizeBefore = 0;
@@ -143,27 +131,34 @@ struct VoteEntry {
 };
 
 struct PassEndEntry {
+  static constexpr EntryType kType = EntryType::kPassEnd;
   int32_t userCount = 0;
   int32_t purged = 0;
 };
 
 struct IndexEntry {
+  static constexpr EntryType kType = EntryType::kIndex;
   std::string dosPath;
 };
 
 constexpr uint32_t kNoFailedEntry = 0xFFFFFFFF;
 
 struct RunEndEntry {
+  static constexpr EntryType kType = EntryType::kRunEnd;
   uint8_t cause = 0;  // 0 the normal end, else a platform::EndCause
   int32_t exitCode = 0;
   uint32_t location = 0;
   uint32_t failedEntryAt = kNoFailedEntry;
 };
 
+// Any one entry. The order of the types here means nothing: each is known
+// by its kType.
 using Entry = std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry,
                            MailEntry, VoteEntry, PassEndEntry, IndexEntry, RunEndEntry>;
 
-EntryType TypeOf(const Entry& entry);
+inline EntryType TypeOf(const Entry& entry) {
+  return std::visit([](const auto& e) { return e.kType; }, entry);
+}
 
 // The entry's bytes as they go into the file, marker to CRC.
 std::string EncodeEntry(const Entry& entry);
@@ -175,22 +170,13 @@ struct FoundEntry {
   Entry entry;
 };
 
-// A stretch of the file that held no whole, valid entry.
-struct Damage {
-  size_t offset = 0;
-  size_t size = 0;
-  // What is left of an entry whose write was cut short, before the change
-  // it was to describe: the journal ends inside it (a crash, a kill), or
-  // RUN-END names it as the one that failed. Otherwise the bytes are
-  // damaged.
-  bool torn = false;
-};
-
 struct DecodedJournal {
   std::vector<FoundEntry> entries;
   std::vector<Damage> damage;
 };
 
+// Every whole, valid entry of a journal file and every stretch that held
+// none, each in the order of the file.
 DecodedJournal DecodeJournal(std::string_view bytes);
 
-}  // namespace purge::journal
+}  // namespace journal

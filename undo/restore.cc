@@ -1,47 +1,25 @@
-#include "purge/restore.h"
+#include "undo/restore.h"
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <optional>
+#include <variant>
+#include <vector>
 
-#include "bbsfiles/log_file.h"
 #include "bbsfiles/records.h"
-#include "console/report.h"
 #include "platform/env.h"
 #include "platform/host.h"
 #include "purge/purge_actions.h"
+#include "undo/bbs_files.h"
+#include "undo/journaled_run.h"
+#include "undo/log_restore.h"
 
-namespace purge {
+namespace undo {
 
 namespace {
 
 namespace j = journal;
 namespace u = bbsfiles::user;
-
-std::string ErrorText(int error) {
-  const char* what = "file error";
-  switch (error) {
-    case 2:
-      what = "file not found";
-      break;
-    case 3:
-      what = "path not found";
-      break;
-    case 4:
-      what = "too many open files";
-      break;
-    case 5:
-      what = "access denied";
-      break;
-    case 101:
-      what = "disk full";
-      break;
-    case 162:
-      what = "device failure";
-      break;
-  }
-  return std::string(what) + " (" + std::to_string(error) + ")";
-}
 
 // How a field reads now, against what it held before the run and what the
 // run wrote into it.
@@ -110,101 +88,14 @@ std::string MailName(j::MailFile file) {
 
 std::string VoteName(int32_t topic) { return "VOTE" + std::to_string(topic) + ".DAT"; }
 
-void ReportFailure(RestoreOutcome& out, const std::string& name, const std::string& dosPath,
-                   const std::string& doing, int error) {
-  out.lines.push_back("error: " + doing + " " + name + " (" + dosPath + "): " + ErrorText(error));
-  ++out.failures;
-}
-
-// The files of the BBS as the undo reaches them: each opened once, by the
-// DOS path on Z: of its journaled host path; every failure is a line.
-class BbsFiles {
- public:
-  explicit BbsFiles(RestoreOutcome& out) : out_(out) {}
-  ~BbsFiles() { CloseAll(); }
-  BbsFiles(const BbsFiles&) = delete;
-  BbsFiles& operator=(const BbsFiles&) = delete;
-
-  // The open file, or nothing after a failure (reported once per file).
-  std::optional<platform::FileHandle> Open(const std::string& name, const std::string& dosPath) {
-    if (auto it = open_.find(dosPath); it != open_.end()) return it->second;
-    if (failed_.count(dosPath) != 0) return std::nullopt;
-    platform::FileHandle handle = -1;
-    int error = platform::CurrentEnv().OpenExisting(dosPath, &handle);
-    if (error != 0) {
-      ReportFailure(out_, name, dosPath, "can't open", error);
-      failed_.insert(dosPath);
-      return std::nullopt;
-    }
-    open_[dosPath] = handle;
-    names_[handle] = {name, dosPath};
-    return handle;
-  }
-  bool Size(platform::FileHandle handle, int32_t* size) {
-    return Check(handle, "can't take the size of", platform::CurrentEnv().FileSize(handle, size));
-  }
-  // Reads up to count bytes at position; *got says how many came.
-  bool ReadAt(platform::FileHandle handle, int32_t position, uint8_t* bytes, size_t count,
-              size_t* got) {
-    platform::Env& env = platform::CurrentEnv();
-    *got = 0;
-    if (!Check(handle, "can't seek in", env.Seek(handle, position))) return false;
-    return Check(handle, "can't read", env.Read(handle, bytes, count, got));
-  }
-  bool WriteAt(platform::FileHandle handle, int32_t position, const uint8_t* bytes, size_t count) {
-    platform::Env& env = platform::CurrentEnv();
-    if (!Check(handle, "can't seek in", env.Seek(handle, position))) return false;
-    size_t written = 0;
-    int error = env.Write(handle, bytes, count, &written);
-    if (error == 0 && written != count) error = platform::kDiskFull;
-    return Check(handle, "can't write", error);
-  }
-  bool Truncate(platform::FileHandle handle, int32_t size) {
-    return Check(handle, "can't cut back", platform::CurrentEnv().Truncate(handle, size));
-  }
-
-  void CloseAll() {
-    for (const auto& [dosPath, handle] : open_) {
-      Check(handle, "can't close", platform::CurrentEnv().Close(handle));
-    }
-    open_.clear();
-  }
-
- private:
-  bool Check(platform::FileHandle handle, const std::string& doing, int error) {
-    if (error == 0) return true;
-    const auto& [name, dosPath] = names_[handle];
-    ReportFailure(out_, name, dosPath, doing, error);
-    return false;
-  }
-
-  RestoreOutcome& out_;
-  std::map<std::string, platform::FileHandle> open_;
-  std::set<std::string> failed_;
-  std::map<platform::FileHandle, std::pair<std::string, std::string>> names_;
-};
-
-// The run as its entries tell it, and the undo of each entry.
+// The undo of the run: each user's entries, then the log and the index.
 class Restorer {
  public:
   Restorer(const j::DecodedJournal& journal, const RestoreRequest& request, RestoreOutcome& out)
-      : request_(request), out_(out), files_(out) {
-    for (const j::FoundEntry& found : journal.entries) {
-      const j::Entry& entry = found.entry;
-      if (const auto* e = std::get_if<j::FoldersEntry>(&entry); e && !folders_) folders_ = *e;
-      if (const auto* e = std::get_if<j::PreviousLogEntry>(&entry); e && !previousLog_) {
-        previousLog_ = *e;
-      }
-      if (const auto* e = std::get_if<j::UserFileEntry>(&entry); e && !userFile_) userFile_ = *e;
-      if (const auto* e = std::get_if<j::UserEntry>(&entry)) users_.push_back(e);
-      if (const auto* e = std::get_if<j::RunEndEntry>(&entry)) runEnd_ = *e;
-    }
-    damaged_ = std::any_of(journal.damage.begin(), journal.damage.end(),
-                           [](const j::Damage& damage) { return !damage.torn; });
-  }
+      : run_(ReadJournaledRun(journal)), request_(request), out_(out), files_(out) {}
 
   void Run(const j::DecodedJournal& journal) {
-    for (const j::UserEntry* user : users_) {
+    for (const j::UserEntry* user : run_.users) {
       if (Wanted(user->userNumber)) ++out_.users;
     }
     // The users last first, so that a vote file two of them extended
@@ -226,7 +117,7 @@ class Restorer {
     if (request_.user) {
       out_.lines.push_back("SIFTER.LOG: left as it is (one user restored)");
     } else {
-      RestoreLog();
+      RestoreLog(run_, request_, out_);
     }
     files_.CloseAll();
     if (recordRestored_) RemoveIndex();
@@ -238,24 +129,8 @@ class Restorer {
   const char* CutBack() const { return request_.dryRun ? "would cut back" : "cut back"; }
   const char* Deleted() const { return request_.dryRun ? "would delete" : "deleted"; }
 
-  void Conflict(const std::string& text) {
-    out_.lines.push_back("conflict: " + text + ": kept");
-    ++out_.conflicts;
-  }
-  void Skip(const std::string& text) {
-    out_.lines.push_back("skipped: " + text);
-    ++out_.skipped;
-  }
-
-  // The DOS path of a file in a journaled folder; "" when the journal does
-  // not place it.
-  std::string InFolder(const j::Folder* folder, const std::string& name) const {
-    if (folder == nullptr || folder->hostFolder.empty()) return "";
-    std::string dos = platform::DosPathOfHostPath(folder->hostFolder);
-    return dos.empty() ? "" : dos + "\\" + name;
-  }
-  const j::Folder* DataFolder() const { return folders_ ? &folders_->data : nullptr; }
-  const j::Folder* MailFolder() const { return folders_ ? &folders_->mail : nullptr; }
+  void Conflict(const std::string& text) { ReportConflict(out_, text); }
+  void Skip(const std::string& text) { ReportSkip(out_, text); }
 
   // The user whose change an entry describes; 0 for the others.
   static int32_t UserOf(const j::Entry& entry) {
@@ -272,7 +147,7 @@ class Restorer {
   void Undo(const j::UserEntry& e) {
     if (!Wanted(e.userNumber)) return;
     std::string who = "user " + std::to_string(e.userNumber);
-    std::string dos = userFile_ ? platform::DosPathOfHostPath(userFile_->hostPath) : "";
+    std::string dos = run_.userFile ? platform::DosPathOfHostPath(run_.userFile->hostPath) : "";
     if (dos.empty()) {
       Skip(who + ": record: the journal holds no host path of USERFILE.DAT that can be reached");
       return;
@@ -288,7 +163,7 @@ class Restorer {
       return;
     }
     bbsfiles::UserRecord written = e.record;
-    BlankUserRecord(written);
+    purge::BlankUserRecord(written);
     std::vector<const UserField*> restore;
     for (const UserField& field : kUserFields) {
       const uint8_t* n = now.bytes.data() + field.offset;
@@ -330,7 +205,7 @@ class Restorer {
     std::string name = MailName(e.file);
     std::string what =
         "user " + std::to_string(e.userNumber) + ": " + name + " record " + std::to_string(e.index);
-    std::string dos = InFolder(MailFolder(), name);
+    std::string dos = FileInFolder(run_.MailFolder(), name);
     if (dos.empty()) {
       Skip(what + ": the journal holds no host path of the mail folder that can be reached");
       return;
@@ -377,7 +252,7 @@ class Restorer {
     if (!Wanted(e.userNumber)) return;
     std::string name = VoteName(e.topic);
     std::string who = "user " + std::to_string(e.userNumber) + ": " + name;
-    std::string dos = InFolder(DataFolder(), name);
+    std::string dos = FileInFolder(run_.DataFolder(), name);
     if (dos.empty()) {
       Skip(who + ": the journal holds no host path of the data folder that can be reached");
       return;
@@ -460,108 +335,8 @@ class Restorer {
     }
   }
 
-  // The log's text as the run wrote it: the title; the column header once
-  // the pass had the user file; each purged user's line.
-  std::string RunLogText() const {
-    std::string text = console::TitleLogText();
-    if (userFile_) text += console::ColumnHeaderLogText();
-    for (const j::UserEntry* user : users_) {
-      text += console::PurgedUserLogText(user->userNumber, user->record);
-    }
-    return text;
-  }
-
-  bool EndedNormally() const { return runEnd_ && runEnd_->cause == 0; }
-
-  void RestoreLog() {
-    // The entry comes before the log is created: a whole journal without
-    // it is the journal of a run that stopped before that.
-    if (!previousLog_ && !damaged_) return;
-    std::string dos = InFolder(DataFolder(), "SIFTER.LOG");
-    if (!previousLog_ || dos.empty()) {
-      Skip("SIFTER.LOG: the journal does not hold the log before the run");
-      return;
-    }
-    auto kind = static_cast<bbsfiles::PreviousLog::Kind>(previousLog_->kind);
-    if (kind == bbsfiles::PreviousLog::Kind::kNotAFile) return;  // the run could not replace it
-    platform::Env& env = platform::CurrentEnv();
-    platform::FileHandle handle = -1;
-    int error = env.OpenReadOnly(dos, &handle);
-    if (error == platform::kFileNotFound || error == platform::kPathNotFound) {
-      if (kind == bbsfiles::PreviousLog::Kind::kNone) return;  // never created
-      Conflict("SIFTER.LOG: it is gone");
-      return;
-    }
-    std::string now;
-    if (error != 0) {
-      ReportFailure(out_, "SIFTER.LOG", dos, "can't open", error);
-      return;
-    }
-    int32_t size = 0;
-    size_t got = 0;
-    error = env.FileSize(handle, &size);
-    if (error == 0) {
-      now.resize(static_cast<uint32_t>(size));
-      error = env.Read(handle, now.data(), now.size(), &got);
-      now.resize(got);
-    }
-    int closeError = env.Close(handle);
-    if (error == 0) error = closeError;
-    if (error != 0) {
-      ReportFailure(out_, "SIFTER.LOG", dos, "can't read", error);
-      return;
-    }
-    if (kind == bbsfiles::PreviousLog::Kind::kFile && now == previousLog_->bytes) {
-      ++out_.unchanged;
-      return;
-    }
-    std::string wrote = RunLogText();
-    bool asWritten = now == wrote || (!EndedNormally() && wrote.compare(0, now.size(), now) == 0 &&
-                                      now.size() <= wrote.size());
-    if (!asWritten) {
-      Conflict("SIFTER.LOG: it holds other text than the run wrote");
-      return;
-    }
-    if (kind == bbsfiles::PreviousLog::Kind::kNone) {
-      if (!request_.dryRun) {
-        if (int deleted = env.Delete(dos)) {
-          ReportFailure(out_, "SIFTER.LOG", dos, "can't delete", deleted);
-          return;
-        }
-      }
-      ++out_.restored;
-      out_.lines.push_back(std::string("SIFTER.LOG: ") + Deleted() + " it (the run created it)");
-      return;
-    }
-    if (!request_.dryRun && !PutBack(dos, previousLog_->bytes)) return;
-    ++out_.restored;
-    out_.lines.push_back(std::string("SIFTER.LOG: ") + Restored() +
-                         " the log from before the run (" +
-                         std::to_string(previousLog_->bytes.size()) + " bytes)");
-  }
-
-  bool PutBack(const std::string& dos, const std::string& bytes) {
-    platform::Env& env = platform::CurrentEnv();
-    platform::FileHandle handle = -1;
-    int error = env.Create(dos, &handle);
-    if (error != 0) {
-      ReportFailure(out_, "SIFTER.LOG", dos, "can't create", error);
-      return false;
-    }
-    size_t written = 0;
-    error = env.Write(handle, bytes.data(), bytes.size(), &written);
-    if (error == 0 && written != bytes.size()) error = platform::kDiskFull;
-    int closeError = env.Close(handle);
-    if (error == 0) error = closeError;
-    if (error != 0) {
-      ReportFailure(out_, "SIFTER.LOG", dos, "can't write", error);
-      return false;
-    }
-    return true;
-  }
-
   void RemoveIndex() {
-    std::string dos = InFolder(DataFolder(), "USERFILE.IDX");
+    std::string dos = FileInFolder(run_.DataFolder(), "USERFILE.IDX");
     if (dos.empty()) {
       Skip("USERFILE.IDX: the journal holds no host path of the data folder that can be reached");
       return;
@@ -580,15 +355,10 @@ class Restorer {
                          " it, so that the BBS rebuilds it");
   }
 
+  const JournaledRun run_;
   const RestoreRequest& request_;
   RestoreOutcome& out_;
   BbsFiles files_;
-  std::optional<j::FoldersEntry> folders_;
-  std::optional<j::PreviousLogEntry> previousLog_;
-  std::optional<j::UserFileEntry> userFile_;
-  std::optional<j::RunEndEntry> runEnd_;
-  std::vector<const j::UserEntry*> users_;
-  bool damaged_ = false;  // a stretch of the journal, not its cut end, held no entry
   bool recordRestored_ = false;
 };
 
@@ -601,4 +371,4 @@ RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreR
   return out;
 }
 
-}  // namespace purge
+}  // namespace undo
