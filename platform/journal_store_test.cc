@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "testsupport/journal_store_contract.h"
+#include <vector>
 
 namespace platform {
 namespace {
@@ -53,12 +52,3 @@ TEST(TurnsJournalOffTest, OffInAnyLetterCase) {
 
 }  // namespace
 }  // namespace platform
-
-namespace testsupport {
-// A JournalStoreWrapper is the store it wraps: a journal store's contract
-// over one in memory through it.
-using JournalStoreWrapperWorld =
-    WrappedJournalWorld<platform::JournalStoreWrapper, MemoryJournalWorld>;
-INSTANTIATE_TYPED_TEST_SUITE_P(JournalStoreWrapperContract, JournalStoreContract,
-                               JournalStoreWrapperWorld);
-}  // namespace testsupport

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/posix/host_journal_store_testing.h"
+#include "testsupport/fault_journal_store.h"
 #include "testsupport/journal_store_contract.h"
 #include "testsupport/temp_dir.h"
 
@@ -310,6 +311,12 @@ TEST(PosixJournalStoreProbeTest, ForeseesWhatCreateGivesAndMakesNothing) {
 }  // namespace platform
 
 namespace testsupport {
+using PosixJournalStoreWorld = HostJournalWorld<platform::PosixJournalStore>;
 INSTANTIATE_TYPED_TEST_SUITE_P(PosixJournalStoreContract, JournalStoreContract,
-                               HostJournalWorld<platform::PosixJournalStore>);
+                               PosixJournalStoreWorld);
+// The wrappers that mean to forward everything are the store they wrap.
+using WrapperWorld = WrappedJournalWorld<platform::JournalStoreWrapper, PosixJournalStoreWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(JournalStoreWrapperContract, JournalStoreContract, WrapperWorld);
+using FaultWorld = WrappedJournalWorld<FaultJournalStore, PosixJournalStoreWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(FaultJournalStoreContract, JournalStoreContract, FaultWorld);
 }  // namespace testsupport

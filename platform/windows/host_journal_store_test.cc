@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/windows/host_journal_store_testing.h"
+#include "testsupport/fault_journal_store.h"
 #include "testsupport/host_files.h"
 #include "testsupport/journal_store_contract.h"
 #include "testsupport/temp_dir.h"
@@ -197,6 +198,12 @@ TEST(WindowsJournalStoreProbeTest, ForeseesWhatCreateGivesAndMakesNothing) {
 }  // namespace platform
 
 namespace testsupport {
+using WindowsJournalStoreWorld = HostJournalWorld<platform::WindowsJournalStore>;
 INSTANTIATE_TYPED_TEST_SUITE_P(WindowsJournalStoreContract, JournalStoreContract,
-                               HostJournalWorld<platform::WindowsJournalStore>);
+                               WindowsJournalStoreWorld);
+// The wrappers that mean to forward everything are the store they wrap.
+using WrapperWorld = WrappedJournalWorld<platform::JournalStoreWrapper, WindowsJournalStoreWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(JournalStoreWrapperContract, JournalStoreContract, WrapperWorld);
+using FaultWorld = WrappedJournalWorld<FaultJournalStore, WindowsJournalStoreWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(FaultJournalStoreContract, JournalStoreContract, FaultWorld);
 }  // namespace testsupport
