@@ -88,9 +88,10 @@ const ProgramHelp& UndoHelp() {
   static const ProgramHelp help{
       "sifter-undo",
       "Usage: sifter-undo                 list the purge runs in the journal\n"
-      "       sifter-undo RUN [--user N] [--dry-run]\n"
-      "                                   put the run back (--user N: that user only;\n"
-      "                                   --dry-run: only say what it would change)\n"
+      "       sifter-undo RUN [--user N [--force]] [--dry-run]\n"
+      "                                   put the run back (--user N: that user only,\n"
+      "                                   --force: even if its number went to someone\n"
+      "                                   else; --dry-run: only say what it would do)\n"
       "       sifter-undo --forget RUN    delete the run's journal for good\n"
       "RUN is a run as the list names it, or \"last\": the newest run started in the\n"
       "current folder. A byte is put back only where it still holds what sifter wrote;\n"

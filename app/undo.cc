@@ -26,6 +26,7 @@ struct Command {
   std::string run;
   std::optional<int32_t> user;
   bool dryRun = false;
+  bool force = false;
 };
 
 // A whole decimal user number from 1 up.
@@ -56,6 +57,8 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
     }
     if (arg == "--dry-run" || arg == "-n") {
       command.dryRun = true;
+    } else if (arg == "--force") {
+      command.force = true;
     } else if (arg == "--forget") {
       forget = true;
     } else if (arg == "--user" || arg.rfind("--user=", 0) == 0) {
@@ -86,14 +89,14 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
     return std::nullopt;
   }
   if (runs.empty()) {
-    if (forget || command.user || command.dryRun) {
+    if (forget || command.user || command.dryRun || command.force) {
       *error = "which run? (sifter-undo without arguments lists them)";
       return std::nullopt;
     }
     return command;
   }
   command.run = runs[0];
-  if (forget && (command.user || command.dryRun)) {
+  if (forget && (command.user || command.dryRun || command.force)) {
     *error = "--forget takes a run and nothing else";
     return std::nullopt;
   }
@@ -290,6 +293,8 @@ int Restore(const Run& run, const Command& command, const UndoOutput& output) {
   undo::RestoreRequest request;
   request.dryRun = command.dryRun;
   request.user = command.user;
+  request.force = command.force;
+  request.runName = run.id;
   undo::RestoreOutcome outcome;
   if (command.dryRun) {
     // Whatever the steps ask for, a read-only file layer writes nothing.

@@ -41,6 +41,11 @@ void ReportConflict(RestoreOutcome& out, const std::string& text) {
   ++out.conflicts;
 }
 
+void ReportTakenNumber(RestoreOutcome& out, const std::string& text) {
+  out.lines.push_back("conflict: " + text);
+  ++out.conflicts;
+}
+
 void ReportSkip(RestoreOutcome& out, const std::string& text) {
   out.lines.push_back("skipped: " + text);
   ++out.skipped;

@@ -29,6 +29,9 @@ void ReportFailure(RestoreOutcome& out, const std::string& name, const std::stri
                    const std::string& doing, int error);
 // "conflict: TEXT: kept", counted as a conflict.
 void ReportConflict(RestoreOutcome& out, const std::string& text);
+// "conflict: TEXT", counted as a conflict: a purged user whose number is
+// someone else's now, of whom nothing was kept or restored.
+void ReportTakenNumber(RestoreOutcome& out, const std::string& text);
 // "skipped: TEXT", counted as skipped.
 void ReportSkip(RestoreOutcome& out, const std::string& text);
 

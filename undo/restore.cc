@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/host.h"
 #include "purge/purge_actions.h"
+#include "support/text.h"
 #include "undo/bbs_files.h"
 #include "undo/journaled_run.h"
 #include "undo/log_restore.h"
@@ -49,7 +50,7 @@ std::string ShowValue(const uint8_t* bytes, size_t size, Shown shown) {
       if (c >= 32 && c < 127 && c != '"' && c != '\\') {
         text += static_cast<char>(c);
       } else {
-        static const char kHex[] = "0123456789ABCDEF";
+        static const char kHex[] = "0123456789abcdef";
         text += "\\x";
         text += kHex[c >> 4];
         text += kHex[c & 15];
@@ -109,11 +110,7 @@ class Restorer {
       if (byUser.count(user) == 0) order.push_back(user);
       byUser[user].push_back(&found.entry);
     }
-    for (auto user = order.rbegin(); user != order.rend(); ++user) {
-      for (const j::Entry* entry : byUser[*user]) {
-        std::visit([&](const auto& e) { Undo(e); }, *entry);
-      }
-    }
+    for (auto user = order.rbegin(); user != order.rend(); ++user) UndoUser(*user, byUser[*user]);
     if (request_.user) {
       out_.lines.push_back("SIFTER.LOG: left as it is (one user restored)");
     } else {
@@ -140,31 +137,79 @@ class Restorer {
     return 0;
   }
 
-  // Entries of no user are not undone by themselves.
+  // A user's changes: the record first, which tells whether the number
+  // still belongs to the purged user; then, only while it does (or the
+  // sysop forces it), the user's mail and votes.
+  void UndoUser(int32_t userNumber, const std::vector<const j::Entry*>& entries) {
+    if (!Wanted(userNumber)) return;
+    std::string who = "user " + std::to_string(userNumber);
+    const j::UserEntry* record = nullptr;
+    for (const j::Entry* entry : entries) {
+      if (record == nullptr) record = std::get_if<j::UserEntry>(entry);
+    }
+    if (record == nullptr) {
+      Skip(who +
+           ": the journal lost the entry of its record, so whether the number went to "
+           "someone else since can't be told: its mail and votes are left as they are");
+      return;
+    }
+    if (!UndoRecord(*record)) return;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (SupersededLater(entries, i)) continue;
+      std::visit([&](const auto& e) { Undo(e); }, *entries[i]);
+    }
+  }
+
+  // Whether a later entry of the same user describes the same place: the
+  // run journals a message or a vote slot again when it found it changed
+  // between its first look and its write, and the later entry holds what
+  // the place held at the write.
+  static bool SupersededLater(const std::vector<const j::Entry*>& entries, size_t i) {
+    const j::Entry& entry = *entries[i];
+    for (size_t k = i + 1; k < entries.size(); ++k) {
+      const j::Entry& later = *entries[k];
+      if (const auto* a = std::get_if<j::MailEntry>(&entry)) {
+        const auto* b = std::get_if<j::MailEntry>(&later);
+        if (b && b->file == a->file && b->index == a->index) return true;
+      } else if (const auto* a = std::get_if<j::VoteEntry>(&entry)) {
+        const auto* b = std::get_if<j::VoteEntry>(&later);
+        if (b && b->topic == a->topic) return true;
+      }
+    }
+    return false;
+  }
+
+  // Entries of no user, and the record's own, are not undone here.
   template <typename Other>
   void Undo(const Other&) {}
 
-  void Undo(const j::UserEntry& e) {
-    if (!Wanted(e.userNumber)) return;
+  // The purged record, field by field. A record that differs from what the
+  // purge wrote anywhere but in a field that holds what it held before is
+  // no longer the purged user's: the number went to someone else (a BBS
+  // gives a blank record's number to its next new caller), and nothing of
+  // the purged user is put back, unless the sysop forces this user back.
+  // Returns whether the user's mail and votes may be restored.
+  bool UndoRecord(const j::UserEntry& e) {
     std::string who = "user " + std::to_string(e.userNumber);
     std::string dos = run_.userFile ? platform::DosPathOfHostPath(run_.userFile->hostPath) : "";
     if (dos.empty()) {
       Skip(who + ": record: the journal holds no host path of USERFILE.DAT that can be reached");
-      return;
+      return false;
     }
     auto handle = files_.Open("USERFILE.DAT", dos);
-    if (!handle) return;
+    if (!handle) return false;
     int32_t position = Position(e.userNumber - 1, u::kSize);
     bbsfiles::UserRecord now;
     size_t got = 0;
-    if (!files_.ReadAt(*handle, position, now.bytes.data(), u::kSize, &got)) return;
+    if (!files_.ReadAt(*handle, position, now.bytes.data(), u::kSize, &got)) return false;
     if (got != u::kSize) {
-      Conflict(who + ": USERFILE.DAT no longer holds the record");
-      return;
+      Conflict(who + ": USERFILE.DAT no longer holds the record; nothing of the user was restored");
+      return false;
     }
     bbsfiles::UserRecord written = e.record;
     purge::BlankUserRecord(written);
     std::vector<const UserField*> restore;
+    bool taken = !SameOutsideTheFields(now, e.record);
     for (const UserField& field : kUserFields) {
       const uint8_t* n = now.bytes.data() + field.offset;
       const uint8_t* b = e.record.bytes.data() + field.offset;
@@ -177,13 +222,17 @@ class Restorer {
           restore.push_back(&field);
           break;
         case FieldState::kOther:
-          Conflict(who + ": " + field.name + " is " + ShowValue(n, field.size, field.shown) +
-                   ", not the " + ShowValue(w, field.size, field.shown) +
-                   " the purge wrote (it was " + ShowValue(b, field.size, field.shown) + ")");
+          taken = true;
+          restore.push_back(&field);
           break;
       }
     }
-    if (restore.empty()) return;
+    bool forced = taken && request_.force && request_.user == e.userNumber;
+    if (taken && !forced) {
+      ReportTaken(e.userNumber, now);
+      return false;
+    }
+    if (restore.empty()) return true;
     std::string names;
     for (const UserField* field : restore) {
       names += (names.empty() ? "" : ", ") + std::string(field->name);
@@ -192,12 +241,48 @@ class Restorer {
       // change is never written, whatever the BBS did to it meanwhile.
       if (!files_.WriteAt(*handle, position + static_cast<int32_t>(field->offset),
                           e.record.bytes.data() + field->offset, field->size)) {
-        return;
+        return false;
       }
     }
     out_.restored += static_cast<int>(restore.size());
     recordRestored_ = true;
-    out_.lines.push_back(who + ": record: " + Restored() + " " + names);
+    out_.lines.push_back(who + ": record: " + Restored() + " " + names +
+                         (forced ? " over a record changed since the purge (--force)" : ""));
+    return true;
+  }
+
+  // Whether every byte of the record but the five fields the purge writes
+  // is as the journal holds it: the purge wrote those bytes as it read them.
+  static bool SameOutsideTheFields(const bbsfiles::UserRecord& now,
+                                   const bbsfiles::UserRecord& before) {
+    size_t from = 0;
+    for (const UserField& field : kUserFields) {
+      if (!std::equal(now.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                      now.bytes.begin() + static_cast<std::ptrdiff_t>(field.offset),
+                      before.bytes.begin() + static_cast<std::ptrdiff_t>(from))) {
+        return false;
+      }
+      from = field.offset + field.size;
+    }
+    return std::equal(now.bytes.begin() + static_cast<std::ptrdiff_t>(from), now.bytes.end(),
+                      before.bytes.begin() + static_cast<std::ptrdiff_t>(from));
+  }
+
+  // One line for a user whose number is someone else's now.
+  void ReportTaken(int32_t userNumber, const bbsfiles::UserRecord& now) {
+    std::string number = std::to_string(userNumber);
+    std::string handle = support::TrimTrailing(bbsfiles::Handle(now));
+    std::string what =
+        handle.empty()
+            ? "user " + number +
+                  "'s record was changed since the purge: the number may have "
+                  "gone to someone else"
+            : "user " + number + " is now " +
+                  ShowValue(now.bytes.data() + u::kHandle, u::kHandleLength, Shown::kText) +
+                  ": the number went to a new caller since the purge";
+    std::string run = request_.runName.empty() ? "RUN" : request_.runName;
+    ReportTakenNumber(out_, what + "; nothing of the old user was restored (sifter-undo " + run +
+                                " --user " + number + " --force restores it anyway)");
   }
 
   void Undo(const j::MailEntry& e) {

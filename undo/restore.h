@@ -10,7 +10,11 @@
 //
 // - a purged user's record: handle, flags, clearedOnPurge, securityLevel
 //   and markedOnPurge, each written by itself; no other byte of the record
-//   is ever written;
+//   is ever written. A record that differs from what the purge wrote in
+//   any byte but a field holding what it held before belongs to someone
+//   else now (the number went to a new caller): nothing of that user is
+//   restored, neither the record nor its mail nor its votes, and the user
+//   is reported once, as a conflict (RestoreRequest::force aside);
 // - a message: its deletedMark, and only while its userNumber field still
 //   holds the number it held;
 // - a vote slot: its 2 bytes; a vote file the purge extended is cut back to
@@ -45,6 +49,11 @@ namespace undo {
 struct RestoreRequest {
   bool dryRun = false;          // say what would change; write nothing
   std::optional<int32_t> user;  // only this user's record, mail and votes
+  // With user: that user is restored even when its number went to someone
+  // else since the purge (the record's five fields put back over whatever
+  // they hold, then its mail and votes as for any user).
+  bool force = false;
+  std::string runName;  // the run as sifter-undo names it, for the lines
 };
 
 struct RestoreOutcome {

@@ -326,10 +326,10 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
   // User 2's blank slot taken by a new user: a new handle and security level.
   patch("USERFILE.DAT", 1048 + 0, "New Caller");
   patch("USERFILE.DAT", 1048 + 373, std::string("\x0A\x00", 2));
-  // User 4's record: a byte the purge never wrote (callCount), by the BBS.
-  patch("USERFILE.DAT", 3 * 1048 + 385, "\x07");
-  // Users who were not purged.
+  // Users who were not purged: a byte no purge writes (user 3's callCount)
+  // among them.
   patch("USERFILE.DAT", 0 * 1048 + 0, "Renamed Sysop");
+  patch("USERFILE.DAT", 2 * 1048 + 385, "\x07");
   patch("USERFILE.DAT", 4 * 1048 + 373, std::string("\x63\x00", 2));
   // User 4's first message given another mark, user 6's first one moved to
   // user 8 (the slot reused for a new message).
@@ -346,12 +346,9 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
   RunResult undo = box.Undo({run});
   EXPECT_EQ(undo.exitCode, 2) << undo.out << undo.err;
   for (const std::string& conflict :
-       {std::string("conflict: user 2: handle is \"New Caller\", not the \"\" the purge wrote "
-                    "(it was \"") +
-            bbs.users[1].handle + "\"): kept",
-        std::string("conflict: user 2: securityLevel is 10, not the 0 the purge wrote (it "
-                    "was ") +
-            std::to_string(bbs.users[1].securityLevel) + "): kept",
+       {"conflict: user 2 is now \"New Caller\": the number went to a new caller since the "
+        "purge; nothing of the old user was restored (sifter-undo " +
+            run + " --user 2 --force restores it anyway)",
         "conflict: user 4: EMAIL.DAT record " + std::to_string(marked / 582) +
             ": deletedMark is 2, not the 1 the purge wrote (it was 0): kept",
         "conflict: user 6: EMAIL.DAT record " + std::to_string(moved / 582) +
@@ -362,22 +359,17 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
         std::string("conflict: SIFTER.LOG: it holds other text than the run wrote: kept")}) {
     EXPECT_NE(undo.out.find(conflict + "\n"), std::string::npos) << conflict << "\n" << undo.out;
   }
-  EXPECT_NE(undo.out.find("6 conflict(s) kept"), std::string::npos) << undo.out;
+  EXPECT_NE(undo.out.find("5 conflict(s) kept"), std::string::npos) << undo.out;
 
-  // What to expect: the files as they were, with every later change on top.
-  auto expected = box.TreeAfterPass({});
+  // What to expect: the files as they were, with every later change on top,
+  // and user 2, whose number went to the new caller, as the purge left it.
+  auto expected = box.TreeAfterPass({2});
   auto take = [&](const std::string& name, size_t at, size_t size) {
     std::string key = TreeKey(box.root(), box.Host(name));
     expected[key].replace(at, size, changed[key].substr(at, size));
   };
-  take("USERFILE.DAT", 1048, 1048);  // user 2: the new caller's fields kept ...
-  std::string key = TreeKey(box.root(), box.Host("USERFILE.DAT"));
-  // ... but flags, clearedOnPurge and markedOnPurge, which the new caller
-  // left as the purge wrote them, come back.
-  for (auto [at, size] : {std::pair<size_t, size_t>{343, 26}, {369, 4}, {381, 2}}) {
-    expected[key].replace(1048 + at, size, FileBytes(bbs, "USERFILE.DAT").substr(1048 + at, size));
-  }
-  take("USERFILE.DAT", 3 * 1048 + 385, 1);
+  take("USERFILE.DAT", 1048, 1048);  // the new caller's record, as it is
+  take("USERFILE.DAT", 2 * 1048 + 385, 1);
   take("USERFILE.DAT", 0, 13);
   take("USERFILE.DAT", 4 * 1048 + 373, 2);
   take("EMAIL.DAT", marked + 332, 2);
@@ -389,6 +381,74 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
   EXPECT_EQ(box.Log(), ReadBytes(box.Host("SIFTER.LOG")));
   EXPECT_EQ(ReadBytes(box.Host("SIFTER.LOG")),
             changed[TreeKey(box.root(), box.Host("SIFTER.LOG"))]);
+}
+
+// Many BBSes give a blank record's number to the next new caller. After
+// the purge a new caller is laid into user 35's record: the undo leaves
+// that record, and the old user's mail and vote slots under the number,
+// exactly as they are, says so once and ends with the conflict code;
+// every other purged user comes back. --user 35 --force brings the old
+// user back on purpose.
+TEST(UndoTest, ANumberGivenToANewCallerIsLeftAlone) {
+  Sandbox box;
+  box.bbs = MakeBbs(40, 35);
+  BbsFixture& bbs = box.bbs;
+  for (int n : {10, 35}) MakeCandidate(bbs.users[static_cast<size_t>(n - 1)]);
+  for (int i = 0; i < 6; ++i) bbs.email.push_back(MakeMail(bbs, 35));
+  bbs.oneline.push_back(MakeMail(bbs, 35));
+  bbs.email.push_back(MakeMail(bbs, 10));
+  bbs.votes[0][34] = 3;  // user 35 had voted in topic 1
+  bbs.oldLog = "the log of the run before\r\n";
+  box.Write();
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  std::string run = box.JournalRuns().at(0);
+
+  FixtureUser caller;
+  caller.handle = "New Caller";
+  caller.securityLevel = 10;
+  caller.flags = "";
+  caller.clearedOnPurge = 0;
+  caller.markedOnPurge = 0;
+  for (size_t i = 0; i < caller.raw.bytes.size(); ++i) {
+    caller.raw.bytes[i] = static_cast<uint8_t>(bbs.random());
+  }
+  const std::string callerBytes = UserBytes(caller);
+  {
+    std::fstream file(box.Host("USERFILE.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(34 * 1048);
+    file.write(callerBytes.data(), static_cast<std::streamsize>(callerBytes.size()));
+  }
+  auto expected = box.TreeAfterPass({35});
+  std::string users = TreeKey(box.root(), box.Host("USERFILE.DAT"));
+  expected[users].replace(34 * 1048, 1048, callerBytes);
+
+  RunResult undo = box.Undo({"last"});
+  EXPECT_EQ(undo.exitCode, 2) << undo.out << undo.err;
+  const std::string line =
+      "conflict: user 35 is now \"New Caller\": the number went to a new "
+      "caller since the purge; nothing of the old user was restored "
+      "(sifter-undo " +
+      run + " --user 35 --force restores it anyway)\n";
+  EXPECT_NE(undo.out.find(line), std::string::npos) << undo.out;
+  EXPECT_EQ(undo.out.find("user 35"), undo.out.find(line) + 10) << undo.out;
+  EXPECT_EQ(undo.out.find("user 35", undo.out.find(line) + line.size()), std::string::npos)
+      << undo.out;
+  EXPECT_TRUE(SameTree(WithoutIndex(box, box.TreeWithoutLog()), WithoutIndex(box, expected)));
+  EXPECT_EQ(box.Log(), *bbs.oldLog);
+
+  // On purpose: the old user's five fields over the new caller's, and its
+  // mail and vote back; the new caller's other bytes stay.
+  RunResult forced = box.Undo({run, "--user", "35", "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.out << forced.err;
+  auto back = box.TreeAfterPass({});
+  std::string oldUser = UserBytes(bbs.users[34]);
+  std::string mixed = callerBytes;
+  for (auto [at, size] :
+       {std::pair<size_t, size_t>{0, 40}, {343, 26}, {369, 4}, {373, 2}, {381, 2}}) {
+    mixed.replace(at, size, oldUser.substr(at, size));
+  }
+  back[users].replace(34 * 1048, 1048, mixed);
+  EXPECT_TRUE(SameTree(WithoutIndex(box, box.TreeWithoutLog()), WithoutIndex(box, back)));
 }
 
 }  // namespace
