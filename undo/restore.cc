@@ -191,9 +191,11 @@ class Restorer {
   // Returns whether the user's mail and votes may be restored.
   bool UndoRecord(const j::UserEntry& e) {
     std::string who = "user " + std::to_string(e.userNumber);
-    std::string dos = run_.userFile ? platform::DosPathOfHostPath(run_.userFile->hostPath) : "";
+    std::string dos = UserFileInFolder(run_);
     if (dos.empty()) {
-      Skip(who + ": record: the journal holds no host path of USERFILE.DAT that can be reached");
+      Skip(who +
+           ": the journal holds no host path of USERFILE.DAT that the run could have "
+           "opened: nothing of the user was restored");
       return false;
     }
     auto handle = files_.Open("USERFILE.DAT", dos);
@@ -292,7 +294,8 @@ class Restorer {
         "user " + std::to_string(e.userNumber) + ": " + name + " record " + std::to_string(e.index);
     std::string dos = FileInFolder(run_.MailFolder(), name);
     if (dos.empty()) {
-      Skip(what + ": the journal holds no host path of the mail folder that can be reached");
+      Skip(what +
+           ": the journal holds no host path of the mail folder that the run could have used");
       return;
     }
     auto handle = files_.Open(name, dos);
@@ -339,7 +342,8 @@ class Restorer {
     std::string who = "user " + std::to_string(e.userNumber) + ": " + name;
     std::string dos = FileInFolder(run_.DataFolder(), name);
     if (dos.empty()) {
-      Skip(who + ": the journal holds no host path of the data folder that can be reached");
+      Skip(who +
+           ": the journal holds no host path of the data folder that the run could have used");
       return;
     }
     auto handle = files_.Open(name, dos);
@@ -423,7 +427,9 @@ class Restorer {
   void RemoveIndex() {
     std::string dos = FileInFolder(run_.DataFolder(), "USERFILE.IDX");
     if (dos.empty()) {
-      Skip("USERFILE.IDX: the journal holds no host path of the data folder that can be reached");
+      Skip(
+          "USERFILE.IDX: the journal holds no host path of the data folder that the run could have "
+          "used");
       return;
     }
     platform::Env& env = platform::CurrentEnv();

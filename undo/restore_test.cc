@@ -519,8 +519,10 @@ TEST_F(RestoreTest, AFileThatFailsIsReportedAndTheRestStillRestored) {
   EXPECT_EQ(RecordNow(2), before[1]);
 }
 
-// Without the entry that places the folders, the mail and vote entries
-// have no file to go to: they are skipped, and nothing is written.
+// Without the entry that places the folders, no file has a place the run
+// could be shown to have opened: the user file's own entry names a folder,
+// but only the data folder's entry (or the run's start folder) vouches for
+// it. Everything is skipped, and nothing is written.
 TEST_F(RestoreTest, EntriesWithoutTheirFolderAreSkipped) {
   entries.erase(entries.begin() + 1);
   PurgeUser(2);
@@ -530,9 +532,8 @@ TEST_F(RestoreTest, EntriesWithoutTheirFolderAreSkipped) {
   env.SetFile(kEmail, MailBytes(2, 1, 'm'));
   auto files = env.files();
   RestoreOutcome out = Restore();
-  EXPECT_EQ(out.skipped, 4);  // the mail, the vote, the log and the index
-  EXPECT_EQ(*env.File(kEmail), MailBytes(2, 1, 'm'));
-  EXPECT_EQ(RecordNow(2), before[1]);
+  EXPECT_EQ(out.skipped, 2) << Joined(out.lines);  // the user, and the log
+  EXPECT_EQ(env.files(), files);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "journal/entries.h"
 #include "tests/e2e/sifter_e2e.h"
 #include "testsupport/host_files.h"
 
@@ -449,6 +450,67 @@ TEST(UndoTest, ANumberGivenToANewCallerIsLeftAlone) {
   }
   back[users].replace(34 * 1048, 1048, mixed);
   EXPECT_TRUE(SameTree(WithoutIndex(box, box.TreeWithoutLog()), WithoutIndex(box, back)));
+}
+
+// A journal rewritten with valid checksums (the framing seals any entry)
+// names places outside the BBS: USERFILE.DAT's host path climbs out of the
+// data folder to a file that looks like a purged user file, and the mail
+// folder climbs out to a folder holding a marked EMAIL.DAT. The undo takes
+// a host path only as the run could have opened it (the journaled folder
+// of its role, no "." or ".." part, the designed name): it writes nothing
+// there, shows nothing of those paths or their bytes, and says it skipped.
+TEST(UndoTest, AForgedJournalPathOutsideTheBbsIsNeitherWrittenNorShown) {
+  Sandbox box;
+  box.bbs = SmallBbs(11);
+  box.Write();
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  std::string run = box.JournalRuns().at(0);
+  fs::path journalFile = box.JournalFolder() / (run + ".journal");
+
+  // A file that an undo writing there would change: the purged user file
+  // with a handle of its own in user 2's blank record.
+  fs::path victim = box.root() / "victim";
+  std::string victimBytes = ReadBytes(box.Host("USERFILE.DAT"));
+  victimBytes.replace(1048, 13, "VICTIM-SECRET");
+  WriteBytes(victim, victimBytes);
+  fs::create_directories(box.root() / "elsewhere");
+  fs::path victimMail = box.root() / "elsewhere" / "EMAIL.DAT";
+  WriteBytes(victimMail, ReadBytes(box.Host("EMAIL.DAT")));
+  auto before = box.TreeWithoutLog();
+
+  journal::DecodedJournal decoded = journal::DecodeJournal(ReadBytes(journalFile));
+  std::string forged;
+  for (journal::FoundEntry& found : decoded.entries) {
+    if (auto* file = std::get_if<journal::UserFileEntry>(&found.entry)) {
+      file->hostPath = box.Host("USERFILE.DAT").parent_path().string() + "/../../../victim";
+    }
+    if (auto* folders = std::get_if<journal::FoldersEntry>(&found.entry)) {
+      folders->mail.hostFolder += "/../../../elsewhere";
+    }
+    forged += journal::EncodeEntry(found.entry);
+  }
+  {
+    std::ofstream out(journalFile, std::ios::binary | std::ios::trunc);
+    out << forged;
+  }
+
+  for (bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "undo");
+    RunResult undo =
+        box.Undo(dry ? std::vector<std::string>{run, "--dry-run"} : std::vector<std::string>{run});
+    EXPECT_EQ(undo.exitCode & 4, 4) << undo.out << undo.err;
+    EXPECT_EQ(undo.exitCode & 1, 0) << undo.out << undo.err;
+    // (The log, in the data folder the journal holds truly, comes back.)
+    EXPECT_TRUE(SameTree(box.TreeWithoutLog(), before));
+    for (const char* never : {"victim", "VICTIM", "elsewhere", ".."}) {
+      EXPECT_EQ((undo.out + undo.err).find(never), std::string::npos) << never << "\n"
+                                                                      << undo.out << undo.err;
+    }
+    EXPECT_NE(undo.out.find("skipped: user 2: the journal holds no host path of USERFILE.DAT "
+                            "that the run could have opened: nothing of the user was restored\n"),
+              std::string::npos)
+        << undo.out;
+  }
 }
 
 }  // namespace
