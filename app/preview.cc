@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/read_only_env.h"
 #include "platform/screen.h"
+#include "platform/shown_text.h"
 #include "purge/counting_handler.h"
 #include "purge/purge_foresight.h"
 #include "purge/purge_options.h"
@@ -80,7 +81,7 @@ void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
     } else if (IsHelpWord(ignored.word)) {
       text += " (only alone does it show the usage)";
     }
-    WriteFlagged("Warning", text + ".");
+    WriteFlagged("Warning", platform::ShownText(text + "."));
   }
 }
 
@@ -106,10 +107,12 @@ void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
     WriteFlagged("Error", "sifter stops " + WhenItStops(stop.role) + ": " + stop.Line());
     platform::ScreenWrite("    ");
     // The journal is the host's: it has no DOS name.
+    // The names come from SYSPATHS.CFG and the host, and may hold any byte.
     WriteWrapped(
-        stop.role == bbsfiles::FileRole::kJournal
-            ? "it can't create its journal in " + stop.probe.hostPath + ": " + stop.probe.reason
-            : bbsfiles::FailureText(stop.dosPath, stop.probe, stop.probe.error),
+        platform::ShownText(
+            stop.role == bbsfiles::FileRole::kJournal
+                ? "it can't create its journal in " + stop.probe.hostPath + ": " + stop.probe.reason
+                : bbsfiles::FailureText(stop.dosPath, stop.probe, stop.probe.error)),
         4);
   }
   if (stops.size() > kStopsShown) {
@@ -140,7 +143,7 @@ void ShowSummary(const purge::CountingHandler& count, const std::vector<std::str
   CommandPlace place{platform::HostWorkingFolder(), platform::HostDriveSettings()};
   // Written directly: a word may be longer than a coded text can be.
   for (const std::string& line : PurgeCommandLines(args, place, platform::HostCommandShell())) {
-    platform::ScreenWrite(line + "\r\n");
+    platform::ScreenWrite(platform::ShownText(line) + "\r\n");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/read_only_env.h"
+#include "platform/shown_text.h"
 #include "undo/restore.h"
 
 namespace app {
@@ -327,7 +328,12 @@ int Restore(const Run& run, const Command& command, const UndoOutput& output) {
 }  // namespace
 
 int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
-            const UndoOutput& output) {
+            const UndoOutput& shownOutput) {
+  // Every line names host paths, folder texts or journal texts, which may
+  // hold any byte: none reaches the terminal as a control byte.
+  const UndoOutput output{
+      [&](const std::string& text) { shownOutput.out(platform::ShownLines(text)); },
+      [&](const std::string& text) { shownOutput.err(platform::ShownLines(text)); }};
   std::string error;
   std::optional<Command> command = ParseCommand(args, &error);
   if (!command) {

@@ -9,6 +9,7 @@
 #include "bbsfiles/records.h"
 #include "platform/env.h"
 #include "platform/host.h"
+#include "platform/shown_text.h"
 #include "purge/purge_actions.h"
 #include "support/text.h"
 #include "undo/bbs_files.h"
@@ -47,13 +48,12 @@ std::string ShowValue(const uint8_t* bytes, size_t size, Shown shown) {
     std::string text = "\"";
     for (size_t i = 0; i < size; ++i) {
       uint8_t c = bytes[i];
+      // A text of the BBS's is code page 437, not UTF-8: every byte but
+      // plain ASCII is shown by its number.
       if (c >= 32 && c < 127 && c != '"' && c != '\\') {
         text += static_cast<char>(c);
       } else {
-        static const char kHex[] = "0123456789abcdef";
-        text += "\\x";
-        text += kHex[c >> 4];
-        text += kHex[c & 15];
+        text += platform::EscapedByte(c);
       }
     }
     while (text.size() > 1 && text.back() == ' ') text.pop_back();

@@ -513,5 +513,49 @@ TEST(UndoTest, AForgedJournalPathOutsideTheBbsIsNeitherWrittenNorShown) {
   }
 }
 
+#ifndef _WIN32
+// A BBS and a journal in folders whose names hold escape sequences (a POSIX
+// host takes any byte but "/" in a name): sifter-undo's list and report
+// show them as \x1b and send no control byte to the terminal.
+TEST(UndoTest, ControlBytesInFolderNamesAreShownNotSent) {
+  Sandbox box;
+  box.bbs = SmallBbs(12);
+  box.bbs.systemDir = "C:\\VB\x1b[2JBS";
+  box.bbs.dataDir = box.bbs.systemDir + "\\DATA";
+  box.bbs.mailDir = box.bbs.systemDir + "\\MAIL";
+  box.bbs.currentDir = box.bbs.systemDir;
+  box.Write();
+  box.environment["SIFTER_JOURNAL"] = (box.journal.path / "jour\x1b]0;owned\x07nal").string();
+  auto noControlBytes = [](const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) < 32 && c != '\n') || c == 127;
+    });
+  };
+  // The preview's command to purge names the folder too.
+  RunResult preview =
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+  EXPECT_TRUE(noControlBytes(preview.out + preview.err)) << preview.out << preview.err;
+  EXPECT_NE(preview.out.find("cd '" + box.root().string() + "/c/VB\\x1b[2JBS' &&"),
+            std::string::npos)
+      << preview.out;
+
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  fs::permissions(box.Host("EMAIL.DAT"), fs::perms::owner_read);  // an error line names it
+
+  RunResult list = box.Undo({});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_TRUE(noControlBytes(list.out)) << list.out;
+  EXPECT_NE(list.out.find("jour\\x1b]0;owned\\x07nal"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(" in " + box.root().string() + "/c/VB\\x1b[2JBS\n"), std::string::npos)
+      << list.out;
+  RunResult undo = box.Undo({"last"});
+  EXPECT_EQ(undo.exitCode, 1) << undo.out;
+  EXPECT_TRUE(noControlBytes(undo.out + undo.err)) << undo.out << undo.err;
+  EXPECT_NE(undo.out.find("error: can't open EMAIL.DAT (Z:"), std::string::npos) << undo.out;
+  EXPECT_NE(undo.out.find("\\VB\\x1b[2JBS\\MAIL\\EMAIL.DAT): access denied (5)"), std::string::npos)
+      << undo.out;
+}
+#endif
+
 }  // namespace
 }  // namespace e2e
