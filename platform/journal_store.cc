@@ -27,6 +27,11 @@ JournalStatus JournalStoreWrapper::Read(const std::string& name, std::string* by
 
 JournalStatus JournalStoreWrapper::Remove(const std::string& name) { return wrapped_.Remove(name); }
 
+JournalStatus JournalStoreWrapper::AppendToFile(const std::string& name, const void* bytes,
+                                                size_t count) {
+  return wrapped_.AppendToFile(name, bytes, count);
+}
+
 JournalStatus JournalStoreWrapper::Probe() { return wrapped_.Probe(); }
 
 namespace {

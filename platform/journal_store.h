@@ -59,8 +59,15 @@ class JournalStore {
   virtual JournalStatus List(std::vector<std::string>* names) = 0;
   // A journal file's whole contents.
   virtual JournalStatus Read(const std::string& name, std::string* bytes) = 0;
-  // Deletes a journal file for good.
+  // Deletes a journal file, or a file beside one (AppendToFile), for good.
   virtual JournalStatus Remove(const std::string& name) = 0;
+
+  // Appends all count bytes to the folder's file name, made (as privately
+  // as a journal file) when it is missing: what sifter-undo records beside
+  // a run's journal. The folder must exist; name is a plain name that is no
+  // journal file's (IsJournalFileName false). No sync.
+  virtual JournalStatus AppendToFile(const std::string& name, const void* bytes,
+                                     size_t count) = 0;
 
   // What Create would give now, found out without making a folder or
   // creating a file, so that sifter-preview can foresee the stop: where the
@@ -90,6 +97,7 @@ class JournalStoreWrapper : public JournalStore {
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;
   JournalStatus Remove(const std::string& name) override;
+  JournalStatus AppendToFile(const std::string& name, const void* bytes, size_t count) override;
   JournalStatus Probe() override;
 
  private:

@@ -165,6 +165,30 @@ TYPED_TEST_P(JournalStoreContract, AppendsKeepEveryByteAndAClosedJournalTakesNoM
   EXPECT_EQ(bytes, first + second);
 }
 
+// A file beside a journal (what sifter-undo records of its undoing) takes
+// appends, made at the first, is read and removed as a journal is, and is
+// never listed as a run; a journal's own name, or a name outside the
+// folder, is no such file.
+TYPED_TEST_P(JournalStoreContract, AFileBesideAJournalTakesAppendsAndIsNoRun) {
+  this->Write("run", "x");
+  ASSERT_TRUE(this->store.AppendToFile("run.undone", "one", 3).ok());
+  ASSERT_TRUE(this->store.AppendToFile("run.undone", "two", 3).ok());
+  std::string bytes;
+  ASSERT_TRUE(this->store.Read("run.undone", &bytes).ok());
+  EXPECT_EQ(bytes, "onetwo");
+  EXPECT_EQ(this->Names(), std::vector<std::string>{"run.journal"});
+  for (const char* other : {"run.journal", "other.journal", "../run.undone", "", ".."}) {
+    EXPECT_EQ(this->store.AppendToFile(other, "x", 1).error, 2) << other;
+  }
+  ASSERT_TRUE(this->store.Read("run.journal", &bytes).ok());
+  EXPECT_EQ(bytes, "x");
+  ASSERT_TRUE(this->store.Remove("run.undone").ok());
+  EXPECT_EQ(this->store.Read("run.undone", &bytes).error, 2);
+  if constexpr (TypeParam::kOnTheHost) {
+    EXPECT_FALSE(std::filesystem::exists(this->world.Folder().parent_path() / "run.undone"));
+  }
+}
+
 // A store that has never kept a journal lists none, foresees a Create that
 // works, and makes nothing for either.
 TYPED_TEST_P(JournalStoreContract, AFreshStoreListsNoRunsAndMakesNothing) {
@@ -288,6 +312,7 @@ REGISTER_TYPED_TEST_SUITE_P(JournalStoreContract, NamesARunsFilesInTurnAndListsR
                             AFreshStoreListsNoRunsAndMakesNothing,
                             ANameThatIsNoFileOfTheFolderIsNoJournal,
                             AStemThatLeavesTheFolderGetsNoName, ListsOnlyJournalFiles,
+                            AFileBesideAJournalTakesAppendsAndIsNoRun,
                             AFileInPlaceOfTheFolderIsRefused, AFileAboveTheFolderIsPathNotFound,
                             AStoreWithoutAPlaceFailsEveryCallWithItsReason);
 

@@ -47,7 +47,9 @@ platform::JournalStatus MemoryJournalStore::Close(platform::JournalHandle handle
 
 platform::JournalStatus MemoryJournalStore::List(std::vector<std::string>* names) {
   names->clear();
-  for (const auto& [name, bytes] : files_) names->push_back(name);
+  for (const auto& [name, bytes] : files_) {
+    if (platform::IsJournalFileName(name)) names->push_back(name);
+  }
   return {};
 }
 
@@ -66,6 +68,15 @@ platform::JournalStatus MemoryJournalStore::Remove(const std::string& name) {
     return platform::NotAJournalName(PathOf(name));
   }
   if (files_.erase(name) == 0) return NotThere(name);
+  return {};
+}
+
+platform::JournalStatus MemoryJournalStore::AppendToFile(const std::string& name,
+                                                         const void* bytes, size_t count) {
+  if (!platform::IsPlainJournalName(name, kSeparators) || platform::IsJournalFileName(name)) {
+    return platform::NotAJournalName(PathOf(name));
+  }
+  files_[name].append(static_cast<const char*>(bytes), count);
   return {};
 }
 

@@ -24,6 +24,8 @@ class MemoryJournalStore : public platform::JournalStore {
   platform::JournalStatus List(std::vector<std::string>* names) override;
   platform::JournalStatus Read(const std::string& name, std::string* bytes) override;
   platform::JournalStatus Remove(const std::string& name) override;
+  platform::JournalStatus AppendToFile(const std::string& name, const void* bytes,
+                                       size_t count) override;
   // Memory takes any journal.
   platform::JournalStatus Probe() override { return {}; }
 

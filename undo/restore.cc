@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "bbsfiles/log_file.h"
 #include "bbsfiles/records.h"
 #include "platform/env.h"
 #include "platform/host.h"
@@ -113,6 +114,9 @@ class Restorer {
     for (auto user = order.rbegin(); user != order.rend(); ++user) UndoUser(*user, byUser[*user]);
     if (request_.user) {
       out_.lines.push_back("SIFTER.LOG: left as it is (one user restored)");
+    } else if (!request_.logReplacedBy.empty()) {
+      out_.lines.push_back("SIFTER.LOG: left as it is: run " + request_.logReplacedBy +
+                           " replaced it since");
     } else {
       RestoreLog(run_, request_, out_);
     }
@@ -454,6 +458,31 @@ class Restorer {
 };
 
 }  // namespace
+
+ChangedFiles FilesChangedBy(const journal::DecodedJournal& journal) {
+  JournaledRun run = ReadJournaledRun(journal);
+  ChangedFiles files;
+  auto add = [&](const std::string& dos) {
+    if (dos.empty()) return;
+    std::string key = dos;
+    for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    files.records.insert(key);
+  };
+  if (!run.users.empty()) add(UserFileInFolder(run));
+  for (const j::FoundEntry& found : journal.entries) {
+    if (const auto* mail = std::get_if<j::MailEntry>(&found.entry)) {
+      add(FileInFolder(run.MailFolder(), MailName(mail->file)));
+    } else if (const auto* vote = std::get_if<j::VoteEntry>(&found.entry)) {
+      add(FileInFolder(run.DataFolder(), VoteName(vote->topic)));
+    }
+  }
+  if (run.previousLog &&
+      run.previousLog->kind != static_cast<uint8_t>(bbsfiles::PreviousLog::Kind::kNotAFile)) {
+    files.log = FileInFolder(run.DataFolder(), "SIFTER.LOG");
+    for (char& c : files.log) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  return files;
+}
 
 RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreRequest& request) {
   RestoreOutcome out;

@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct RestoreRequest {
   // they hold, then its mail and votes as for any user).
   bool force = false;
   std::string runName;  // the run as sifter-undo names it, for the lines
+  // A later run, not undone, that replaced the log since: the log is not
+  // this run's any more, and is left as it is.
+  std::string logReplacedBy;
 };
 
 struct RestoreOutcome {
@@ -70,5 +74,16 @@ struct RestoreOutcome {
 };
 
 RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreRequest& request);
+
+// The BBS's files a run changed, as its journal tells them, each by the DOS
+// path the undo reaches it by, upper-cased (DOS names are the same in any
+// letter case): the user file when the run purged anybody, each message
+// file it marked a message in and each vote file it wrote a slot in; and
+// apart from them SIFTER.LOG, when the run replaced it ("" otherwise).
+struct ChangedFiles {
+  std::set<std::string> records;
+  std::string log;
+};
+ChangedFiles FilesChangedBy(const journal::DecodedJournal& journal);
 
 }  // namespace undo

@@ -363,6 +363,47 @@ JournalStatus PosixJournalStore::Remove(const std::string& name) {
   return status;
 }
 
+JournalStatus PosixJournalStore::AppendToFile(const std::string& name, const void* bytes,
+                                              size_t count) {
+  if (!IsPlainJournalName(name, kSeparators) || IsJournalFileName(name)) {
+    return NotAJournalName(PathOf(name));
+  }
+  int folder = -1;
+  if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+  int fd;
+  do {
+    fd = openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  int openError = errno;
+  close(folder);
+  if (fd < 0 && openError == ELOOP) {
+    return Refusal(PathOf(name), "the file is a symbolic link, which is not followed");
+  }
+  if (fd < 0) return HostFailure(openError, PathOf(name));
+  struct stat info = {};
+  JournalStatus status;
+  if (fstat(fd, &info) != 0) {
+    status = HostFailure(errno, PathOf(name));
+  } else if (!S_ISREG(info.st_mode)) {
+    status = Refusal(PathOf(name), "the file is not a regular file");
+  } else {
+    status = CheckOwnership(info, PathOf(name), "file");
+  }
+  const char* next = static_cast<const char*>(bytes);
+  size_t left = count;
+  while (status.ok() && left > 0) {
+    ssize_t n = write(fd, next, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) status = HostFailure(errno, PathOf(name));
+    if (n == 0) status = HostFailure(ENOSPC, PathOf(name));
+    if (n <= 0) break;
+    next += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && errno != EINTR && status.ok()) status = HostFailure(errno, PathOf(name));
+  return status;
+}
+
 JournalStatus PosixJournalStore::Probe() {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
   struct stat info = {};

@@ -40,6 +40,9 @@ class PosixJournalStore : public JournalStore {
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;
   JournalStatus Remove(const std::string& name) override;
+  // openat with O_APPEND | O_CREAT | O_NOFOLLOW and mode 0600, and the
+  // checks of a journal file.
+  JournalStatus AppendToFile(const std::string& name, const void* bytes, size_t count) override;
   // stat and faccessat (the effective ids) on the folder, or on the folders
   // above it down to the first one missing; nothing is made or opened but
   // an existing folder, with the checks of every call.

@@ -410,6 +410,51 @@ JournalStatus WindowsJournalStore::Remove(const std::string& name) {
   return status;
 }
 
+JournalStatus WindowsJournalStore::AppendToFile(const std::string& name, const void* bytes,
+                                                size_t count) {
+  if (!IsPlainJournalName(name, kSeparators) || IsJournalFileName(name)) {
+    return NotAJournalName(PathOf(name));
+  }
+  void* folder = nullptr;
+  if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+  std::wstring path = Utf8ToWide(PathOf(name));
+  JournalStatus status;
+  if (DWORD attributes = GetFileAttributesW(path.c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
+    status = CheckFile(attributes, PathOf(name));
+  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (status.ok()) {
+    PrivateSecurity security;
+    file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, security.get(), OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) status = HostFailure(GetLastError(), PathOf(name));
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (status.ok()) {
+    if (!GetFileInformationByHandle(file, &info)) {
+      status = HostFailure(GetLastError(), PathOf(name));
+    } else {
+      status = CheckFile(info.dwFileAttributes, PathOf(name));
+    }
+  }
+  const char* next = static_cast<const char*>(bytes);
+  size_t left = count;
+  while (status.ok() && left > 0) {
+    DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, next, chunk, &written, nullptr)) {
+      status = HostFailure(GetLastError(), PathOf(name));
+    } else if (written == 0) {
+      status = HostFailure(ERROR_DISK_FULL, PathOf(name));
+    }
+    next += written;
+    left -= written;
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  CloseHandle(folder);
+  return status;
+}
+
 JournalStatus WindowsJournalStore::Probe() {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
   std::wstring path = Utf8ToWide(folder_);

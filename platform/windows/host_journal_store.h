@@ -36,6 +36,9 @@ class WindowsJournalStore : public JournalStore {
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;
   JournalStatus Remove(const std::string& name) override;
+  // OPEN_ALWAYS for appending, made with the private access list, never
+  // through a reparse point.
+  JournalStatus AppendToFile(const std::string& name, const void* bytes, size_t count) override;
   // The folder's attributes, or those of the folders above it down to the
   // first one missing; nothing is made or opened but an existing folder,
   // with the checks of every call. Access lists are not consulted.

@@ -557,5 +557,78 @@ TEST(UndoTest, ControlBytesInFolderNamesAreShownNotSent) {
 }
 #endif
 
+// Three runs on the same files: A purges user 2, B user 4 (both extend
+// VOTE3.DAT), and a nightly run C purges nobody. A can't be undone before
+// B: the undo says which run to undo first and changes nothing. "last"
+// passes over C, which changed only the log, and walks back B, then A;
+// every file is then as before the runs, and the list says what was undone.
+TEST(UndoTest, RunsAreUndoneNewestFirst) {
+  Sandbox box;
+  box.bbs = NeutralBbs(5, 21, 0);
+  box.bbs.users[1].flags = "A";
+  box.bbs.users[3].flags = "B";
+  box.bbs.votes[2].resize(1);  // VOTE3.DAT: both purges extend it
+  for (int n : {2, 4}) box.bbs.email.push_back(MakeMail(box.bbs, n));
+  box.bbs.oldLog = "the log of the run before\r\n";
+  box.Write();
+  auto before = box.TreeWithoutLog();
+  ASSERT_EQ(box.Run({"/FLAG=A"}).exitCode, 0);
+  ASSERT_EQ(box.Run({"/FLAG=B"}).exitCode, 0);
+  ASSERT_EQ(box.Run({"/FLAG=Z"}).exitCode, 0);
+  std::vector<std::string> runs = box.JournalRuns();
+  ASSERT_EQ(runs.size(), 3u);
+  RunResult list = box.Undo({});
+  // The journal's names sort as the runs ran (-2 and -3 within a second).
+  for (const std::string& id : runs) ASSERT_NE(list.out.find(id), std::string::npos);
+  std::sort(runs.begin(), runs.end(), [&](const std::string& a, const std::string& b) {
+    return list.out.find(a + "\n") < list.out.find(b + "\n");
+  });
+  const std::string& a = runs[0];
+  const std::string& b = runs[1];
+  const std::string& c = runs[2];
+
+  auto purged = ReadTree(box.root());
+  RunResult early = box.Undo({a});
+  EXPECT_EQ(early.exitCode, 1) << early.out << early.err;
+  EXPECT_NE(early.err.find("sifter-undo: run " + b + ", started "), std::string::npos) << early.err;
+  EXPECT_NE(early.err.find(" changed the same files after run " + a +
+                           " and is not undone: undo it first (sifter-undo " + b + ")\n"),
+            std::string::npos)
+      << early.err;
+  EXPECT_EQ(early.err.find("run " + c), std::string::npos) << early.err;
+  EXPECT_EQ(ReadTree(box.root()), purged);
+
+  RunResult first = box.Undo({"last"});
+  EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+  EXPECT_EQ(first.out.rfind("Run " + b + ",", 0), 0u) << first.out;
+  EXPECT_NE(first.out.find("SIFTER.LOG: left as it is: run " + c + " replaced it since"),
+            std::string::npos)
+      << first.out;
+  RunResult second = box.Undo({"last"});
+  EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+  EXPECT_EQ(second.out.rfind("Run " + a + ",", 0), 0u) << second.out;
+  EXPECT_EQ(second.out.find("conflict:"), std::string::npos) << second.out;
+  EXPECT_TRUE(SameTree(WithoutIndex(box, box.TreeWithoutLog()), WithoutIndex(box, before)));
+
+  RunResult none = box.Undo({"last"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("is undone already"), std::string::npos) << none.err;
+  list = box.Undo({});
+  for (const std::string& id : {a, b}) {
+    EXPECT_NE(list.out.find(id + "\n"), std::string::npos);
+    size_t at = list.out.find(id + "\n");
+    size_t next = list.out.find("\n\n", at);
+    EXPECT_NE(list.out.substr(at, next - at).find("\n    undone 20"), std::string::npos)
+        << list.out;
+  }
+  EXPECT_EQ(list.out.substr(list.out.find(c + "\n")).find("undone"), std::string::npos) << list.out;
+  // The journal folder holds the records of the undoing beside the journals.
+  EXPECT_TRUE(fs::exists(box.JournalFolder() / (a + ".undone")));
+  EXPECT_EQ(box.JournalRuns().size(), 3u);
+  RunResult forget = box.Undo({"--forget", a});
+  EXPECT_EQ(forget.exitCode, 0) << forget.err;
+  EXPECT_FALSE(fs::exists(box.JournalFolder() / (a + ".undone")));
+}
+
 }  // namespace
 }  // namespace e2e
