@@ -76,6 +76,10 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* stor
   // closed here whichever way the run ends.
   journal::JournalWriter writer;
   journal::ScopedRunJournal installed(writer);
+  // Each change to a file waits until the journal entries that cover it
+  // are on stable storage.
+  journal::JournalSyncingEnv syncing(platform::CurrentEnv());
+  platform::ScopedEnv syncingFiles(syncing);
   try {
     ResetRunState();
     RunSteps(args, store, writer);

@@ -167,9 +167,9 @@ struct UndoneEntry {
 
 // Any one entry. The order of the types here means nothing: each is known
 // by its kType.
-using Entry = std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry,
-                           MailEntry, VoteEntry, PassEndEntry, IndexEntry, RunEndEntry,
-                           UndoneEntry>;
+using Entry =
+    std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry, MailEntry,
+                 VoteEntry, PassEndEntry, IndexEntry, RunEndEntry, UndoneEntry>;
 
 inline EntryType TypeOf(const Entry& entry) {
   return std::visit([](const auto& e) { return e.kType; }, entry);

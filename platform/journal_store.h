@@ -52,6 +52,11 @@ class JournalStore {
                                JournalHandle* handle) = 0;
   // Hands all count bytes to the host, or fails. No sync.
   virtual JournalStatus Append(JournalHandle handle, const void* bytes, size_t count) = 0;
+  // Puts every byte appended so far on stable storage (POSIX fdatasync,
+  // Windows FlushFileBuffers), and at the first sync the file's entry in
+  // its folder too, so that a power cut keeps them; or fails. With
+  // SIFTER_JOURNAL_SYNC=off the host's stores sync nothing and succeed.
+  virtual JournalStatus Sync(JournalHandle handle) = 0;
   virtual JournalStatus Close(JournalHandle handle) = 0;
 
   // The names of the journal files in the folder, in no order; none when
@@ -93,6 +98,7 @@ class JournalStoreWrapper : public JournalStore {
   std::string Folder() override;
   JournalStatus Create(const std::string& stem, std::string* name, JournalHandle* handle) override;
   JournalStatus Append(JournalHandle handle, const void* bytes, size_t count) override;
+  JournalStatus Sync(JournalHandle handle) override;
   JournalStatus Close(JournalHandle handle) override;
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;
@@ -135,6 +141,10 @@ JournalStatus JournalNotOpen(const std::string& folder);
 // Whether SIFTER_JOURNAL's value turns the journal off: "off" in any
 // letter case.
 bool TurnsJournalOff(const char* value);
+
+// Whether SIFTER_JOURNAL_SYNC's value leaves the journal's syncs out: "off"
+// in any letter case.
+bool TurnsSyncOff(const char* value);
 
 // Where a host's store keeps the journal, as its environment chooses it
 // (each host half's ChooseJournalPlace).

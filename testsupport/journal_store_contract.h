@@ -145,8 +145,8 @@ TYPED_TEST_P(JournalStoreContract, NamesARunsFilesInTurnAndListsReadsAndRemovesT
   EXPECT_EQ(this->Write("20261224-090710", "again"), "20261224-090710.journal");
 }
 
-// Appends of any bytes, in pieces large and small, are the file's bytes;
-// a closed journal takes no more.
+// Appends of any bytes, in pieces large and small, are the file's bytes,
+// synced or not; a closed journal takes no more, and has nothing to sync.
 TYPED_TEST_P(JournalStoreContract, AppendsKeepEveryByteAndAClosedJournalTakesNoMore) {
   std::string name;
   platform::JournalHandle handle = -1;
@@ -155,10 +155,14 @@ TYPED_TEST_P(JournalStoreContract, AppendsKeepEveryByteAndAClosedJournalTakesNoM
   std::string second = std::string("\r\n\0\x1a", 4);
   ASSERT_TRUE(this->store.Append(handle, first.data(), first.size()).ok());
   ASSERT_TRUE(this->store.Append(handle, "", 0).ok());
+  ASSERT_TRUE(this->store.Sync(handle).ok());
   ASSERT_TRUE(this->store.Append(handle, second.data(), second.size()).ok());
+  ASSERT_TRUE(this->store.Sync(handle).ok());
+  ASSERT_TRUE(this->store.Sync(handle).ok());  // nothing new: still fine
   ASSERT_TRUE(this->store.Close(handle).ok());
   EXPECT_EQ(this->store.Close(handle).error, 162);
   EXPECT_EQ(this->store.Append(handle, "x", 1).error, 162);
+  EXPECT_EQ(this->store.Sync(handle).error, 162);
   EXPECT_EQ(this->store.Append(handle + 1000, "x", 1).error, 162);
   std::string bytes;
   ASSERT_TRUE(this->store.Read(name, &bytes).ok());

@@ -39,6 +39,11 @@ platform::JournalStatus MemoryJournalStore::Append(platform::JournalHandle handl
   return {};
 }
 
+platform::JournalStatus MemoryJournalStore::Sync(platform::JournalHandle handle) {
+  if (open_.Find(handle) == nullptr) return platform::JournalNotOpen(Folder());
+  return {};
+}
+
 platform::JournalStatus MemoryJournalStore::Close(platform::JournalHandle handle) {
   std::string name;
   if (!open_.Take(handle, &name)) return platform::JournalNotOpen(Folder());
@@ -71,8 +76,8 @@ platform::JournalStatus MemoryJournalStore::Remove(const std::string& name) {
   return {};
 }
 
-platform::JournalStatus MemoryJournalStore::AppendToFile(const std::string& name,
-                                                         const void* bytes, size_t count) {
+platform::JournalStatus MemoryJournalStore::AppendToFile(const std::string& name, const void* bytes,
+                                                         size_t count) {
   if (!platform::IsPlainJournalName(name, kSeparators) || platform::IsJournalFileName(name)) {
     return platform::NotAJournalName(PathOf(name));
   }

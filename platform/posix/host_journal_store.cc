@@ -119,8 +119,8 @@ JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* xdgStateH
   return place;
 }
 
-PosixJournalStore::PosixJournalStore(std::string folder, std::string problem)
-    : folder_(std::move(folder)), problem_(std::move(problem)) {}
+PosixJournalStore::PosixJournalStore(std::string folder, std::string problem, bool syncs)
+    : folder_(std::move(folder)), problem_(std::move(problem)), syncs_(syncs) {}
 
 std::string PosixJournalStore::PathOf(const std::string& name) const {
   return JoinHost(folder_, name);
@@ -272,6 +272,43 @@ JournalStatus PosixJournalStore::WriteAtEnd(Appending& a, const void* bytes, siz
     left -= static_cast<size_t>(n);
     a.length += static_cast<size_t>(n);
   }
+  return {};
+}
+
+JournalStatus PosixJournalStore::Sync(JournalHandle handle) {
+  Appending* open = open_.Find(handle);
+  if (open == nullptr) return JournalNotOpen(folder_);
+  Appending& a = *open;
+  if (!syncs_) return {};
+  int result = 0;
+  if (a.view != nullptr) {
+    if (a.length > a.synced) {
+      auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+      size_t from = a.synced / page * page;
+      result = msync(a.view + from, a.length - from, MS_SYNC);
+    }
+#ifndef __linux__
+    // Elsewhere msync need not write what the file's size and blocks say.
+    if (result == 0) result = fdatasync(a.fd);
+#endif
+  } else {
+    do {
+      result = fdatasync(a.fd);
+    } while (result != 0 && errno == EINTR);
+  }
+  if (result != 0) return HostFailure(errno, a.path);
+  if (!a.folderSynced) {
+    int folder = -1;
+    if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+    int synced = fsync(folder);
+    int error = errno;
+    close(folder);
+    // A folder that can't be synced (some file systems refuse it) keeps
+    // its entries as the file system keeps them.
+    if (synced != 0 && error != EINVAL && error != EROFS) return HostFailure(error, folder_);
+    a.folderSynced = true;
+  }
+  a.synced = a.length;
   return {};
 }
 
@@ -461,7 +498,8 @@ JournalStore* HostJournalStore() {
         ChooseJournalPlace(std::getenv("SIFTER_JOURNAL"), std::getenv("XDG_STATE_HOME"), home,
                            accountHome, HostWorkingFolder());
     if (place.off) return std::unique_ptr<PosixJournalStore>();
-    return std::make_unique<PosixJournalStore>(place.folder, place.problem);
+    return std::make_unique<PosixJournalStore>(place.folder, place.problem,
+                                               !TurnsSyncOff(std::getenv("SIFTER_JOURNAL_SYNC")));
   }();
   return store.get();
 }

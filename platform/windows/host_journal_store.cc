@@ -226,8 +226,8 @@ JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* localAppD
   return place;
 }
 
-WindowsJournalStore::WindowsJournalStore(std::string folder, std::string problem)
-    : folder_(std::move(folder)), problem_(std::move(problem)) {}
+WindowsJournalStore::WindowsJournalStore(std::string folder, std::string problem, bool syncs)
+    : folder_(std::move(folder)), problem_(std::move(problem)), syncs_(syncs) {}
 
 WindowsJournalStore::~WindowsJournalStore() {
   for (OpenJournal& journal : open_.TakeAll()) CloseHandle(journal.handle);
@@ -311,6 +311,15 @@ JournalStatus WindowsJournalStore::Append(JournalHandle handle, const void* byte
     if (written == 0) return HostFailure(ERROR_DISK_FULL, journal->path);
     next += written;
     left -= written;
+  }
+  return {};
+}
+
+JournalStatus WindowsJournalStore::Sync(JournalHandle handle) {
+  OpenJournal* journal = open_.Find(handle);
+  if (journal == nullptr) return JournalNotOpen(folder_);
+  if (syncs_ && !FlushFileBuffers(journal->handle)) {
+    return HostFailure(GetLastError(), journal->path);
   }
   return {};
 }
@@ -490,6 +499,8 @@ JournalStore* HostJournalStore() {
   static std::unique_ptr<WindowsJournalStore> store = [] {
     bool journalSet = false;
     bool localSet = false;
+    bool syncSet = false;
+    std::string sync = ReadVariable(L"SIFTER_JOURNAL_SYNC", &syncSet);
     std::string journal = ReadVariable(L"SIFTER_JOURNAL", &journalSet);
     std::string local = ReadVariable(L"LOCALAPPDATA", &localSet);
     // The shell's folder only when the variable does not say.
@@ -498,7 +509,8 @@ JournalStore* HostJournalStore() {
         ChooseJournalPlace(journalSet ? journal.c_str() : nullptr,
                            localSet ? local.c_str() : nullptr, shell, HostWorkingFolder());
     if (place.off) return std::unique_ptr<WindowsJournalStore>();
-    return std::make_unique<WindowsJournalStore>(place.folder, place.problem);
+    return std::make_unique<WindowsJournalStore>(place.folder, place.problem,
+                                                 !(syncSet && TurnsSyncOff(sync.c_str())));
   }();
   return store.get();
 }
