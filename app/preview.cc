@@ -104,7 +104,10 @@ std::string WhenItStops(bbsfiles::FileRole role) {
 void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
   for (size_t i = 0; i < stops.size() && i < kStopsShown; ++i) {
     const ForeseenStop& stop = stops[i];
-    WriteFlagged("Error", "sifter stops " + WhenItStops(stop.role) + ": " + stop.Line());
+    // sifter looks for a link that another user could have aimed at its
+    // start, whatever file it lies on the way to.
+    std::string when = stop.probe.untrustedLink ? "at its start" : WhenItStops(stop.role);
+    WriteFlagged("Error", "sifter stops " + when + ": " + stop.Line());
     platform::ScreenWrite("    ");
     // The journal is the host's: it has no DOS name.
     // The names come from SYSPATHS.CFG and the host, and may hold any byte.
@@ -147,8 +150,14 @@ void ShowSummary(const purge::CountingHandler& count, const std::vector<std::str
   }
 }
 
+// A stop for a file already named is named once: the link of a file, which
+// sifter looks for at its start, is also what its operation would meet.
 void Append(std::vector<ForeseenStop>& stops, std::optional<ForeseenStop> stop) {
-  if (stop) stops.push_back(*stop);
+  if (!stop) return;
+  for (const ForeseenStop& named : stops) {
+    if (named.dosPath == stop->dosPath && named.role == stop->role) return;
+  }
+  stops.push_back(*stop);
 }
 
 // The stop of sifter's journal creation (journal::JournalWriter::Open),
@@ -172,6 +181,7 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
   std::string sysPathsFile;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsFile);
   Append(*startStops, bbsfiles::ForeseeOpen(sysPathsFile, bbsfiles::FileRole::kSysPaths));
+  Append(*startStops, purge::ForeseeUntrustedLink(paths, LogPath(paths)));
   Append(*startStops, ForeseeJournal(journal));
   Append(*startStops, bbsfiles::ForeseeCreate(LogPath(paths), bbsfiles::FileRole::kLog));
   console::ShowTitleOnScreen();
@@ -187,7 +197,7 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
            bbsfiles::ForeseeOpen(bbsfiles::ExpandPath(userFile), bbsfiles::FileRole::kUserFile));
   }
   for (const ForeseenStop& stop : purge::ForeseePurgeStops(paths, counting.selected() > 0)) {
-    stops.push_back(stop);
+    Append(stops, stop);
   }
   ShowSummary(counting, args, stops);
   return stops.empty() ? 0 : stops.front().probe.error;

@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_journal_store_testing.h"
+#include "platform/posix/host_links.h"
 
 namespace platform {
 
@@ -60,21 +61,6 @@ JournalStatus CheckOwnership(const struct stat& info, const std::string& path, c
   if ((info.st_mode & 022) != 0) {
     return Refusal(path, std::string("the journal ") + what +
                              " can be written by group or others (chmod go-w)");
-  }
-  return {};
-}
-
-// mkdir -p with mode 0700 for every folder it makes.
-JournalStatus MakeFolders(const std::string& folder) {
-  std::string path;
-  size_t at = 0;
-  while (at < folder.size()) {
-    size_t slash = folder.find('/', at + 1);
-    if (slash == std::string::npos) slash = folder.size();
-    path = folder.substr(0, slash);
-    at = slash;
-    if (path == "/" || path.empty()) continue;
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return HostFailure(errno, path);
   }
   return {};
 }
@@ -128,13 +114,14 @@ std::string PosixJournalStore::PathOf(const std::string& name) const {
 
 JournalStatus PosixJournalStore::OpenFolder(bool make, int* fd) {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
-  if (make) {
-    if (JournalStatus made = MakeFolders(folder_); !made.ok()) return made;
-  }
+  // A link on the way is followed only by the link rule; one in the
+  // folder's own place never.
+  UntrustedLink refused;
   int opened;
   do {
-    opened = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    opened = OpenByLinkRule(folder_, O_RDONLY | O_DIRECTORY, 0, LastLink::kRefuse, &refused, make);
   } while (opened < 0 && errno == EINTR);
+  if (opened < 0 && !refused.link.empty()) return Refusal(folder_, UntrustedLinkText(refused));
   if (opened < 0) {
     int error = errno;
     struct stat info = {};
@@ -443,6 +430,9 @@ JournalStatus PosixJournalStore::AppendToFile(const std::string& name, const voi
 
 JournalStatus PosixJournalStore::Probe() {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
+  if (UntrustedLink refused; FindUntrustedLink(folder_, false, &refused)) {
+    return Refusal(folder_, UntrustedLinkText(refused));
+  }
   struct stat info = {};
   if (lstat(folder_.c_str(), &info) == 0) {
     int folder = -1;

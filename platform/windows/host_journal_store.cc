@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/windows/host_error.h"
 #include "platform/windows/host_journal_store_testing.h"
+#include "platform/windows/host_links.h"
 #include "platform/windows/host_paths.h"
 #include "platform/windows/wide_text.h"
 
@@ -240,6 +241,11 @@ std::string WindowsJournalStore::PathOf(const std::string& name) const {
 JournalStatus WindowsJournalStore::OpenFolder(bool make, void** folder) {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
   std::wstring path = Utf8ToWide(folder_);
+  // A link on the way is followed only by the link rule; one in the
+  // folder's own place never (CheckFolder).
+  if (UntrustedLink refused; FindUntrustedLink(path, false, &refused)) {
+    return Refusal(folder_, UntrustedLinkText(refused));
+  }
   if (make) {
     if (JournalStatus made = MakeFolders(path); !made.ok()) return made;
   }
@@ -467,6 +473,9 @@ JournalStatus WindowsJournalStore::AppendToFile(const std::string& name, const v
 JournalStatus WindowsJournalStore::Probe() {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
   std::wstring path = Utf8ToWide(folder_);
+  if (UntrustedLink refused; FindUntrustedLink(path, false, &refused)) {
+    return Refusal(folder_, UntrustedLinkText(refused));
+  }
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     void* folder = nullptr;
     JournalStatus opened = OpenFolder(false, &folder);
