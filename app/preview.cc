@@ -72,6 +72,8 @@ void WriteFlagged(const std::string& label, const std::string& text) {
   WriteWrapped(text, 4 + label.size() + 2);
 }
 
+}  // namespace
+
 void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
   for (const IgnoredWord& ignored : IgnoredWords(args)) {
     std::string text = "sifter ignores " + ignored.word;
@@ -84,7 +86,6 @@ void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
   }
 }
 
-// When in sifter's run each kind of file would stop it.
 std::string WhenItStops(bbsfiles::FileRole role) {
   switch (role) {
     case bbsfiles::FileRole::kSysPaths:
@@ -99,6 +100,8 @@ std::string WhenItStops(bbsfiles::FileRole role) {
       return "at its first purge";
   }
 }
+
+namespace {
 
 void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
   for (size_t i = 0; i < stops.size() && i < kStopsShown; ++i) {

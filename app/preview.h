@@ -49,4 +49,13 @@ struct PreviewFindings {
 int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal = nullptr,
                PreviewFindings* findings = nullptr);
 
+// "*** Warning: sifter ignores WORD (perhaps OPTION was meant)." at the
+// cursor for every word of the command line that sifter ignores.
+void WarnAboutIgnoredWords(const std::vector<std::string>& args);
+
+// When in sifter's run a stop at a file of this kind would come: "at its
+// start", "before the list", "at its first purge" or "at the end of the
+// pass".
+std::string WhenItStops(bbsfiles::FileRole role);
+
 }  // namespace app

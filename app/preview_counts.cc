@@ -1,0 +1,562 @@
+#include "app/preview_counts.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+
+#include "app/files_read_env.h"
+#include "app/options.h"
+#include "app/preview.h"
+#include "app/run.h"
+#include "bbsfiles/file_check.h"
+#include "bbsfiles/find_file.h"
+#include "bbsfiles/record_block.h"
+#include "bbsfiles/record_file.h"
+#include "console/colour.h"
+#include "console/report.h"
+#include "console/stop_messages.h"
+#include "platform/env.h"
+#include "platform/hints.h"
+#include "platform/host.h"
+#include "platform/read_only_env.h"
+#include "platform/screen.h"
+#include "purge/purge_pass.h"
+#include "support/clock_seconds.h"
+#include "support/text.h"
+
+namespace app {
+
+namespace {
+
+using purge::RuleMatches;
+
+const std::vector<int32_t> kDayValues = {30, 90, 180, 365, 730, 1095, 1825};
+const std::vector<int32_t> kUploadValues = {0, 10, 100, 1000, 10000};
+const std::vector<int32_t> kDownloadValues = {1000, 10000, 100000, 1000000};
+const std::vector<std::string> kPostCallValues = {"0", "0.01", "0.1", "0.5", "1"};
+const std::vector<std::string> kUpDownValues = {"0", "0.01", "0.05", "0.1", "0.5"};
+// How many round values stand around a value given: at most two on either
+// side, four in all.
+constexpr size_t kAround = 4;
+
+// 0, then 1, 2 and 5 times the powers of ten, as far as 32 bits go.
+std::vector<int64_t> RoundWholeNumbers() {
+  std::vector<int64_t> numbers = {0};
+  for (int64_t power = 1; power <= 1000000000; power *= 10) {
+    for (int64_t step : {1, 2, 5}) {
+      if (step * power <= INT32_MAX) numbers.push_back(step * power);
+    }
+  }
+  return numbers;
+}
+
+// 0, then 1, 2 and 5 times the powers of ten from a thousandth to a
+// thousand, as texts.
+const std::vector<std::string> kRoundRatios = {
+    "0", "0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1", "0.2", "0.5",
+    "1", "2",     "5",     "10",    "20",   "50",   "100",  "200", "500", "1000"};
+
+// The ratio option's value as sifter reads the text.
+float RatioOf(const std::string& text) { return ParseOptions({"/PCR=" + text}).postCallRatio; }
+
+// The shortest text that reads back as the float.
+std::string FloatText(float value) {
+  char text[32];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// Of round, the kAround values nearest given on either side (two below and
+// two above, the other side making up for one that has fewer), and given
+// itself, in order.
+template <typename T>
+std::vector<T> Around(const std::vector<T>& round, T given) {
+  std::vector<T> below, above;
+  for (T value : round) {
+    if (value < given) below.push_back(value);
+    if (value > given) above.push_back(value);
+  }
+  std::reverse(below.begin(), below.end());  // nearest first
+  size_t fromBelow = std::min(below.size(), kAround / 2);
+  size_t fromAbove = std::min(above.size(), kAround - fromBelow);
+  fromBelow = std::min(below.size(), kAround - fromAbove);
+  std::vector<T> chosen(below.begin(), below.begin() + static_cast<long>(fromBelow));
+  chosen.insert(chosen.end(), above.begin(), above.begin() + static_cast<long>(fromAbove));
+  chosen.push_back(given);
+  std::sort(chosen.begin(), chosen.end());
+  return chosen;
+}
+
+CountSection WholeSection(const std::string& option, const std::string& title, CountKind kind,
+                          const std::vector<int32_t>& values, std::optional<int32_t> given) {
+  CountSection section{option, title, kind, {}};
+  std::vector<int64_t> all(values.begin(), values.end());
+  if (given) {
+    std::vector<int64_t> round = RoundWholeNumbers();
+    all = kind == CountKind::kDays ? all : Around<int64_t>(round, *given);
+    if (std::find(all.begin(), all.end(), *given) == all.end()) all.push_back(*given);
+    std::sort(all.begin(), all.end());
+  }
+  for (int64_t value : all) {
+    CountRow row;
+    row.value = std::to_string(value);
+    row.whole = static_cast<int32_t>(value);
+    row.given = given && value == *given;
+    section.rows.push_back(row);
+  }
+  return section;
+}
+
+CountSection RatioSection(const std::string& option, const std::string& title,
+                          const std::vector<std::string>& values, std::optional<float> given) {
+  CountSection section{option, title, CountKind::kRatio, {}};
+  std::vector<std::pair<float, std::string>> all;
+  if (given) {
+    std::vector<float> round;
+    for (const std::string& text : kRoundRatios) round.push_back(RatioOf(text));
+    for (float value : Around<float>(round, *given)) {
+      std::string text = value == *given ? FloatText(*given) : "";
+      for (const std::string& candidate : kRoundRatios) {
+        if (text.empty() && RatioOf(candidate) == value) text = candidate;
+      }
+      all.push_back({value, text});
+    }
+  } else {
+    for (const std::string& text : values) all.push_back({RatioOf(text), text});
+  }
+  for (const auto& [value, text] : all) {
+    CountRow row;
+    row.value = text;
+    row.ratio = value;
+    row.given = given && value == *given;
+    section.rows.push_back(row);
+  }
+  return section;
+}
+
+bool IsSysop(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  return userNumber == 1 || bbsfiles::SecurityLevel(user) == 255;
+}
+
+// Whether a rule other than the section's own matched.
+bool OthersMatch(const RuleMatches& m, CountKind kind, const std::string& option) {
+  bool uploads = option != "/ULK=" && m.uploads;
+  bool downloads = option != "/DLK=" && m.downloads;
+  bool days = kind != CountKind::kDays && m.notCalled;
+  bool postCall = option != "/PCR=" && m.postCallRatio;
+  bool upDown = option != "/UDR=" && m.upDownRatio;
+  bool flags = kind != CountKind::kFlags && !m.flags.empty();
+  return uploads || downloads || days || postCall || upDown || flags;
+}
+
+// A flag character that a /FLAG= value can hold: no blank or control byte
+// (the command line splits there), no lower-case letter (it is upper-cased).
+bool CanBeAsked(uint8_t c) { return c > 32 && !(c >= 'a' && c <= 'z'); }
+
+// The counts of the flag characters, one slot per byte, made into rows
+// once the walk has seen every user.
+struct FlagTally {
+  std::array<int32_t, 256> holders{};   // users in the range holding it
+  std::array<int32_t, 256> alone{};     // of them, not selected by the others' defaults
+  std::array<int32_t, 256> combined{};  // of them, not selected by the other options given
+  std::array<int32_t, 256> sysop{};     // of those, sysop users
+  int32_t othersDefault = 0;            // users the others' defaults select
+  int32_t othersGiven = 0;              // users the other options given select
+  int32_t othersGivenSysop = 0;
+};
+
+class Counter {
+ public:
+  explicit Counter(const purge::PurgeOptions& options)
+      : options_(options), sections_(CountSections(options)) {
+    rangeOnly_.minSec = options.minSec;
+    rangeOnly_.maxSec = options.maxSec;
+  }
+
+  void Count(int32_t userNumber, const bbsfiles::UserRecord& user) {
+    ++counts_.records;
+    std::optional<RuleMatches> given = purge::MatchRules(user, options_);
+    if (!given) return;
+    ++counts_.inRange;
+    bool sysop = IsSysop(userNumber, user);
+    if (userNumber == 1) counts_.userOneInRange = true;
+    if (bbsfiles::SecurityLevel(user) == 255) ++counts_.level255InRange;
+    std::optional<RuleMatches> byDefault = purge::MatchRules(user, rangeOnly_);
+    // The days tests at the clock the options' days test read, or at the
+    // clock read once now.
+    int32_t clock = given->clock ? *given->clock : support::ClockSeconds();
+    for (CountSection& section : sections_) {
+      bool othersDefault = OthersMatch(*byDefault, section.kind, section.option);
+      bool othersGiven = OthersMatch(*given, section.kind, section.option);
+      for (CountRow& row : section.rows) {
+        bool match = Matches(section, row, user, clock);
+        row.alone += match || othersDefault;
+        if (match || othersGiven) {
+          ++row.combined;
+          row.sysop += sysop;
+        }
+      }
+      if (section.kind == CountKind::kFlags) TallyFlags(user, othersDefault, othersGiven, sysop);
+    }
+  }
+
+  Counts Finish() {
+    for (CountSection& section : sections_) {
+      if (section.kind == CountKind::kFlags) AddFlagRows(section);
+    }
+    counts_.sections = sections_;
+    return counts_;
+  }
+
+ private:
+  static bool Matches(const CountSection& section, const CountRow& row,
+                      const bbsfiles::UserRecord& user, int32_t clock) {
+    switch (section.kind) {
+      case CountKind::kDays:
+        return purge::NotCalledMatch(clock, row.whole, bbsfiles::LastCallTime(user));
+      case CountKind::kKilobytes:
+        return section.option == "/ULK="
+                   ? purge::UploadsMatch(bbsfiles::UploadK(user), row.whole)
+                   : purge::DownloadsMatch(bbsfiles::DownloadK(user), row.whole);
+      case CountKind::kRatio:
+        return section.option == "/PCR="
+                   ? purge::PostCallRatioMatch(bbsfiles::PostCount(user), bbsfiles::CallCount(user),
+                                               row.ratio)
+                   : purge::UpDownRatioMatch(bbsfiles::UploadK(user), bbsfiles::DownloadK(user),
+                                             row.ratio);
+      case CountKind::kFlags: {
+        std::string flags = bbsfiles::Flags(user);
+        for (char letter : row.value) {
+          if (purge::FlagMatch(flags, letter)) return true;
+        }
+        return false;
+      }
+    }
+    return false;
+  }
+
+  void TallyFlags(const bbsfiles::UserRecord& user, bool othersDefault, bool othersGiven,
+                  bool sysop) {
+    flags_.othersDefault += othersDefault;
+    flags_.othersGiven += othersGiven;
+    flags_.othersGivenSysop += othersGiven && sysop;
+    std::array<bool, 256> seen{};
+    for (char c : bbsfiles::Flags(user)) {
+      auto b = static_cast<uint8_t>(c);
+      if (!CanBeAsked(b) || seen[b]) continue;
+      seen[b] = true;
+      ++flags_.holders[b];
+      flags_.alone[b] += !othersDefault;
+      if (!othersGiven) {
+        ++flags_.combined[b];
+        flags_.sysop[b] += sysop;
+      }
+    }
+  }
+
+  void AddFlagRows(CountSection& section) const {
+    for (int b = 0; b < 256; ++b) {
+      if (flags_.holders[b] == 0) continue;
+      CountRow row;
+      row.value = std::string(1, static_cast<char>(b));
+      row.alone = flags_.othersDefault + flags_.alone[b];
+      row.combined = flags_.othersGiven + flags_.combined[b];
+      row.sysop = flags_.othersGivenSysop + flags_.sysop[b];
+      section.rows.push_back(row);
+    }
+  }
+
+  purge::PurgeOptions options_;
+  purge::PurgeOptions rangeOnly_;
+  std::vector<CountSection> sections_;
+  FlagTally flags_;
+  Counts counts_;
+};
+
+}  // namespace
+
+std::vector<CountSection> CountSections(const purge::PurgeOptions& options) {
+  const purge::PurgeOptions defaults;
+  auto givenInt = [](int32_t value, int32_t byDefault) {
+    return value != byDefault ? std::optional<int32_t>(value) : std::nullopt;
+  };
+  auto givenRatio = [](float value, float byDefault) {
+    return value != byDefault ? std::optional<float>(value) : std::nullopt;
+  };
+  std::vector<CountSection> sections;
+  sections.push_back(WholeSection(
+      "/NOTCALLED=", "Days since the last call", CountKind::kDays, kDayValues,
+      options.notCalledDays >= 0 ? std::optional<int32_t>(options.notCalledDays) : std::nullopt));
+  sections.push_back(WholeSection("/ULK=", "Kilobytes uploaded, at most", CountKind::kKilobytes,
+                                  kUploadValues,
+                                  givenInt(options.uploadKLimit, defaults.uploadKLimit)));
+  sections.push_back(WholeSection("/DLK=", "Kilobytes downloaded, at least", CountKind::kKilobytes,
+                                  kDownloadValues,
+                                  givenInt(options.downloadKLimit, defaults.downloadKLimit)));
+  sections.push_back(RatioSection("/PCR=", "Posts per call, at most", kPostCallValues,
+                                  givenRatio(options.postCallRatio, defaults.postCallRatio)));
+  sections.push_back(RatioSection("/UDR=", "Upload/download ratio, at most", kUpDownValues,
+                                  givenRatio(options.upDownRatio, defaults.upDownRatio)));
+  CountSection flags{"/FLAG=", "Flags, any of", CountKind::kFlags, {}};
+  if (!options.flagLetters.empty()) {
+    CountRow given;
+    given.value = options.flagLetters;
+    given.given = true;
+    flags.rows.push_back(given);
+  }
+  sections.push_back(flags);
+  return sections;
+}
+
+Counts CountThresholds(const bbsfiles::SystemPaths& paths, const purge::PurgeOptions& options) {
+  // The user file as the pass finds it: the current directory, then dataDir.
+  std::string found = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
+  if (found.empty()) {
+    bbsfiles::HintAboutSearch("USERFILE.DAT", bbsfiles::DataDirText(paths));
+    console::StopWithoutUserFile();
+  }
+  bbsfiles::RecordFile userFile{bbsfiles::FileRole::kUserFile};
+  userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
+  int32_t userCount = userFile.RecordCount();
+  Counter counter(options);
+  auto block = std::make_unique_for_overwrite<uint8_t[]>(
+      static_cast<size_t>(std::min(purge::kUserBlockRecords, userCount)) * bbsfiles::user::kSize);
+  bbsfiles::UserRecord user;
+  for (int32_t first = 0; first < userCount; first += purge::kUserBlockRecords) {
+    int32_t count = std::min(purge::kUserBlockRecords, userCount - first);
+    int32_t got = bbsfiles::ReadRecordBlock(userFile, first, count, block.get());
+    for (int32_t i = 0; i < got; ++i) {
+      const uint8_t* record = block.get() + static_cast<size_t>(i) * bbsfiles::user::kSize;
+      std::copy(record, record + bbsfiles::user::kSize, user.bytes.begin());
+      counter.Count(first + i + 1, user);
+    }
+    if (got < count) {
+      bbsfiles::RuntimeErrorStop(100, bbsfiles::FileRole::kUserFile, bbsfiles::FileStep::kRead);
+    }
+  }
+  userFile.Close();
+  return counter.Finish();
+}
+
+namespace {
+
+// ---- The chart ---------------------------------------------------------------
+
+constexpr int kChartColumns = 79;
+const std::string kFull = "\xDB";    // a full block
+const std::string kHalf = "\xDD";    // its left half
+const std::string kShade = "\xB1";   // a medium shade
+const std::string kMarker = "\x10";  // a triangle pointing right
+
+std::string Grouped(int64_t number) {
+  std::string digits = std::to_string(number < 0 ? -number : number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<size_t>(at), ",");
+  }
+  return (number < 0 ? "-" : "") + digits;
+}
+
+std::string PadLeft(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+struct ChartLayout {
+  size_t label = 5;   // the values' column
+  size_t number = 9;  // each count's column, a blank in front included
+  bool sysop = false;
+  size_t bar = 0;
+};
+
+constexpr size_t kSysopColumn = 6;
+
+size_t NumbersWidth(const ChartLayout& layout) {
+  return 2 * layout.number + (layout.sysop ? kSysopColumn : 0);
+}
+
+ChartLayout LayoutOf(const Counts& counts) {
+  ChartLayout layout;
+  for (const CountSection& section : counts.sections) {
+    for (const CountRow& row : section.rows) {
+      layout.label = std::max(layout.label, row.value.size());
+      layout.number = std::max(layout.number, Grouped(row.combined).size() + 2);
+      layout.number = std::max(layout.number, Grouped(row.alone).size() + 2);
+    }
+  }
+  layout.label = std::min<size_t>(layout.label, 26);
+  layout.sysop = counts.userOneInRange || counts.level255InRange > 0;
+  // The marker and the label, a blank, the bar, the numbers.
+  size_t used = 2 + layout.label + 1 + NumbersWidth(layout);
+  layout.bar = used + 10 <= kChartColumns ? kChartColumns - used : 10;
+  return layout;
+}
+
+// The bar's cells for a count of the users in the range: half cells for
+// those selected alone, a shade on to those selected combined. A count
+// above 0 shows at least half a cell.
+std::string Bar(int32_t alone, int32_t combined, int32_t inRange, size_t width) {
+  auto halves = [&](int32_t count) {
+    if (count <= 0 || inRange <= 0) return size_t{0};
+    auto h = static_cast<size_t>(
+        (static_cast<double>(count) * 2 * static_cast<double>(width)) / inRange + 0.5);
+    return std::clamp<size_t>(h, 1, 2 * width);
+  };
+  size_t a = halves(alone);
+  size_t c = std::max(a, halves(combined));
+  std::string bar;
+  for (size_t i = 0; i < a / 2; ++i) bar += kFull;
+  size_t cells = a / 2;
+  if (a % 2 == 1) {
+    bar += kHalf;
+    ++cells;
+  }
+  for (size_t end = (c + 1) / 2; cells < end; ++cells) bar += kShade;
+  return bar + std::string(width - cells, ' ');
+}
+
+void Line(const std::string& coded) { console::WriteCodedLine(coded); }
+
+void ShowSection(const CountSection& section, const Counts& counts, const ChartLayout& layout) {
+  std::string head = section.title + " (" + section.option + ")";
+  std::string columns = PadLeft("alone", layout.number) + PadLeft("combined", layout.number) +
+                        (layout.sysop ? PadLeft("sysop", kSysopColumn) : "");
+  console::WriteCoded("\003U" + PadRight(head, kChartColumns - columns.size()));
+  Line("\003-" + columns);
+  if (section.rows.empty()) {
+    Line("\0030  (no user in the range holds one)");
+    return;
+  }
+  for (const CountRow& row : section.rows) {
+    // The value is written directly: a flag character may be any byte but a blank.
+    console::WriteCoded(row.given ? "\0032" : "\0030");
+    platform::ScreenWrite(
+        (row.given ? kMarker + " " : "  ") +
+        PadLeft(support::LeftText(row.value, static_cast<int>(layout.label)), layout.label) + " ");
+    std::string bar = Bar(row.alone, row.combined, counts.inRange, layout.bar);
+    console::WriteCoded("\0035");
+    platform::ScreenWrite(bar.substr(0, bar.find(kShade)));
+    if (bar.find(kShade) != std::string::npos) {
+      console::WriteCoded("\003A");
+      platform::ScreenWrite(bar.substr(bar.find(kShade)));
+    }
+    console::WriteCoded("\0035" + PadLeft(Grouped(row.alone), layout.number) + "\003U" +
+                        PadLeft(Grouped(row.combined), layout.number));
+    if (layout.sysop) {
+      console::WriteCoded((row.sysop > 0 ? "\0036" : "\003-") +
+                          PadLeft(Grouped(row.sysop), kSysopColumn));
+    }
+    Line("");
+  }
+}
+
+std::string SysopLine(const Counts& counts) {
+  if (!counts.userOneInRange && counts.level255InRange == 0) {
+    return "User 1 and the users of level 255 lie outside the range: no count takes them.";
+  }
+  std::string who = counts.userOneInRange ? "user 1" : "";
+  int32_t others = counts.level255InRange;
+  if (others > 0) {
+    who += (who.empty() ? "" : " and ") + Grouped(others) +
+           (others == 1 ? " user of level 255" : " users of level 255");
+  }
+  return "In the range: " + who + " (the sysop column counts them).";
+}
+
+}  // namespace
+
+void ShowCounts(const Counts& counts, const purge::PurgeOptions& options) {
+  ChartLayout layout = LayoutOf(counts);
+  Line("");
+  Line("\0030" + Grouped(counts.inRange) + " of " + Grouped(counts.records) +
+       " users lie in the security range " + support::IntText(options.minSec) + " to " +
+       support::IntText(options.maxSec) + ".");
+  Line("\0030" + SysopLine(counts));
+  Line("\0035" + kFull + kFull + "\0030 selected by the value alone (with the range), \003A" +
+       kShade + kShade + "\0030 with the other");
+  Line("\0030   options given too (combined). The bars count out of the users in the range.");
+  for (const CountSection& section : counts.sections) {
+    Line("");
+    ShowSection(section, counts, layout);
+  }
+}
+
+namespace {
+
+// The counts run's steps, as sifter's run would go up to its pass: the
+// preview's stops are sifter's.
+void RunCountsSteps(CountsReport& report) {
+  PreviewReport& preview = report.preview;
+  const bbsfiles::SystemPaths paths = LoadSystemPaths();
+  console::ShowTitleOnScreen();
+  const purge::PurgeOptions options = ParseOptions(preview.args);
+  preview.findings.options = options;
+  report.counts = CountThresholds(paths, options);
+  report.counted = true;
+  ShowCounts(report.counts, options);
+  Line("");
+  WarnAboutIgnoredWords(preview.args);
+}
+
+// Reads only, as the preview does.
+int RunCounts(CountsReport& report) {
+  platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
+  platform::ScopedEnv scoped(readOnly);
+  try {
+    ResetRunState();
+    RunCountsSteps(report);
+    return 0;
+  } catch (const platform::RunEnded& ended) {
+    report.preview.findings.ended = ended;
+    return ended.exitCode;
+  }
+}
+
+}  // namespace
+
+CountsReport RunCountsReport(const std::vector<std::string>& args) {
+  CountsReport report;
+  report.preview.args = args;
+  FilesReadEnv files(platform::CurrentEnv());
+  platform::ScopedEnv scoped(files);
+  platform::ScreenStartInto(&report.preview.screen);
+  report.preview.exitCode = RunCounts(report);
+  platform::ScreenFinish();
+  report.preview.files = files.files();
+  report.preview.hints = platform::TakeHints();
+  return report;
+}
+
+int RunCountsProgram(const PreviewRequest& request) {
+  if (request.json || request.csv) {
+    CountsReport report = RunCountsReport(request.args);
+    platform::WriteHostOutput(request.json ? CountsJson(report) : CountsCsv(report.counts));
+    for (const std::string& hint : report.preview.hints) {
+      if (request.csv) platform::WriteHostErrorOutput(hint + "\n");
+    }
+    return report.preview.exitCode;
+  }
+  platform::ScreenStartAsLines();
+  CountsReport report;
+  report.preview.args = request.args;
+  int code = RunCounts(report);
+  platform::ScreenFinish();
+  return code;
+}
+
+std::string CountsCsv(const Counts& counts) {
+  std::string csv = "Option,Value,Given,Alone,Combined,Sysop\r\n";
+  for (const CountSection& section : counts.sections) {
+    for (const CountRow& row : section.rows) {
+      csv += section.option + "," + CsvField(Utf8OfCp437(row.value)) + "," +
+             (row.given ? "yes" : "no") + "," + std::to_string(row.alone) + "," +
+             std::to_string(row.combined) + "," + std::to_string(row.sysop) + "\r\n";
+    }
+  }
+  return csv;
+}
+
+}  // namespace app
