@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <charconv>
 #include <memory>
 
@@ -88,13 +89,13 @@ std::vector<T> Around(const std::vector<T>& round, T given) {
   return chosen;
 }
 
-CountSection WholeSection(const std::string& option, const std::string& title, CountKind kind,
+CountSection WholeSection(const std::string& option, const std::string& title, Criterion criterion,
                           const std::vector<int32_t>& values, std::optional<int32_t> given) {
-  CountSection section{option, title, kind, {}};
+  CountSection section{option, title, criterion, {}};
   std::vector<int64_t> all(values.begin(), values.end());
   if (given) {
     std::vector<int64_t> round = RoundWholeNumbers();
-    all = kind == CountKind::kDays ? all : Around<int64_t>(round, *given);
+    all = criterion == Criterion::kDays ? all : Around<int64_t>(round, *given);
     if (std::find(all.begin(), all.end(), *given) == all.end()) all.push_back(*given);
     std::sort(all.begin(), all.end());
   }
@@ -108,9 +109,9 @@ CountSection WholeSection(const std::string& option, const std::string& title, C
   return section;
 }
 
-CountSection RatioSection(const std::string& option, const std::string& title,
+CountSection RatioSection(const std::string& option, const std::string& title, Criterion criterion,
                           const std::vector<std::string>& values, std::optional<float> given) {
-  CountSection section{option, title, CountKind::kRatio, {}};
+  CountSection section{option, title, criterion, {}};
   std::vector<std::pair<float, std::string>> all;
   if (given) {
     std::vector<float> round;
@@ -139,15 +140,19 @@ bool IsSysop(int32_t userNumber, const bbsfiles::UserRecord& user) {
   return userNumber == 1 || bbsfiles::SecurityLevel(user) == 255;
 }
 
-// Whether a rule other than the section's own matched.
-bool OthersMatch(const RuleMatches& m, CountKind kind, const std::string& option) {
-  bool uploads = option != "/ULK=" && m.uploads;
-  bool downloads = option != "/DLK=" && m.downloads;
-  bool days = kind != CountKind::kDays && m.notCalled;
-  bool postCall = option != "/PCR=" && m.postCallRatio;
-  bool upDown = option != "/UDR=" && m.upDownRatio;
-  bool flags = kind != CountKind::kFlags && !m.flags.empty();
-  return uploads || downloads || days || postCall || upDown || flags;
+// The rules that matched, one bit per criterion.
+unsigned MatchedBits(const RuleMatches& m) {
+  auto bit = [](Criterion criterion) { return 1u << static_cast<unsigned>(criterion); };
+  return (m.notCalled ? bit(Criterion::kDays) : 0) | (m.uploads ? bit(Criterion::kUploads) : 0) |
+         (m.downloads ? bit(Criterion::kDownloads) : 0) |
+         (m.postCallRatio ? bit(Criterion::kPostCallRatio) : 0) |
+         (m.upDownRatio ? bit(Criterion::kUpDownRatio) : 0) |
+         (!m.flags.empty() ? bit(Criterion::kFlags) : 0);
+}
+
+// Whether a rule other than the criterion matched.
+bool OthersMatch(unsigned matched, Criterion criterion) {
+  return (matched & ~(1u << static_cast<unsigned>(criterion))) != 0;
 }
 
 // A flag character that a /FLAG= value can hold: no blank or control byte
@@ -186,66 +191,90 @@ class Counter {
     // The days tests at the clock the options' days test read, or at the
     // clock read once now.
     int32_t clock = given->clock ? *given->clock : support::ClockSeconds();
+    const Record record = RecordOf(user);
+    const unsigned givenBits = MatchedBits(*given);
+    const unsigned defaultBits = MatchedBits(*byDefault);
     for (CountSection& section : sections_) {
-      bool othersDefault = OthersMatch(*byDefault, section.kind, section.option);
-      bool othersGiven = OthersMatch(*given, section.kind, section.option);
+      bool othersDefault = OthersMatch(defaultBits, section.criterion);
+      bool othersGiven = OthersMatch(givenBits, section.criterion);
       for (CountRow& row : section.rows) {
-        bool match = Matches(section, row, user, clock);
+        bool match = Matches(section.criterion, row, record, clock);
         row.alone += match || othersDefault;
         if (match || othersGiven) {
           ++row.combined;
           row.sysop += sysop;
         }
       }
-      if (section.kind == CountKind::kFlags) TallyFlags(user, othersDefault, othersGiven, sysop);
+      if (section.criterion == Criterion::kFlags) {
+        TallyFlags(record.flags, othersDefault, othersGiven, sysop);
+      }
     }
   }
 
   Counts Finish() {
     for (CountSection& section : sections_) {
-      if (section.kind == CountKind::kFlags) AddFlagRows(section);
+      if (section.criterion == Criterion::kFlags) AddFlagRows(section);
     }
     counts_.sections = sections_;
     return counts_;
   }
 
  private:
-  static bool Matches(const CountSection& section, const CountRow& row,
-                      const bbsfiles::UserRecord& user, int32_t clock) {
-    switch (section.kind) {
-      case CountKind::kDays:
-        return purge::NotCalledMatch(clock, row.whole, bbsfiles::LastCallTime(user));
-      case CountKind::kKilobytes:
-        return section.option == "/ULK="
-                   ? purge::UploadsMatch(bbsfiles::UploadK(user), row.whole)
-                   : purge::DownloadsMatch(bbsfiles::DownloadK(user), row.whole);
-      case CountKind::kRatio:
-        return section.option == "/PCR="
-                   ? purge::PostCallRatioMatch(bbsfiles::PostCount(user), bbsfiles::CallCount(user),
-                                               row.ratio)
-                   : purge::UpDownRatioMatch(bbsfiles::UploadK(user), bbsfiles::DownloadK(user),
-                                             row.ratio);
-      case CountKind::kFlags: {
-        std::string flags = bbsfiles::Flags(user);
+  // What the tests of the rows read of a record, each ratio divided once
+  // for all the limits it is compared with.
+  struct Record {
+    int32_t lastCallTime;
+    int32_t uploadK;
+    int32_t downloadK;
+    std::optional<support::Extended> postCall;  // with at least one call
+    std::optional<support::Extended> upDown;    // with at least one K down
+    std::string flags;
+  };
+
+  static Record RecordOf(const bbsfiles::UserRecord& user) {
+    Record record{bbsfiles::LastCallTime(user),
+                  bbsfiles::UploadK(user),
+                  bbsfiles::DownloadK(user),
+                  std::nullopt,
+                  std::nullopt,
+                  bbsfiles::Flags(user)};
+    int32_t calls = bbsfiles::CallCount(user);
+    if (calls > 0) record.postCall = purge::CountsRatio(bbsfiles::PostCount(user), calls);
+    if (record.downloadK > 0) record.upDown = purge::CountsRatio(record.uploadK, record.downloadK);
+    return record;
+  }
+
+  static bool Matches(Criterion criterion, const CountRow& row, const Record& record,
+                      int32_t clock) {
+    switch (criterion) {
+      case Criterion::kDays:
+        return purge::NotCalledMatch(clock, row.whole, record.lastCallTime);
+      case Criterion::kUploads:
+        return purge::UploadsMatch(record.uploadK, row.whole);
+      case Criterion::kDownloads:
+        return purge::DownloadsMatch(record.downloadK, row.whole);
+      case Criterion::kPostCallRatio:
+        return record.postCall && purge::RatioAtMost(*record.postCall, row.ratio);
+      case Criterion::kUpDownRatio:
+        return record.upDown && purge::RatioAtMost(*record.upDown, row.ratio);
+      case Criterion::kFlags:
         for (char letter : row.value) {
-          if (purge::FlagMatch(flags, letter)) return true;
+          if (purge::FlagMatch(record.flags, letter)) return true;
         }
         return false;
-      }
     }
     return false;
   }
 
-  void TallyFlags(const bbsfiles::UserRecord& user, bool othersDefault, bool othersGiven,
-                  bool sysop) {
+  void TallyFlags(const std::string& flags, bool othersDefault, bool othersGiven, bool sysop) {
     flags_.othersDefault += othersDefault;
     flags_.othersGiven += othersGiven;
     flags_.othersGivenSysop += othersGiven && sysop;
-    std::array<bool, 256> seen{};
-    for (char c : bbsfiles::Flags(user)) {
+    std::bitset<256> seen;
+    for (char c : flags) {
       auto b = static_cast<uint8_t>(c);
       if (!CanBeAsked(b) || seen[b]) continue;
-      seen[b] = true;
+      seen.set(b);
       ++flags_.holders[b];
       flags_.alone[b] += !othersDefault;
       if (!othersGiven) {
@@ -286,19 +315,21 @@ std::vector<CountSection> CountSections(const purge::PurgeOptions& options) {
   };
   std::vector<CountSection> sections;
   sections.push_back(WholeSection(
-      "/NOTCALLED=", "Days since the last call", CountKind::kDays, kDayValues,
+      "/NOTCALLED=", "Days since the last call", Criterion::kDays, kDayValues,
       options.notCalledDays >= 0 ? std::optional<int32_t>(options.notCalledDays) : std::nullopt));
-  sections.push_back(WholeSection("/ULK=", "Kilobytes uploaded, at most", CountKind::kKilobytes,
+  sections.push_back(WholeSection("/ULK=", "Kilobytes uploaded, at most", Criterion::kUploads,
                                   kUploadValues,
                                   givenInt(options.uploadKLimit, defaults.uploadKLimit)));
-  sections.push_back(WholeSection("/DLK=", "Kilobytes downloaded, at least", CountKind::kKilobytes,
+  sections.push_back(WholeSection("/DLK=", "Kilobytes downloaded, at least", Criterion::kDownloads,
                                   kDownloadValues,
                                   givenInt(options.downloadKLimit, defaults.downloadKLimit)));
-  sections.push_back(RatioSection("/PCR=", "Posts per call, at most", kPostCallValues,
+  sections.push_back(RatioSection("/PCR=", "Posts per call, at most", Criterion::kPostCallRatio,
+                                  kPostCallValues,
                                   givenRatio(options.postCallRatio, defaults.postCallRatio)));
-  sections.push_back(RatioSection("/UDR=", "Upload/download ratio, at most", kUpDownValues,
+  sections.push_back(RatioSection("/UDR=", "Upload/download ratio, at most",
+                                  Criterion::kUpDownRatio, kUpDownValues,
                                   givenRatio(options.upDownRatio, defaults.upDownRatio)));
-  CountSection flags{"/FLAG=", "Flags, any of", CountKind::kFlags, {}};
+  CountSection flags{"/FLAG=", "Flags, any of", Criterion::kFlags, {}};
   if (!options.flagLetters.empty()) {
     CountRow given;
     given.value = options.flagLetters;

@@ -32,13 +32,13 @@
 
 namespace app {
 
-enum class CountKind { kDays, kKilobytes, kRatio, kFlags };
+enum class Criterion { kDays, kUploads, kDownloads, kPostCallRatio, kUpDownRatio, kFlags };
 
 struct CountRow {
   std::string value;   // as an option's value would be typed: "730", "0.05", "AB"
   bool given = false;  // the command line's own value
-  int32_t whole = 0;   // kDays, kKilobytes: the value
-  float ratio = 0;     // kRatio: the 32-bit float the value stands for
+  int32_t whole = 0;   // days, kilobytes: the value
+  float ratio = 0;     // a ratio: the 32-bit float the value stands for
   int32_t alone = 0;
   int32_t combined = 0;
   int32_t sysop = 0;
@@ -47,7 +47,7 @@ struct CountRow {
 struct CountSection {
   std::string option;  // "/NOTCALLED="
   std::string title;   // "Days since the last call"
-  CountKind kind;
+  Criterion criterion;
   std::vector<CountRow> rows;
 };
 

@@ -167,15 +167,17 @@ json CommonJson(const PreviewReport& report, const std::string& kind) {
 
 json CountRowJson(const CountSection& section, const CountRow& row) {
   json value;
-  switch (section.kind) {
-    case CountKind::kDays:
-    case CountKind::kKilobytes:
+  switch (section.criterion) {
+    case Criterion::kDays:
+    case Criterion::kUploads:
+    case Criterion::kDownloads:
       value = row.whole;
       break;
-    case CountKind::kRatio:
+    case Criterion::kPostCallRatio:
+    case Criterion::kUpDownRatio:
       value = static_cast<double>(row.ratio);
       break;
-    case CountKind::kFlags:
+    case Criterion::kFlags:
       value = Utf8OfCp437(row.value);
       break;
   }

@@ -28,13 +28,6 @@ int32_t NotCalledCutOff(int32_t clock, int32_t days) {
   return static_cast<int32_t>(static_cast<uint32_t>(clock) - back);
 }
 
-// A ratio of two 32-bit counts in extended precision, compared with the
-// float limit's exact value.
-bool RatioAtMost(int32_t dividend, int32_t divisor, float limit) {
-  support::Extended ratio = support::Extended(dividend) / support::Extended(divisor);
-  return ratio <= support::Extended(limit);
-}
-
 // The user file as found through the current directory, then dataDir,
 // exactly as FindFile built the name.
 std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
@@ -61,12 +54,22 @@ bool NotCalledMatch(int32_t clock, int32_t notCalledDays, int32_t lastCallTime) 
   return notCalledDays >= 0 && NotCalledCutOff(clock, notCalledDays) >= lastCallTime;
 }
 
+support::Extended CountsRatio(int32_t dividend, int32_t divisor) {
+  return support::Extended(dividend) / support::Extended(divisor);
+}
+
+// The float limit's exact value: neither side is rounded to 32 bits or to
+// decimals first.
+bool RatioAtMost(const support::Extended& ratio, float limit) {
+  return ratio <= support::Extended(limit);
+}
+
 bool PostCallRatioMatch(int32_t postCount, int32_t callCount, float postCallRatio) {
-  return callCount > 0 && RatioAtMost(postCount, callCount, postCallRatio);
+  return callCount > 0 && RatioAtMost(CountsRatio(postCount, callCount), postCallRatio);
 }
 
 bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio) {
-  return downloadK > 0 && RatioAtMost(uploadK, downloadK, upDownRatio);
+  return downloadK > 0 && RatioAtMost(CountsRatio(uploadK, downloadK), upDownRatio);
 }
 
 bool FlagMatch(const std::string& flags, char letter) {
@@ -97,7 +100,7 @@ std::optional<RuleMatches> MatchRules(const bbsfiles::UserRecord& user,
   matches.postCallRatio = PostCallRatioMatch(bbsfiles::PostCount(user), bbsfiles::CallCount(user),
                                              options.postCallRatio);
   matches.upDownRatio = UpDownRatioMatch(uploadK, downloadK, options.upDownRatio);
-  std::string flags = bbsfiles::Flags(user);
+  std::string flags = options.flagLetters.empty() ? std::string() : bbsfiles::Flags(user);
   for (char letter : options.flagLetters) {
     if (FlagMatch(flags, letter) && matches.flags.find(letter) == std::string::npos) {
       matches.flags += letter;

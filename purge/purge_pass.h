@@ -10,6 +10,7 @@
 #include "bbsfiles/records.h"
 #include "purge/candidate_handler.h"
 #include "purge/purge_options.h"
+#include "support/extended.h"
 
 namespace purge {
 
@@ -75,6 +76,11 @@ bool DownloadsMatch(int32_t downloadK, int32_t downloadKLimit);
 bool NotCalledMatch(int32_t clock, int32_t notCalledDays, int32_t lastCallTime);
 bool PostCallRatioMatch(int32_t postCount, int32_t callCount, float postCallRatio);
 bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio);
+// The two ratio tests in their steps, for a ratio compared with many
+// limits: the quotient of two 32-bit counts in extended precision (the
+// divisor above 0), and whether it is at most the limit's exact value.
+support::Extended CountsRatio(int32_t dividend, int32_t divisor);
+bool RatioAtMost(const support::Extended& ratio, float limit);
 // Whether the 26 bytes of flags hold the character, exactly (case and all).
 bool FlagMatch(const std::string& flags, char letter);
 
