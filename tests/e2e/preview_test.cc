@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
@@ -194,6 +195,17 @@ std::vector<int32_t> ExpectPreviewThenPurgeAgree(Sandbox& box,
   RunResult preview = Preview(box, previewArgs);
   EXPECT_TRUE(SameStamps(Stamps(box.root()), before));
   std::vector<int32_t> listed = ListedUsers(preview.out);
+  // The report for scripts lists the same users.
+  std::vector<std::string> jsonArgs = previewArgs;
+  jsonArgs.push_back("--json");
+  RunResult report = Preview(box, jsonArgs);
+  EXPECT_EQ(report.exitCode, preview.exitCode);
+  nlohmann::json document = nlohmann::json::parse(report.out, nullptr, false);
+  std::vector<int32_t> reported;
+  if (!document.is_discarded()) {
+    for (const nlohmann::json& user : document["users"]) reported.push_back(user["userNumber"]);
+  }
+  EXPECT_EQ(reported, listed) << report.out;
 
   RunResult sifter = box.Run(sifterArgs);
 

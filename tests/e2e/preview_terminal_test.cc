@@ -1,5 +1,6 @@
-// sifter-preview --counts on a real pseudo terminal, read through a terminal
-// emulator: the chart in the screen's colours as lines that the terminal
+// sifter-preview on a real pseudo terminal, read through a terminal
+// emulator: the reasons below each listed user on the 80 x 25 screen, and
+// the chart of --counts in the screen's colours as lines that the terminal
 // keeps, plain with NO_COLOR. Also makes the README's picture of the chart
 // on the demo BBS from the terminal's cells.
 #include <gtest/gtest.h>
@@ -60,16 +61,22 @@ fs::path MakeDemo(const fs::path& dir) {
   return drive;
 }
 
-// The chart of the demo's criteria on an 80-column terminal.
-void RunChart(PtyChild& child, const fs::path& drive, bool noColour) {
+// The preview of the demo's criteria on an 80-column terminal.
+void RunPreview(PtyChild& child, const fs::path& drive, std::vector<std::string> args,
+                bool noColour) {
   std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"},
                                                     {"TERM", "xterm"},
                                                     {"SIFTER_DRIVE_C", drive.string()},
                                                     {"SIFTER_JOURNAL", "off"}};
   if (noColour) environment["NO_COLOR"] = "1";
-  child.StartProgram(SIFTER_PREVIEW_PROGRAM, {"--counts", "/NOTCALLED=730", "/MAXSEC=99"},
-                     drive / "VBBS", environment);
+  args.push_back("/NOTCALLED=730");
+  args.push_back("/MAXSEC=99");
+  child.StartProgram(SIFTER_PREVIEW_PROGRAM, args, drive / "VBBS", environment);
   EXPECT_EQ(child.Wait(), 0) << child.raw;
+}
+
+void RunChart(PtyChild& child, const fs::path& drive, bool noColour) {
+  RunPreview(child, drive, {"--counts"}, noColour);
 }
 
 // The row whose text starts with text, 0 for none.
@@ -77,6 +84,37 @@ int RowStartingWith(const PtyChild& child, const std::string& text) {
   for (int row = 1; row <= child.term.rows; ++row)
     if (child.term.RowText(row).starts_with(text)) return row;
   return 0;
+}
+
+// The screen drawn in place: the designed header and candidate columns,
+// and below each candidate line the reasons, in cyan, from column 13.
+TEST(PreviewTerminalTest, TheReasonsBelowEachUserOnTheScreen) {
+  testsupport::TempDir dir;
+  const fs::path drive = MakeDemo(dir.path);
+  PtyChild child(25, 80);
+  RunPreview(child, drive, {}, false);
+  EXPECT_EQ(child.term.RowText(4),
+            "    UserNum Handle                    LastOn Sec  PCR  UD Ratio Flags");
+  int candidates = 0;
+  for (int row = 6; row < 25; ++row) {
+    if (!child.term.RowText(row).starts_with("     #")) continue;
+    ++candidates;
+    const std::string reasons = child.term.RowText(row + 1);
+    EXPECT_TRUE(reasons.starts_with(std::string(12, ' ') + "\u2514 /NOTCALLED: ")) << reasons;
+    EXPECT_TRUE(reasons.ends_with(" days")) << reasons;
+    EXPECT_EQ(child.term.Cell(13, row + 1).foreground, 3);
+    EXPECT_EQ(child.term.Cell(15, row + 1).foreground, 3);
+    // The candidate line's columns as designed: the number sign, the
+    // handle from column 13.
+    EXPECT_EQ(child.term.Cell(6, row).text, U"#");
+    EXPECT_EQ(child.term.Cell(6, row).foreground, 5);
+    EXPECT_EQ(child.term.Cell(13, row).foreground, 15);
+  }
+  EXPECT_GE(candidates, 3) << child.term.RowText(6);
+  for (int row = 1; row <= 25; ++row) {
+    const std::u32string last = child.term.Cell(80, row).text;
+    EXPECT_TRUE(last.empty() || last == U" ") << row;
+  }
 }
 
 TEST(CountsChartTest, OnATerminalInTheScreensColoursAsLinesItKeeps) {
