@@ -100,7 +100,10 @@ TEST(PreviewJsonTest, ListsWhomSifterPurgesWithTheirFieldsAndReasons) {
   // The command as the screen shows it, in rows that fit it.
   ASSERT_TRUE(document["command"].is_string());
   std::string command = document["command"];
-  for (size_t at; (at = command.find(" \\\n ")) != std::string::npos;) command.erase(at, 4);
+  // A row that goes on ends in " \\" (in the command prompt's words " ^").
+  for (const char* continued : {" \\\n ", " ^\n "}) {
+    for (size_t at; (at = command.find(continued)) != std::string::npos;) command.erase(at, 4);
+  }
   EXPECT_NE(command.find("sifter /NOTCALLED=730 /FLAG=Q /udr=0.1 /MAXSEC=70000 /MAXSEC=254"),
             std::string::npos)
       << command;
