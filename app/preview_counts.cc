@@ -564,9 +564,18 @@ CountsReport RunCountsReport(const std::vector<std::string>& args) {
 int RunCountsProgram(const PreviewRequest& request) {
   if (request.json || request.csv) {
     CountsReport report = RunCountsReport(request.args);
-    platform::WriteHostOutput(request.json ? CountsJson(report) : CountsCsv(report.counts));
+    if (request.json) {
+      platform::WriteHostOutput(CountsJson(report));
+      return report.preview.exitCode;
+    }
+    // The CSV holds the counts alone: a stop, and the hints, go to
+    // standard error.
+    platform::WriteHostOutput(CountsCsv(report.counts));
+    if (report.preview.findings.ended) {
+      platform::WriteHostErrorOutput("sifter-preview: " + OwnStopLine(report.preview) + "\n");
+    }
     for (const std::string& hint : report.preview.hints) {
-      if (request.csv) platform::WriteHostErrorOutput(hint + "\n");
+      platform::WriteHostErrorOutput(hint + "\n");
     }
     return report.preview.exitCode;
   }

@@ -390,6 +390,13 @@ TEST(PreviewCountsTest, TheChartWithoutATerminalIsPlain) {
   EXPECT_NE(chart.out.find("*** Warning: sifter ignores /PROMTP (perhaps /PROMPT was meant).\n"),
             std::string::npos);
 
+  // The same rows as CSV: users 1 and 2 lie 730 days back, user 1 among
+  // the sysop's.
+  RunResult csv = Preview(box, {"--counts", "--csv", "/NOTCALLED=730"});
+  EXPECT_EQ(csv.exitCode, 0);
+  EXPECT_TRUE(csv.out.starts_with("Option,Value,Given,Alone,Combined,Sysop\r\n")) << csv.out;
+  EXPECT_NE(csv.out.find("\r\n/NOTCALLED=,730,yes,2,2,1\r\n"), std::string::npos) << csv.out;
+
   // Each row of the days ends with its two numbers, those of the JSON.
   json document = Parsed(Preview(box, {"--counts", "/NOTCALLED=730", "--json"}));
   for (const json& row : document["criteria"][0]["rows"]) {
