@@ -13,20 +13,22 @@ endif()
 include(GoogleTest)
 
 # Every foo_test.cc becomes its own test program, so that one unit's tests
-# build and run without the others'.
-function(sifter_test source library label)
+# build and run without the others'. It links libraries: its layer and the
+# tier of test support it uses (the root CMakeLists.txt), nothing above.
+function(sifter_test source libraries label)
   get_filename_component(name ${source} NAME_WE)
   get_filename_component(dir ${source} DIRECTORY)
   get_filename_component(dir ${dir} NAME)
   set(target ${dir}_${name})
   add_executable(${target} ${source})
-  target_link_libraries(${target} PRIVATE ${library} sifter_testsupport GTest::gtest GTest::gmock
+  target_link_libraries(${target} PRIVATE ${libraries} GTest::gtest GTest::gmock
                                            GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     SIFTER_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SIFTER_BINARY_DIR="${CMAKE_BINARY_DIR}"
     SIFTER_VERSION_TEXT="${PROJECT_VERSION}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS ${label})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
+                       PROPERTIES LABELS ${label})
   set(last_test_target ${target} PARENT_SCOPE)
 endfunction()
 
@@ -42,35 +44,46 @@ set(posix_only_tests platform/screen_terminal_test.cc tests/e2e/terminal_test.cc
 # A child for the process starter's own tests (testsupport/child_main.cc).
 add_executable(sifter-test-child testsupport/child_main.cc)
 
+# What each folder's tests link besides their layer: the tier of test
+# support they use (none for support/, which needs none).
+set(tests_of_platform sifter_platform sifter_testsupport_base)
+set(tests_of_platform/${SIFTER_HOST_HALF} ${tests_of_platform})
+set(tests_of_support sifter_support)
+set(tests_of_bbsfiles sifter_bbsfiles sifter_testsupport_bbs)
+set(tests_of_journal sifter_journal sifter_testsupport_base)
+set(tests_of_console sifter_console sifter_testsupport_bbs)
+set(tests_of_purge sifter_purge sifter_testsupport_bbs)
+set(tests_of_undo sifter_undo sifter_testsupport_base)
+set(tests_of_app sifter_app sifter_testsupport)
+set(tests_of_testsupport sifter_testsupport)
+set(tests_of_testsupport/${SIFTER_HOST_HALF} sifter_testsupport_base)
+
 foreach(layer platform platform/${SIFTER_HOST_HALF} support bbsfiles journal console purge undo app
-              testsupport)
+              testsupport testsupport/${SIFTER_HOST_HALF})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*_test.cc)
   foreach(test ${tests})
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${test})
     if(WIN32 AND relative IN_LIST posix_only_tests)
       continue()
     endif()
-    if(layer STREQUAL "testsupport")
-      sifter_test(${test} sifter_testsupport unit)
+    sifter_test(${test} "${tests_of_${layer}}" unit)
+    if(layer MATCHES "^testsupport")
       add_dependencies(${last_test_target} sifter-test-child)
       target_compile_definitions(${last_test_target} PRIVATE
         SIFTER_TEST_CHILD_PROGRAM="$<TARGET_FILE:sifter-test-child>")
-    elseif(layer STREQUAL "platform/${SIFTER_HOST_HALF}")
-      sifter_test(${test} sifter_platform unit)
-    else()
-      sifter_test(${test} sifter_${layer} unit)
     endif()
   endforeach()
 endforeach()
 file(GLOB mkbbs_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/mkbbs/*_test.cc)
 foreach(test ${mkbbs_tests})
-  sifter_test(${test} sifter_mkbbs unit)
+  sifter_test(${test} "sifter_mkbbs;sifter_testsupport_bbs" unit)
 endforeach()
 
 # The layer rule, checked on this source tree.
 add_library(sifter_layer_rules STATIC tests/layers/layer_rules.cc)
 target_include_directories(sifter_layer_rules PUBLIC ${CMAKE_SOURCE_DIR})
-sifter_test(${CMAKE_SOURCE_DIR}/tests/layers/layer_rules_test.cc sifter_layer_rules unit)
+sifter_test(${CMAKE_SOURCE_DIR}/tests/layers/layer_rules_test.cc
+            "sifter_layer_rules;sifter_testsupport_base" unit)
 
 # End-to-end tests run the built programs on files in temporary folders.
 file(GLOB e2e_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_test.cc)
@@ -79,8 +92,7 @@ foreach(test ${e2e_tests})
   if(WIN32 AND relative IN_LIST posix_only_tests)
     continue()
   endif()
-  sifter_test(${test} sifter_testsupport e2e)
-  target_link_libraries(${last_test_target} PRIVATE sifter_mkbbs)
+  sifter_test(${test} "sifter_testsupport;sifter_mkbbs" e2e)
   add_dependencies(${last_test_target} sifter sifter-preview sifter-undo sifter-mkbbs
                    ${sifter_docs_target})
   target_compile_definitions(${last_test_target} PRIVATE

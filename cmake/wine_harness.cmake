@@ -4,8 +4,8 @@
 # Windows build folder and run by the Windows build's tests.
 if(SIFTER_WINE_HARNESS)
   add_executable(wine_console_test tests/wine/console_test.cc)
-  target_link_libraries(wine_console_test PRIVATE sifter_testsupport GTest::gtest GTest::gtest_main
-                                                  PkgConfig::VTERM)
+  target_link_libraries(wine_console_test PRIVATE sifter_testsupport_bbs GTest::gtest
+                                                  GTest::gtest_main PkgConfig::VTERM)
   target_compile_definitions(wine_console_test PRIVATE SIFTER_PROGRAM="$<TARGET_FILE:sifter>"
                                                       SIFTER_UNDO_PROGRAM="$<TARGET_FILE:sifter-undo>")
   add_dependencies(wine_console_test sifter sifter-undo)

@@ -1,5 +1,6 @@
-// The DOS error numbers the file layer reports (the design's table); each
-// host half maps its own errors onto them.
+// The DOS error numbers the file layer reports, as DOS itself gives them;
+// each host half maps its own errors onto them (platform/posix/host_error.h,
+// platform/windows/host_error.h).
 #pragma once
 
 namespace platform {

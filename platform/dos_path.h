@@ -1,7 +1,8 @@
 // DOS paths taken apart: a drive table (which drives exist, which one is
 // current and its current directory) and the parse of a path against it.
-// Nothing here asks the host; a host half fills the table (on POSIX,
-// platform/posix/host_paths.h) and resolves the parsed components.
+// Nothing here asks the host; each host half fills the table and resolves
+// the parsed components (platform/posix/host_paths.h,
+// platform/windows/host_paths.h).
 #pragma once
 
 #include <array>
@@ -11,12 +12,14 @@
 namespace platform {
 
 struct DriveTable {
-  // Host directory of each drive, 'A' at index 0; "" when unmapped. Roots
-  // that exist are given with symbolic links resolved.
+  // Host directory of each drive, 'A' at index 0, in the host's form (on
+  // POSIX with symbolic links resolved where it exists, on Windows a full
+  // path in UTF-8); "" when the drive has none.
   std::array<std::string, 26> roots;
   char currentDrive = 'Z';
   // Components of the current drive's current directory below its root, as
-  // host names; unknown when the host's current directory can't be read.
+  // the host names them (on Windows in code page 437); unknown when the
+  // host's current directory can't be read or named.
   std::vector<std::string> currentDirectory;
   bool currentDirectoryKnown = true;
 };

@@ -40,6 +40,69 @@ int Env::ReadRecordFields(FileHandle handle, const RecordField& field, size_t co
   return 0;
 }
 
+int EnvWrapper::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
+  return wrapped_.QueryAttributes(dosPath, isDirectory);
+}
+
+int EnvWrapper::OpenExisting(const std::string& dosPath, FileHandle* handle) {
+  return wrapped_.OpenExisting(dosPath, handle);
+}
+
+int EnvWrapper::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
+  return wrapped_.OpenReadOnly(dosPath, handle);
+}
+
+int EnvWrapper::Create(const std::string& dosPath, FileHandle* handle) {
+  return wrapped_.Create(dosPath, handle);
+}
+
+int EnvWrapper::Seek(FileHandle handle, int32_t position) {
+  return wrapped_.Seek(handle, position);
+}
+
+int EnvWrapper::Read(FileHandle handle, void* buffer, size_t count, size_t* got) {
+  return wrapped_.Read(handle, buffer, count, got);
+}
+
+int EnvWrapper::Write(FileHandle handle, const void* buffer, size_t count, size_t* written) {
+  return wrapped_.Write(handle, buffer, count, written);
+}
+
+int EnvWrapper::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
+                                 uint8_t* fields, size_t* records) {
+  return wrapped_.ReadRecordFields(handle, field, count, fields, records);
+}
+
+int EnvWrapper::FileSize(FileHandle handle, int32_t* size) {
+  return wrapped_.FileSize(handle, size);
+}
+
+int EnvWrapper::LastFileSize(FileHandle handle, int32_t* size) {
+  return wrapped_.LastFileSize(handle, size);
+}
+
+int EnvWrapper::Close(FileHandle handle) { return wrapped_.Close(handle); }
+
+int EnvWrapper::Delete(const std::string& dosPath) { return wrapped_.Delete(dosPath); }
+
+int EnvWrapper::Truncate(FileHandle handle, int32_t size) {
+  return wrapped_.Truncate(handle, size);
+}
+
+int EnvWrapper::HostPathOf(const std::string& dosPath, std::string* hostPath) {
+  return wrapped_.HostPathOf(dosPath, hostPath);
+}
+
+PathProbe EnvWrapper::Probe(const std::string& dosPath, FileAccess access) {
+  return wrapped_.Probe(dosPath, access);
+}
+
+char EnvWrapper::CurrentDrive() { return wrapped_.CurrentDrive(); }
+
+bool EnvWrapper::CurrentDirectory(char drive, std::string* directory) {
+  return wrapped_.CurrentDirectory(drive, directory);
+}
+
 Env& CurrentEnv() { return installed != nullptr ? *installed : HostEnv(); }
 
 void SetEnv(Env* env) { installed = env; }

@@ -2,8 +2,8 @@
 //
 // Every path handed to an Env is a DOS path exactly as Sifter built it
 // ("C:\VBBS\DATA\USERFILE.DAT", "\EMAIL.DAT", "userfile.dat"): the Env turns
-// it into a host path (drive mapping, "\" or "/" separators, case-insensitive
-// component lookup) only at the moment the service is called.
+// it into a host path (drive mapping, "\" or "/" separators, names found in
+// any letter case) only at the moment the service is called.
 //
 // Every call returns 0 on success or a DOS error number (2 file not found,
 // 3 path not found, 4 too many open files, 5 access denied, 101 disk full,
@@ -12,7 +12,8 @@
 //
 // The one Env in use is reached through CurrentEnv(); a run that must change
 // nothing installs a ReadOnlyEnv over it, and a test its own (for example
-// one that fails the k-th operation), with SetEnv() or ScopedEnv.
+// one that fails the k-th operation), with SetEnv() or ScopedEnv. An Env
+// over another derives from EnvWrapper and overrides only what it changes.
 #pragma once
 
 #include <cstddef>
@@ -61,9 +62,9 @@ class Env {
 
   // Opens an existing file for reading only, with no lock of any kind. Never
   // creates; the read-only attribute is no refusal here. A directory gives 5.
-  // The host's Env and FaultEnv give this its own body; the default, for
-  // other test Envs, opens the file as OpenExisting does. ReadOnlyEnv turns
-  // every open into this one.
+  // Each host's Env gives this its own body, and a wrapper forwards it; the
+  // default, for a test's Env without one, opens the file as OpenExisting
+  // does. ReadOnlyEnv turns every open into this one.
   virtual int OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
     return OpenExisting(dosPath, handle);
   }
@@ -93,8 +94,9 @@ class Env {
   // While another process shortens the file, records past its new end may
   // still be given, with bytes of zero; a caller that acts on a record reads
   // it again by itself first.
-  // This default reads the records whole with Read, 256 KiB at a time; the
-  // host's Env on POSIX reads only the fields, from a mapping of the file.
+  // This default reads the records whole with Read, 256 KiB at a time (the
+  // Windows host's Env reads so); the POSIX host's reads only the fields,
+  // from a mapping of the file (platform/posix/host_env.h).
   virtual int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
                                uint8_t* fields, size_t* records);
 
@@ -146,6 +148,38 @@ class Env {
   // The current directory of a drive, without drive and leading backslash
   // ("VBBS\DATA", "" for the root). False when it can't be reported.
   virtual bool CurrentDirectory(char drive, std::string* directory) = 0;
+};
+
+// An Env over another that forwards every call to it unchanged: the base of
+// an Env that changes only some calls (ReadOnlyEnv, a test's faults), so
+// that none is left to a default of its own by mistake.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env& wrapped) : wrapped_(wrapped) {}
+
+  Env& wrapped() const { return wrapped_; }
+
+  int QueryAttributes(const std::string& dosPath, bool* isDirectory) override;
+  int OpenExisting(const std::string& dosPath, FileHandle* handle) override;
+  int OpenReadOnly(const std::string& dosPath, FileHandle* handle) override;
+  int Create(const std::string& dosPath, FileHandle* handle) override;
+  int Seek(FileHandle handle, int32_t position) override;
+  int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
+  int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
+                       size_t* records) override;
+  int FileSize(FileHandle handle, int32_t* size) override;
+  int LastFileSize(FileHandle handle, int32_t* size) override;
+  int Close(FileHandle handle) override;
+  int Delete(const std::string& dosPath) override;
+  int Truncate(FileHandle handle, int32_t size) override;
+  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
+  PathProbe Probe(const std::string& dosPath, FileAccess access) override;
+  char CurrentDrive() override;
+  bool CurrentDirectory(char drive, std::string* directory) override;
+
+ private:
+  Env& wrapped_;
 };
 
 // The Env in use: the host's own (HostEnv(), platform/host.h) unless a test

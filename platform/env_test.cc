@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/read_only_env.h"
+#include "testsupport/env_contract.h"
 #include "testsupport/fault_env.h"
 #include "testsupport/memory_env.h"
 
@@ -99,3 +100,10 @@ TEST_F(PortableFieldReadTest, FailedOrShortReadGivesTheRecordsOfThePiecesBeforeI
 
 }  // namespace
 }  // namespace platform
+
+namespace testsupport {
+// An EnvWrapper is the Env it wraps: the file services' contract over the
+// host's Env through one.
+using EnvWrapperWorld = WrappedWorld<platform::EnvWrapper, HostEnvWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(EnvWrapperContract, EnvContract, EnvWrapperWorld);
+}  // namespace testsupport

@@ -2,9 +2,11 @@
 // through which the portable parts of platform/ (the screen, the clock, the
 // Env in use) and the run's search for SYSPATHS.CFG reach the host.
 //
-// platform/posix/ provides every one of them on POSIX systems; another host
-// half (platform/windows/) provides the same set. Nothing outside platform/
-// includes a host half's own headers.
+// platform/posix/ provides every one of them on POSIX systems, and
+// platform/windows/ the same set on Windows; the two halves name the same
+// concept alike (host_env, host_journal_store, host_paths, host_terminal,
+// crash_restore, ...). Nothing outside platform/ includes a host half's own
+// headers.
 #pragma once
 
 #include <string>
@@ -31,8 +33,8 @@ std::string HostSearchList();
 std::string HostWorkingFolder();
 
 // The drive settings in effect, in letter order: for each of A: to Y: whose
-// host folder is set (on POSIX, SIFTER_DRIVE_<letter> set and not empty),
-// the setting's name and its value exactly as given.
+// host folder is set (SIFTER_DRIVE_<letter> set and not empty), the
+// setting's name and its value exactly as given.
 struct HostDriveSetting {
   std::string name;  // "SIFTER_DRIVE_C"
   std::string value;
@@ -46,11 +48,13 @@ HostShell HostCommandShell();
 
 // --- Host paths the journal holds ------------------------------------------
 
-// The DOS path on Z: that names a host path the journal holds
-// ("/srv/bbs/DATA" is "Z:\srv\bbs\DATA"), so that sifter-undo reaches the
-// BBS's files through the Env wherever the drives are mapped by then. ""
-// when the host path can't be written so: a relative one, or one whose
-// names hold a character that DOS paths separate at.
+// The DOS path that names a host path the journal holds, so that sifter-undo
+// reaches the BBS's files through the Env wherever the drives are mapped by
+// then: on POSIX the path on Z: ("/srv/bbs/DATA" is "Z:\srv\bbs\DATA"); on
+// Windows through the deepest SIFTER_DRIVE_<letter> folder that holds it,
+// else its own drive letter unless that is mapped elsewhere. "" when the host
+// path can't be written so: a relative one, one whose names hold a character
+// that DOS paths separate at (or, on Windows, that code page 437 lacks).
 std::string DosPathOfHostPath(const std::string& hostPath);
 
 // The folder that holds a host path ("/srv/bbs" for "/srv/bbs/SYSPATHS.CFG").
@@ -80,10 +84,10 @@ struct HostTerminal {
 };
 
 // Readies the process for the screen, once per process however often it is
-// called: the operator's break (Ctrl-C, and SIGTERM and SIGHUP alike) calls
-// RequestBreak() (platform/process.h), and a closed output pipe no longer
-// ends the process, so a purge half done is never cut short by either.
-// Then describes standard output and input.
+// called: the operator's break (platform/process.h: Ctrl-C, and the host's
+// other ways to ask a program to stop) calls RequestBreak(), and a closed
+// output pipe no longer ends the process, so a purge half done is never cut
+// short by either. Then describes standard output and input.
 HostTerminal StartHostTerminal();
 
 // Writes bytes to standard output, all of them unless the host refuses (a
@@ -108,9 +112,10 @@ void DiscardTypedKeys();
 // limit): the byte, or kEndOfInput, kTimedOut or kInterrupted (keyboard.h).
 int ReadHostInput(int timeoutMs);
 
-// From now on, a fatal signal (a crash, an abort) first puts the keyboard's
-// mode back and, when resetScreen, resets the terminal's scrolling region
-// and colours; the signal then takes its course.
+// From now on, a crash (on POSIX a fatal signal, on Windows an unhandled
+// exception) or an abort first puts the keyboard's mode back and, when
+// resetScreen, resets the terminal's scrolling region and colours; the crash
+// then takes its course (each half's crash_restore.h).
 void ArmTerminalRestore(bool resetScreen);
 // The terminal was handed back the ordinary way.
 void DisarmTerminalRestore();

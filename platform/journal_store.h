@@ -5,23 +5,24 @@
 // format's business (journal/framing.h, journal/entries.h); this is only
 // the files.
 //
-// The journal holds the purged users' whole records, so the store keeps it
-// from other eyes: the folder is made with mode 0700 (its missing parents
-// too) and each file with 0600; a folder or file that group or others may
-// write, or that another user owns, is refused; and a symbolic link in the
-// place of the folder or of a file is never followed.
-//
-// On POSIX hosts the folder is SIFTER_JOURNAL when set (relative to the
-// folder the program started in), else $XDG_STATE_HOME/sifter, else
-// ~/.local/state/sifter; SIFTER_JOURNAL=off turns the journal off. A
-// Windows half would keep it under %LOCALAPPDATA%\sifter.
+// The journal holds the purged users' whole records, so each host's store
+// keeps it from other eyes, and never follows a link in the place of the
+// folder or of a file. Where the folder is, and how it is kept private, is
+// the host half's (platform/posix/host_journal_store.h: SIFTER_JOURNAL, else
+// $XDG_STATE_HOME/sifter or ~/.local/state/sifter, modes 0700 and 0600;
+// platform/windows/host_journal_store.h: SIFTER_JOURNAL, else
+// %LOCALAPPDATA%\sifter, an access list for the user alone).
+// SIFTER_JOURNAL=off turns the journal off on every host.
 //
 // No call throws or ends the run: each reports how it went, and the caller
 // decides what a failure means.
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -73,5 +74,105 @@ class JournalStore {
 // The host's store, as the environment chooses its folder when first
 // called; nullptr when the journal is turned off.
 JournalStore* HostJournalStore();
+
+// A store over another that forwards every call to it: the base of a store
+// that changes only some (a test's faults).
+class JournalStoreWrapper : public JournalStore {
+ public:
+  explicit JournalStoreWrapper(JournalStore& wrapped) : wrapped_(wrapped) {}
+
+  JournalStore& wrapped() const { return wrapped_; }
+
+  std::string Folder() override;
+  JournalStatus Create(const std::string& stem, std::string* name, JournalHandle* handle) override;
+  JournalStatus Append(JournalHandle handle, const void* bytes, size_t count) override;
+  JournalStatus Close(JournalHandle handle) override;
+  JournalStatus List(std::vector<std::string>* names) override;
+  JournalStatus Read(const std::string& name, std::string* bytes) override;
+  JournalStatus Remove(const std::string& name) override;
+  JournalStatus Probe() override;
+
+ private:
+  JournalStore& wrapped_;
+};
+
+// --- What the stores share ---------------------------------------------------
+//
+// The parts of a store that ask the host nothing, for the host halves'
+// stores and the tests' own.
+
+// The name Create tries the number-th time (from 1) for stem:
+// stem + ".journal", then stem + "-2.journal", stem + "-3.journal", ...
+std::string JournalFileName(const std::string& stem, int number);
+
+// How many names Create tries before it gives up.
+constexpr int kJournalNameTries = 1000;
+
+// Whether name is one a store may join to its folder: not empty, not "."
+// or "..", without a byte 0 or any of separators (the host's: "/" on
+// POSIX; "\", "/" and ":" on Windows, where ":" names a drive or a stream).
+bool IsPlainJournalName(const std::string& name, std::string_view separators);
+
+// Whether an entry of the folder is a journal file by its name: not hidden
+// (no "." in front) and ending with ".journal".
+bool IsJournalFileName(const std::string& name);
+
+// The failures every store gives alike: Create out of names (5, where the
+// last name tried would be), a name that is no journal file of the folder
+// (2, for Read and Remove), a handle that is not open (162).
+JournalStatus NoFreeJournalName(const std::string& path);
+JournalStatus NotAJournalName(const std::string& path);
+JournalStatus JournalNotOpen(const std::string& folder);
+
+// Whether SIFTER_JOURNAL's value turns the journal off: "off" in any
+// letter case.
+bool TurnsJournalOff(const char* value);
+
+// Where a host's store keeps the journal, as its environment chooses it
+// (each host half's ChooseJournalPlace).
+struct JournalPlace {
+  bool off = false;     // SIFTER_JOURNAL=off
+  std::string folder;   // a full host path
+  std::string problem;  // when not empty: why no folder could be chosen
+};
+
+// The journals a store has open, by the handles it gave out (1, 2, ...),
+// each with what the store keeps of it (Journal).
+template <typename Journal>
+class OpenJournals {
+ public:
+  // Takes journal in under a new handle.
+  JournalHandle Add(Journal journal) {
+    JournalHandle handle = next_++;
+    open_.emplace(handle, std::move(journal));
+    return handle;
+  }
+  // The journal open under handle; nullptr when none is.
+  Journal* Find(JournalHandle handle) {
+    auto it = open_.find(handle);
+    return it == open_.end() ? nullptr : &it->second;
+  }
+  // Takes the journal open under handle out, for its close: false, leaving
+  // *journal alone, when none is.
+  bool Take(JournalHandle handle, Journal* journal) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return false;
+    *journal = std::move(it->second);
+    open_.erase(it);
+    return true;
+  }
+  // Takes every journal out, for a store that goes with some still open.
+  std::vector<Journal> TakeAll() {
+    std::vector<Journal> all;
+    for (auto& [handle, journal] : open_) all.push_back(std::move(journal));
+    open_.clear();
+    return all;
+  }
+  size_t size() const { return open_.size(); }
+
+ private:
+  std::map<JournalHandle, Journal> open_;
+  JournalHandle next_ = 1;
+};
 
 }  // namespace platform

@@ -13,7 +13,7 @@ namespace platform {
 // Results of a byte source and of ReadKey besides a byte 0-255.
 constexpr int kEndOfInput = -1;
 constexpr int kTimedOut = -2;     // no byte within the time asked for
-constexpr int kInterrupted = -3;  // a signal woke the wait; the caller checks the break
+constexpr int kInterrupted = -3;  // the break woke the wait; the caller checks it
 
 struct Keyboard {
   // The next byte, waiting at most timeoutMs (below 0: without limit).

@@ -31,9 +31,11 @@ struct RunEnded {
 // Ends the run as ending says. Never returns.
 [[noreturn]] void EndRun(const RunEnded& ending);
 
-// Set by the operator's break: Ctrl-C (SIGINT), SIGTERM and SIGHUP, caught
-// once the screen has started (platform/host.h), and Ctrl-C read from a
-// raw-mode keyboard. The screen acts on it at its next write or key read.
+// Set by the operator's break, caught once the screen has started
+// (platform/host.h): Ctrl-C, on POSIX also SIGTERM and SIGHUP (Ctrl-C is
+// SIGINT), on Windows Ctrl-Break and closing the console, logging off and
+// shutting down (console control events); and Ctrl-C read from a raw-mode
+// keyboard. The screen acts on it at its next write or key read.
 void RequestBreak();
 bool BreakRequested();
 void ClearBreak();

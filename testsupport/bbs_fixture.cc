@@ -270,26 +270,6 @@ std::string ExpectedBytes(const BbsFixture& bbs, const std::string& name,
 
 fs::path DriveCRoot(const fs::path& root) { return root / "c"; }
 
-fs::path HostRootOfZ() {
-#ifdef _WIN32
-  return fs::path("Z:\\");
-#else
-  return fs::path("/");
-#endif
-}
-
-std::string DosPathOf(const fs::path& host) {
-#ifdef _WIN32
-  std::string dos = host.string();
-  for (char& c : dos) c = c == '/' ? '\\' : c;
-  return dos;
-#else
-  std::string dos = "Z:";
-  for (char c : host.string()) dos += c == '/' ? '\\' : c;
-  return dos;
-#endif
-}
-
 fs::path HostDirectory(const fs::path& root, const std::string& dosDir) {
   if (dosDir.size() < 2 || dosDir[1] != ':') {
     throw std::invalid_argument("a fixture directory needs a drive: " + dosDir);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bbsfiles/records.h"
+#include "testsupport/host_files.h"
 
 namespace testsupport {
 
@@ -129,17 +130,9 @@ std::string ExpectedBytes(const BbsFixture& bbs, const std::string& name,
                           const std::set<int32_t>& purged);
 
 // Host paths. HostDirectory maps a DOS directory text (drive letter
-// required) to the host by the layout above.
+// required) to the host by the layout above (Z: is HostRootOfZ(), and
+// DosPathOf writes a host path back as a DOS path: testsupport/host_files.h).
 std::filesystem::path DriveCRoot(const std::filesystem::path& root);
-
-// The host folder that DOS drive Z: is when no variable maps it: the host
-// root "/" on POSIX, the drive Z:\ on Windows (under Wine the same root).
-std::filesystem::path HostRootOfZ();
-
-// A host path in the DOS form that reaches it without a drive variable:
-// "Z:" and the path with "\" separators on POSIX ("/tmp/a" is "Z:\tmp\a"),
-// the path itself on Windows.
-std::string DosPathOf(const std::filesystem::path& host);
 std::filesystem::path HostDirectory(const std::filesystem::path& root, const std::string& dosDir);
 // Where WriteBbs puts the file (its host name included). USERFILE.IDX is
 // the data directory's; CurrentDirIndexPath gives the other one.

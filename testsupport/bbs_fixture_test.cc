@@ -1,15 +1,11 @@
 #include "testsupport/bbs_fixture.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 
 #include "testsupport/drive_sandbox.h"
 #include "testsupport/report_text.h"
-#include "testsupport/run_program.h"
-#include "testsupport/scoped_variable.h"
 #include "testsupport/temp_dir.h"
 
 namespace testsupport {
@@ -154,112 +150,6 @@ TEST(ReportTextTest, RuntimeErrorLineForm) {
   EXPECT_FALSE(IsRuntimeErrorLine("Runtime error 2 at 0A1F:00B3.\r\n", 2));
   EXPECT_TRUE(HasRuntimeErrorLine("text\nRuntime error 205 at 0000:FFFF.\r\n", 205));
   EXPECT_FALSE(HasRuntimeErrorLine("text\nRuntime error 205 at 0000:FFFF.\r\n", 5));
-}
-
-#ifdef _WIN32
-// The Windows forms: the host has no shell, so a child of the test's own
-// (sifter-test-child) does what the shell does on POSIX.
-TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
-  TempDir tmp;
-  RunResult result = RunProgram({SIFTER_TEST_CHILD_PROGRAM,
-                                 {"echo", "arg"},
-                                 tmp.path,
-                                 {{"FOO", "bar"}},
-                                 std::string("in\0put", 6),
-                                 10});
-  EXPECT_EQ(result.exitCode, 3);
-  EXPECT_EQ(result.out, tmp.path.string() + "\nbar arg\n" + std::string("in\0put", 6));
-  EXPECT_EQ(result.err, "oops\n");
-  EXPECT_FALSE(result.timedOut);
-}
-
-TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
-  TempDir tmp;
-  RunResult eof =
-      RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"echo", "x"}, tmp.path, {}, std::nullopt, 10});
-  EXPECT_EQ(eof.exitCode, 3);
-  EXPECT_EQ(eof.out, tmp.path.string() + "\n x\n");
-  RunResult hung =
-      RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"sleep"}, tmp.path, {}, std::nullopt, 1});
-  EXPECT_TRUE(hung.timedOut);
-  EXPECT_EQ(hung.exitCode, -1);
-}
-#else
-TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
-  TempDir tmp;
-  RunResult result =
-      RunProgram({"/bin/sh",
-                  {"-c", "pwd; echo \"$FOO\" \"$1\"; cat; echo oops >&2; exit 3", "sh", "arg"},
-                  tmp.path,
-                  {{"FOO", "bar"}},
-                  std::string("in\0put", 6),
-                  10});
-  EXPECT_EQ(result.exitCode, 3);
-  EXPECT_EQ(result.out, tmp.path.string() + "\nbar arg\n" + std::string("in\0put", 6));
-  EXPECT_EQ(result.err, "oops\n");
-  EXPECT_FALSE(result.timedOut);
-}
-
-TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
-  TempDir tmp;
-  RunResult eof = RunProgram({"/bin/cat", {}, tmp.path, {}, std::nullopt, 10});
-  EXPECT_EQ(eof.exitCode, 0);
-  EXPECT_EQ(eof.out, "");
-  RunResult hung = RunProgram({"/bin/sleep", {"30"}, tmp.path, {}, std::nullopt, 1});
-  EXPECT_TRUE(hung.timedOut);
-  EXPECT_EQ(hung.signal, SIGKILL);
-}
-#endif
-
-// A program of this build (this very test) starts from a test, also in a
-// cross build where only the emulator can run it; the host's own programs
-// start as they are.
-TEST(RunProgramTest, StartsTheBuildsOwnProgramsAndTheHosts) {
-  TempDir tmp;
-  const std::string self = ThisProgram();
-  RunResult listed = RunProgram({self, {"--gtest_list_tests"}, tmp.path, {}, std::nullopt, 60});
-  EXPECT_EQ(listed.exitCode, 0) << listed.err;
-  EXPECT_NE(listed.out.find("StartsTheBuildsOwnProgramsAndTheHosts"), std::string::npos);
-  EXPECT_EQ(LaunchCommand("/bin/sh", {"-c", "x"}),
-            (std::vector<std::string>{"/bin/sh", "-c", "x"}));
-  const std::vector<std::string> command = LaunchCommand(self, {"a"});
-  EXPECT_EQ(command.end()[-2], self);
-  EXPECT_EQ(command.back(), "a");
-}
-
-// A child's environment is the one asked for, with this process's clock
-// zone and sanitizer settings added unless it sets them itself, and the
-// journal off unless it names one.
-TEST(ChildEnvironmentTest, AddsTheClockZoneAndSanitizerSettingsUnlessGiven) {
-  ScopedVariable tz("TZ", "Europe/Vienna");
-  ScopedVariable lsan("LSAN_OPTIONS", "report_objects=1");
-  ScopedVariable asan("ASAN_OPTIONS", nullptr);
-  ScopedVariable ubsan("UBSAN_OPTIONS", nullptr);
-  ScopedVariable home("HOME", "/home/nobody");
-  ScopedVariable journal("SIFTER_JOURNAL", "/home/nobody/journal");
-  EXPECT_EQ(ChildEnvironment({{"PATH", "/bin"}, {"TZ", "UTC"}}),
-            (std::vector<std::string>{"LSAN_OPTIONS=report_objects=1", "PATH=/bin",
-                                      "SIFTER_JOURNAL=off", "TZ=UTC"}));
-  EXPECT_EQ(ChildEnvironment({}),
-            (std::vector<std::string>{"LSAN_OPTIONS=report_objects=1", "SIFTER_JOURNAL=off",
-                                      "TZ=Europe/Vienna"}));
-  EXPECT_EQ(ChildEnvironment({{"SIFTER_JOURNAL", "/tmp/j"}}),
-            (std::vector<std::string>{"LSAN_OPTIONS=report_objects=1", "SIFTER_JOURNAL=/tmp/j",
-                                      "TZ=Europe/Vienna"}));
-}
-
-TEST(TempDirTest, RemovesItselfEvenWithReadOnlyContents) {
-  fs::path kept;
-  {
-    TempDir tmp;
-    kept = tmp.path;
-    fs::create_directories(tmp.path / "a/b");
-    WriteBytes(tmp.path / "a/b/f", "x");
-    chmod((tmp.path / "a/b/f").string().c_str(), 0444);
-    chmod((tmp.path / "a/b").string().c_str(), 0555);
-    chmod((tmp.path / "a").string().c_str(), 0);
-  }
-  EXPECT_FALSE(fs::exists(kept));
 }
 
 }  // namespace

@@ -13,17 +13,10 @@
 #include <filesystem>
 #include <thread>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+// Standard input and output carry bytes as they are on both hosts: every
+// program of the Windows build has them in binary mode
+// (platform/windows/binary_stdio.cc).
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // Bytes as they are, as on POSIX.
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
   if (argc >= 3 && std::strcmp(argv[1], "echo") == 0) {
     const char* foo = std::getenv("FOO");
     std::printf("%s\n%s %s\n", std::filesystem::current_path().string().c_str(),

@@ -1,5 +1,6 @@
 // A program started as a child process that keeps running while the test
-// acts on it (kills it, breaks it, changes its files), on either host.
+// acts on it (kills it, breaks it, changes its files), on either host (each
+// host half defines it: testsupport/posix/, testsupport/windows/).
 //
 // The child gets LaunchCommand(program, args), ChildEnvironment(environment),
 // the working directory, the null device as standard input and outPath
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,13 +52,9 @@ class ChildProcess {
  private:
   bool running_ = false;
   ChildEnd end_;
-#ifdef _WIN32
-  bool killed_ = false;  // POSIX tells a kill by its signal
-  void* process_ = nullptr;
-  unsigned long processId_ = 0;
-#else
-  int pid_ = -1;
-#endif
+  // What the host keeps of the child (each host half defines it).
+  struct Host;
+  std::unique_ptr<Host> host_;
 };
 
 }  // namespace testsupport

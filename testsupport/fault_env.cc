@@ -92,13 +92,13 @@ std::string FaultEnv::PathOf(platform::FileHandle handle) const {
 int FaultEnv::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
   auto plan = Begin(FileOp::kQuery);
   if (plan && !plan->shorten) return Record(FileOp::kQuery, dosPath, plan->error, 0);
-  return Record(FileOp::kQuery, dosPath, wrapped_.QueryAttributes(dosPath, isDirectory), 0);
+  return Record(FileOp::kQuery, dosPath, wrapped().QueryAttributes(dosPath, isDirectory), 0);
 }
 
 int FaultEnv::OpenExisting(const std::string& dosPath, platform::FileHandle* handle) {
   auto plan = Begin(FileOp::kOpen);
   if (plan && !plan->shorten) return Record(FileOp::kOpen, dosPath, plan->error, 0);
-  int result = wrapped_.OpenExisting(dosPath, handle);
+  int result = wrapped().OpenExisting(dosPath, handle);
   if (result == 0) paths_[*handle] = dosPath;
   return Record(FileOp::kOpen, dosPath, result, 0);
 }
@@ -107,7 +107,7 @@ int FaultEnv::OpenReadOnly(const std::string& dosPath, platform::FileHandle* han
   ++readOnlyOpens_;
   auto plan = Begin(FileOp::kOpen);
   if (plan && !plan->shorten) return Record(FileOp::kOpen, dosPath, plan->error, 0);
-  int result = wrapped_.OpenReadOnly(dosPath, handle);
+  int result = wrapped().OpenReadOnly(dosPath, handle);
   if (result == 0) paths_[*handle] = dosPath;
   return Record(FileOp::kOpen, dosPath, result, 0);
 }
@@ -115,7 +115,7 @@ int FaultEnv::OpenReadOnly(const std::string& dosPath, platform::FileHandle* han
 int FaultEnv::Create(const std::string& dosPath, platform::FileHandle* handle) {
   auto plan = Begin(FileOp::kCreate);
   if (plan && !plan->shorten) return Record(FileOp::kCreate, dosPath, plan->error, 0);
-  int result = wrapped_.Create(dosPath, handle);
+  int result = wrapped().Create(dosPath, handle);
   if (result == 0) paths_[*handle] = dosPath;
   return Record(FileOp::kCreate, dosPath, result, 0);
 }
@@ -123,7 +123,7 @@ int FaultEnv::Create(const std::string& dosPath, platform::FileHandle* handle) {
 int FaultEnv::Seek(platform::FileHandle handle, int32_t position) {
   auto plan = Begin(FileOp::kSeek);
   if (plan && !plan->shorten) return Record(FileOp::kSeek, PathOf(handle), plan->error, position);
-  return Record(FileOp::kSeek, PathOf(handle), wrapped_.Seek(handle, position), position);
+  return Record(FileOp::kSeek, PathOf(handle), wrapped().Seek(handle, position), position);
 }
 
 int FaultEnv::Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) {
@@ -131,7 +131,7 @@ int FaultEnv::Read(platform::FileHandle handle, void* buffer, size_t count, size
   *got = 0;
   if (plan && !plan->shorten) return Record(FileOp::kRead, PathOf(handle), plan->error, 0);
   if (plan && plan->bytes < count) count = plan->bytes;
-  int result = wrapped_.Read(handle, buffer, count, got);
+  int result = wrapped().Read(handle, buffer, count, got);
   return Record(FileOp::kRead, PathOf(handle), result, static_cast<int64_t>(*got));
 }
 
@@ -141,7 +141,7 @@ int FaultEnv::Write(platform::FileHandle handle, const void* buffer, size_t coun
   *written = 0;
   if (plan && !plan->shorten) return Record(FileOp::kWrite, PathOf(handle), plan->error, 0);
   if (plan && plan->bytes < count) count = plan->bytes;
-  int result = wrapped_.Write(handle, buffer, count, written);
+  int result = wrapped().Write(handle, buffer, count, written);
   return Record(FileOp::kWrite, PathOf(handle), result, static_cast<int64_t>(*written));
 }
 
@@ -151,20 +151,26 @@ int FaultEnv::ReadRecordFields(platform::FileHandle handle, const platform::Reco
   *records = 0;
   if (plan && !plan->shorten) return Record(FileOp::kFields, PathOf(handle), plan->error, 0);
   if (plan && plan->bytes / field.recordSize < count) count = plan->bytes / field.recordSize;
-  int result = wrapped_.ReadRecordFields(handle, field, count, fields, records);
+  int result = wrapped().ReadRecordFields(handle, field, count, fields, records);
   return Record(FileOp::kFields, PathOf(handle), result, static_cast<int64_t>(*records));
 }
 
 int FaultEnv::FileSize(platform::FileHandle handle, int32_t* size) {
   auto plan = Begin(FileOp::kSize);
   if (plan && !plan->shorten) return Record(FileOp::kSize, PathOf(handle), plan->error, 0);
-  return Record(FileOp::kSize, PathOf(handle), wrapped_.FileSize(handle, size), 0);
+  return Record(FileOp::kSize, PathOf(handle), wrapped().FileSize(handle, size), 0);
+}
+
+int FaultEnv::LastFileSize(platform::FileHandle handle, int32_t* size) {
+  auto plan = Begin(FileOp::kSize);
+  if (plan && !plan->shorten) return Record(FileOp::kSize, PathOf(handle), plan->error, 0);
+  return Record(FileOp::kSize, PathOf(handle), wrapped().LastFileSize(handle, size), 0);
 }
 
 int FaultEnv::Close(platform::FileHandle handle) {
   auto plan = Begin(FileOp::kClose);
   std::string path = PathOf(handle);
-  int result = wrapped_.Close(handle);
+  int result = wrapped().Close(handle);
   paths_.erase(handle);
   if (plan && !plan->shorten) result = plan->error;
   return Record(FileOp::kClose, path, result, 0);
@@ -173,22 +179,18 @@ int FaultEnv::Close(platform::FileHandle handle) {
 int FaultEnv::Delete(const std::string& dosPath) {
   auto plan = Begin(FileOp::kDelete);
   if (plan && !plan->shorten) return Record(FileOp::kDelete, dosPath, plan->error, 0);
-  return Record(FileOp::kDelete, dosPath, wrapped_.Delete(dosPath), 0);
+  return Record(FileOp::kDelete, dosPath, wrapped().Delete(dosPath), 0);
 }
 
 int FaultEnv::Truncate(platform::FileHandle handle, int32_t size) {
   auto plan = Begin(FileOp::kTruncate);
   if (plan && !plan->shorten) return Record(FileOp::kTruncate, PathOf(handle), plan->error, size);
-  return Record(FileOp::kTruncate, PathOf(handle), wrapped_.Truncate(handle, size), size);
-}
-
-int FaultEnv::HostPathOf(const std::string& dosPath, std::string* hostPath) {
-  return wrapped_.HostPathOf(dosPath, hostPath);
+  return Record(FileOp::kTruncate, PathOf(handle), wrapped().Truncate(handle, size), size);
 }
 
 platform::PathProbe FaultEnv::Probe(const std::string& dosPath, platform::FileAccess access) {
   int k = ++counts_[FileOp::kProbe];
-  platform::PathProbe probe = wrapped_.Probe(dosPath, access);
+  platform::PathProbe probe = wrapped().Probe(dosPath, access);
   for (const Plan& plan : plans_) {
     if (plan.kind == FileOp::kProbe && plan.k == k && !plan.shorten) {
       probe.error = plan.error;
@@ -198,11 +200,11 @@ platform::PathProbe FaultEnv::Probe(const std::string& dosPath, platform::FileAc
   return probe;
 }
 
-char FaultEnv::CurrentDrive() { return drive_ ? *drive_ : wrapped_.CurrentDrive(); }
+char FaultEnv::CurrentDrive() { return drive_ ? *drive_ : wrapped().CurrentDrive(); }
 
 bool FaultEnv::CurrentDirectory(char drive, std::string* directory) {
   auto it = directories_.find(drive);
-  if (it == directories_.end()) return wrapped_.CurrentDirectory(drive, directory);
+  if (it == directories_.end()) return wrapped().CurrentDirectory(drive, directory);
   *directory = it->second;
   return true;
 }

@@ -1,7 +1,8 @@
 // A file layer for tests that wraps another Env (usually the host's) and can
 // make chosen operations fail or come up short.
 //
-// Every call is forwarded to the wrapped Env and counted by kind, 1-based.
+// Every call is forwarded to the wrapped Env (EnvWrapper) and counted by
+// kind, 1-based; LastFileSize counts, traces and fails as a size (FileOp::kSize).
 // FailOperation(kind, k, error) makes the k-th operation of that kind (of any
 // kind with FileOp::kAny) return error instead; a failed operation is not
 // forwarded, except Close, which still closes the wrapped handle so no
@@ -62,9 +63,9 @@ struct FileOpRecord {
                    // given, else 0
 };
 
-class FaultEnv : public platform::Env {
+class FaultEnv : public platform::EnvWrapper {
  public:
-  explicit FaultEnv(platform::Env& wrapped) : wrapped_(wrapped) {}
+  explicit FaultEnv(platform::Env& wrapped) : EnvWrapper(wrapped) {}
 
   void FailOperation(FileOp kind, int k, int dosError);
   void ShortenOperation(FileOp kind, int k, size_t bytes);
@@ -97,10 +98,10 @@ class FaultEnv : public platform::Env {
   int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
                        size_t count, uint8_t* fields, size_t* records) override;
   int FileSize(platform::FileHandle handle, int32_t* size) override;
+  int LastFileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;
   int Delete(const std::string& dosPath) override;
   int Truncate(platform::FileHandle handle, int32_t size) override;
-  int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
   platform::PathProbe Probe(const std::string& dosPath, platform::FileAccess access) override;
   char CurrentDrive() override;
   bool CurrentDirectory(char drive, std::string* directory) override;
@@ -118,7 +119,6 @@ class FaultEnv : public platform::Env {
   std::optional<Plan> Begin(FileOp kind);
   int Record(FileOp kind, const std::string& path, int result, int64_t amount);
 
-  platform::Env& wrapped_;
   std::vector<Plan> plans_;
   std::map<FileOp, int> counts_;
   std::vector<FileOpRecord> trace_;

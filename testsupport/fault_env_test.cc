@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#ifndef _WIN32
-#include <fcntl.h>
-#endif
 
 #include <string>
 
 #include "platform/host.h"
 #include "testsupport/drive_sandbox.h"
+#include "testsupport/env_contract.h"
+#include "testsupport/memory_env.h"
 
 namespace testsupport {
 namespace {
@@ -118,19 +117,17 @@ TEST_F(FaultEnvTest, ReadOnlyOpenIsAnOpenOfItsOwnMode) {
   EXPECT_EQ(env.ReadOnlyOpenCount(), 2);
 }
 
+// Over files in memory, which count the handles still open below.
 TEST_F(FaultEnvTest, FailedCloseStillClosesTheWrappedHandle) {
-  env.FailOperation(FileOp::kClose, 1, 162);
+  MemoryEnv memory;
+  memory.SetFile("C:\\DATA.DAT", "0123456789");
+  FaultEnv faults{memory};
+  faults.FailOperation(FileOp::kClose, 1, 162);
   platform::FileHandle handle = -1;
-  ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
-  EXPECT_EQ(env.Close(handle), 162);
-#ifdef _WIN32
-  // The host's table no longer knows the handle.
-  char byte = 0;
-  size_t got = 0;
-  EXPECT_EQ(host.Read(handle, &byte, 1, &got), 162);
-#else
-  EXPECT_EQ(fcntl(handle, F_GETFD), -1);
-#endif
+  ASSERT_EQ(faults.OpenExisting("C:\\DATA.DAT", &handle), 0);
+  ASSERT_EQ(memory.OpenHandles(), 1u);
+  EXPECT_EQ(faults.Close(handle), 162);
+  EXPECT_EQ(memory.OpenHandles(), 0u);
 }
 
 TEST_F(FaultEnvTest, ShortensAChosenReadOrWrite) {
@@ -235,4 +232,10 @@ TEST(TraceReadersTest, FilterByKindAndPathAndPlaceEachTransfer) {
 }
 
 }  // namespace
+
+// Without faults, a FaultEnv is the Env it wraps: the file services'
+// contract over the host's Env through it.
+using FaultEnvWorld = WrappedWorld<FaultEnv, HostEnvWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(FaultEnvContract, EnvContract, FaultEnvWorld);
+
 }  // namespace testsupport

@@ -30,36 +30,36 @@ const FaultJournalStore::Plan* FaultJournalStore::Begin(JournalCall kind) {
 platform::JournalStatus FaultJournalStore::Create(const std::string& stem, std::string* name,
                                                   platform::JournalHandle* handle) {
   if (const Plan* plan = Begin(JournalCall::kCreate)) return plan->status;
-  return wrapped_.Create(stem, name, handle);
+  return wrapped().Create(stem, name, handle);
 }
 
 platform::JournalStatus FaultJournalStore::Append(platform::JournalHandle handle, const void* bytes,
                                                   size_t count) {
   const Plan* plan = Begin(JournalCall::kAppend);
-  if (plan == nullptr) return wrapped_.Append(handle, bytes, count);
-  if (plan->tear) wrapped_.Append(handle, bytes, plan->bytes < count ? plan->bytes : count);
+  if (plan == nullptr) return wrapped().Append(handle, bytes, count);
+  if (plan->tear) wrapped().Append(handle, bytes, plan->bytes < count ? plan->bytes : count);
   return plan->status;
 }
 
 platform::JournalStatus FaultJournalStore::Close(platform::JournalHandle handle) {
   const Plan* plan = Begin(JournalCall::kClose);
-  platform::JournalStatus status = wrapped_.Close(handle);
+  platform::JournalStatus status = wrapped().Close(handle);
   return plan != nullptr ? plan->status : status;
 }
 
 platform::JournalStatus FaultJournalStore::List(std::vector<std::string>* names) {
   if (const Plan* plan = Begin(JournalCall::kList)) return plan->status;
-  return wrapped_.List(names);
+  return wrapped().List(names);
 }
 
 platform::JournalStatus FaultJournalStore::Read(const std::string& name, std::string* bytes) {
   if (const Plan* plan = Begin(JournalCall::kRead)) return plan->status;
-  return wrapped_.Read(name, bytes);
+  return wrapped().Read(name, bytes);
 }
 
 platform::JournalStatus FaultJournalStore::Remove(const std::string& name) {
   if (const Plan* plan = Begin(JournalCall::kRemove)) return plan->status;
-  return wrapped_.Remove(name);
+  return wrapped().Remove(name);
 }
 
 platform::JournalStatus FaultJournalStore::Probe() {
@@ -67,7 +67,7 @@ platform::JournalStatus FaultJournalStore::Probe() {
   for (const Plan& plan : plans_) {
     if (plan.kind == JournalCall::kProbe && plan.k == k) return plan.status;
   }
-  return wrapped_.Probe();
+  return wrapped().Probe();
 }
 
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 // A probe makes nothing: it is counted only as JournalCall::kProbe (not in
 // kAny), so a run's count of calls is the same whether or not it looked
 // ahead; FailCall(kProbe, k, status) makes the k-th probe answer status.
+// Folder() is forwarded uncounted.
 #pragma once
 
 #include <map>
@@ -22,15 +23,14 @@ namespace testsupport {
 
 enum class JournalCall { kAny, kCreate, kAppend, kClose, kList, kRead, kRemove, kProbe };
 
-class FaultJournalStore : public platform::JournalStore {
+class FaultJournalStore : public platform::JournalStoreWrapper {
  public:
-  explicit FaultJournalStore(platform::JournalStore& wrapped) : wrapped_(wrapped) {}
+  explicit FaultJournalStore(platform::JournalStore& wrapped) : JournalStoreWrapper(wrapped) {}
 
   void FailCall(JournalCall kind, int k, platform::JournalStatus status);
   void TearAppend(int k, size_t bytes);
   int Count(JournalCall kind) const;
 
-  std::string Folder() override { return wrapped_.Folder(); }
   platform::JournalStatus Create(const std::string& stem, std::string* name,
                                  platform::JournalHandle* handle) override;
   platform::JournalStatus Append(platform::JournalHandle handle, const void* bytes,
@@ -51,7 +51,6 @@ class FaultJournalStore : public platform::JournalStore {
   };
   const Plan* Begin(JournalCall kind);
 
-  platform::JournalStore& wrapped_;
   std::vector<Plan> plans_;
   std::map<JournalCall, int> counts_;
 };

@@ -50,16 +50,6 @@ std::string ParentOf(const std::string& key) {
 }
 }  // namespace
 
-std::string MemoryHostPath(const std::string& rest) {
-#ifdef _WIN32
-  std::string host = "Z:\\memory\\" + rest;
-  for (char& c : host) c = c == '/' ? '\\' : c;
-  return host;
-#else
-  return "/memory/" + rest;
-#endif
-}
-
 MemoryEnv::MemoryEnv(char drive, std::string currentDirectory)
     : drive_(Upper(drive)), currentDirectory_(std::move(currentDirectory)) {
   for (char& c : currentDirectory_) c = Upper(c);

@@ -30,7 +30,8 @@
 
 namespace testsupport {
 
-// The memory's host path of rest ("C/VBBS/X"), in this host's form.
+// The memory's host path of rest ("C/VBBS/X"), in this host's form (each
+// host half defines it, in testsupport/<host>/host_files.cc).
 std::string MemoryHostPath(const std::string& rest);
 
 class MemoryEnv : public platform::Env {

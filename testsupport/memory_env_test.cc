@@ -5,6 +5,7 @@
 #include "app/run.h"
 #include "bbsfiles/records.h"
 #include "platform/screen_testing.h"
+#include "testsupport/env_contract.h"
 #include "testsupport/fault_env.h"
 
 namespace testsupport {
@@ -122,4 +123,10 @@ TEST(MemoryEnvTest, CarriesAWholePurgeRun) {
 }
 
 }  // namespace
+
+// The file services' contract, in memory. MemoryEnv keeps no spelling of
+// names of its own (every name upper-cased), so the contract's spelling
+// cases are skipped for it.
+INSTANTIATE_TYPED_TEST_SUITE_P(MemoryEnvContract, EnvContract, MemoryWorld);
+
 }  // namespace testsupport

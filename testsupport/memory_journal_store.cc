@@ -3,34 +3,45 @@
 namespace testsupport {
 
 namespace {
-platform::JournalStatus NotThere(const std::string& what) {
-  return {2, "/memory/journal/" + what, "No such file or directory"};
+
+// Neither host's store takes a name with these.
+constexpr std::string_view kSeparators = "\\/:";
+
+std::string PathOf(const std::string& name) { return "/memory/journal/" + name; }
+
+platform::JournalStatus NotThere(const std::string& name) {
+  return {2, PathOf(name), "No such file or directory"};
 }
+
 }  // namespace
 
 platform::JournalStatus MemoryJournalStore::Create(const std::string& stem, std::string* name,
                                                    platform::JournalHandle* handle) {
   for (int number = 1;; ++number) {
-    std::string candidate = stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".journal";
+    std::string candidate = platform::JournalFileName(stem, number);
+    if (!platform::IsPlainJournalName(candidate, kSeparators) ||
+        number > platform::kJournalNameTries) {
+      return platform::NoFreeJournalName(PathOf(candidate));
+    }
     if (files_.count(candidate) != 0) continue;
     files_[candidate];
     *name = candidate;
-    *handle = next_++;
-    open_[*handle] = candidate;
+    *handle = open_.Add(candidate);
     return {};
   }
 }
 
 platform::JournalStatus MemoryJournalStore::Append(platform::JournalHandle handle,
                                                    const void* bytes, size_t count) {
-  auto it = open_.find(handle);
-  if (it == open_.end()) return {162, Folder(), "not open"};
-  files_[it->second].append(static_cast<const char*>(bytes), count);
+  std::string* name = open_.Find(handle);
+  if (name == nullptr) return platform::JournalNotOpen(Folder());
+  files_[*name].append(static_cast<const char*>(bytes), count);
   return {};
 }
 
 platform::JournalStatus MemoryJournalStore::Close(platform::JournalHandle handle) {
-  if (open_.erase(handle) == 0) return {162, Folder(), "not open"};
+  std::string name;
+  if (!open_.Take(handle, &name)) return platform::JournalNotOpen(Folder());
   return {};
 }
 
@@ -41,6 +52,9 @@ platform::JournalStatus MemoryJournalStore::List(std::vector<std::string>* names
 }
 
 platform::JournalStatus MemoryJournalStore::Read(const std::string& name, std::string* bytes) {
+  if (!platform::IsPlainJournalName(name, kSeparators)) {
+    return platform::NotAJournalName(PathOf(name));
+  }
   auto it = files_.find(name);
   if (it == files_.end()) return NotThere(name);
   *bytes = it->second;
@@ -48,6 +62,9 @@ platform::JournalStatus MemoryJournalStore::Read(const std::string& name, std::s
 }
 
 platform::JournalStatus MemoryJournalStore::Remove(const std::string& name) {
+  if (!platform::IsPlainJournalName(name, kSeparators)) {
+    return platform::NotAJournalName(PathOf(name));
+  }
   if (files_.erase(name) == 0) return NotThere(name);
   return {};
 }

@@ -1,7 +1,8 @@
 // A journal store that keeps its files in memory, for in-process runs that
 // must not touch the host (fuzzing, property tests, the bad-input tests).
-// Its folder is "/memory/journal"; file names are chosen as the host's
-// store chooses them.
+// Its folder is "/memory/journal"; file names are chosen, and names that are
+// no journal file of the folder refused, as the host's stores do it (with
+// the separators of both hosts). It holds only the journals it made.
 #pragma once
 
 #include <map>
@@ -34,8 +35,7 @@ class MemoryJournalStore : public platform::JournalStore {
 
  private:
   std::map<std::string, std::string> files_;
-  std::map<platform::JournalHandle, std::string> open_;
-  platform::JournalHandle next_ = 1;
+  platform::OpenJournals<std::string> open_;  // the open files' names
 };
 
 }  // namespace testsupport

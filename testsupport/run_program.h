@@ -7,9 +7,12 @@
 // SIFTER_JOURNAL=off unless the environment names it, see
 // ChildEnvironment), the given working directory, and the given bytes on
 // standard input through a pipe that is closed after them; without input
-// bytes standard input is /dev/null. Standard output and standard error are
-// pipes, never terminals. A child still running after the timeout is killed
-// with SIGKILL.
+// bytes standard input is the null device. Standard output and standard
+// error are pipes, never terminals or consoles. A child still running after
+// the timeout is killed (SIGKILL; TerminateProcess on Windows).
+//
+// Each host half (testsupport/posix/, testsupport/windows/) starts the
+// child; the POSIX half's command_line.h also starts one after a fork.
 #pragma once
 
 #include <filesystem>
@@ -25,7 +28,7 @@ struct RunRequest {
   std::vector<std::string> args;  // without the program name
   std::filesystem::path workingDirectory;
   std::map<std::string, std::string> environment;
-  std::optional<std::string> input;  // nullopt: /dev/null
+  std::optional<std::string> input;  // nullopt: the null device
   int timeoutSeconds = 20;
 };
 
@@ -48,17 +51,10 @@ std::string ThisProgram();
 // The words that start program with args. In a cross build (SIFTER_LAUNCHER,
 // the build's CMAKE_CROSSCOMPILING_EMULATOR such as qemu-aarch64) a program
 // for the build's own machine, an ELF file like this test, gets the emulator
-// in front; the host's programs (/bin/sh, cmake) and scripts start as they are.
+// in front; the host's programs (/bin/sh, cmake) and scripts start as they
+// are. On Windows the words are program and args as they are.
 std::vector<std::string> LaunchCommand(const std::string& program,
                                        const std::vector<std::string>& args);
-
-// POSIX only, from here on.
-
-// In a child after fork: replaces it by program with args, started through
-// LaunchCommand, with environment ("NAME=value" each) or, when it is null,
-// this process's own. Returns only when the exec failed.
-void ExecProgram(const std::string& program, const std::vector<std::string>& args,
-                 char* const* environment = nullptr);
 
 // The environment ("NAME=value" each) of a child that is to run with
 // exactly environment: those variables, and TZ, ASAN_OPTIONS, UBSAN_OPTIONS
@@ -68,27 +64,5 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
 // SIFTER_JOURNAL=off where environment does not name it, so that no sifter
 // a test starts keeps a journal in the real home folder.
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& environment);
-
-// Everything execve needs to start program with args (through
-// LaunchCommand) and ChildEnvironment(environment), made before a fork so
-// that the child has only to call Exec.
-class PreparedCommand {
- public:
-  PreparedCommand(const std::string& program, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& environment);
-  PreparedCommand(const PreparedCommand&) = delete;
-  PreparedCommand& operator=(const PreparedCommand&) = delete;
-
-  char* const* argv() const { return argv_.data(); }
-  char* const* envp() const { return envp_.data(); }
-  // execve; returns only when it failed. Async-signal-safe.
-  void Exec() const;
-
- private:
-  std::vector<std::string> words_;
-  std::vector<std::string> variables_;
-  std::vector<char*> argv_;
-  std::vector<char*> envp_;
-};
 
 }  // namespace testsupport

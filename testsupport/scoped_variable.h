@@ -9,16 +9,13 @@ namespace testsupport {
 
 // Sets or removes a variable of this process's environment, where both the
 // C library (getenv) and, on Windows, the host's own calls
-// (GetEnvironmentVariableW) read it.
+// (GetEnvironmentVariableW) read it. (Each host half defines these.)
 void SetVariable(const std::string& name, const std::string& value);
 void UnsetVariable(const std::string& name);
 
-// What separates the elements of PATH on this host.
-#ifdef _WIN32
-constexpr char kPathListSeparator = ';';
-#else
-constexpr char kPathListSeparator = ':';
-#endif
+// What separates the elements of PATH on this host: ":" on POSIX, ";" on
+// Windows.
+extern const char kPathListSeparator;
 
 class ScopedVariable {
  public:

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "platform/screen_testing.h"
-#include "testsupport/report_text.h"
 
 namespace testsupport {
 
@@ -31,6 +30,10 @@ std::string ScreenGlyphs(int row, int from, int to) {
   return glyphs;
 }
 
-std::string ScreenRowText(int row) { return TrimRight(ScreenGlyphs(row)); }
+std::string ScreenRowText(int row) {
+  std::string text = ScreenGlyphs(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
 
 }  // namespace testsupport

@@ -1,6 +1,6 @@
 // The host paths the journal holds on Windows: the DOS path that reaches a
 // host path through the drives as they are mapped now, the folder of a host
-// path, and the host's own names for a DOS path; and cutting a file back.
+// path, and the host's own names for a DOS path.
 #include "platform/windows/host_paths.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 
 #include "platform/host.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/windows_env.h"
 #include "testsupport/drive_sandbox.h"
 
 namespace platform {
@@ -97,28 +96,6 @@ TEST(HostPathOfTest, GivesTheHostsOwnNamesForWhatExists) {
   box.Enter(box.Host("BBS\\C\\vbbs"));
   EXPECT_EQ(HostWorkingFolder(), expectedFolder);
   EXPECT_EQ(HostFolderOf(expectedFolder + "\\SysPaths.Cfg"), HostWorkingFolder());
-}
-
-TEST(WindowsEnvTruncateTest, CutsBackAndExtendsWithZeroBytes) {
-  testsupport::DriveSandbox box;
-  box.MapDrive('C', box.root());
-  std::ofstream(fs::path(box.Host("VOTE3.DAT")), std::ios::binary) << "abcdefgh";
-  WindowsEnv env;
-  FileHandle handle = 0;
-  ASSERT_EQ(env.OpenExisting("C:\\VOTE3.DAT", &handle), 0);
-  ASSERT_EQ(env.Truncate(handle, 4), 0);
-  int32_t size = 0;
-  ASSERT_EQ(env.FileSize(handle, &size), 0);
-  EXPECT_EQ(size, 4);
-  ASSERT_EQ(env.Truncate(handle, 6), 0);
-  ASSERT_EQ(env.Close(handle), 0);
-  std::ifstream in(fs::path(box.Host("VOTE3.DAT")), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, std::string("abcd\0\0", 6));
-  EXPECT_EQ(env.Truncate(handle, 0), 162);  // no longer open
-  ASSERT_EQ(env.OpenReadOnly("C:\\VOTE3.DAT", &handle), 0);
-  EXPECT_EQ(env.Truncate(handle, 0), 5);  // opened for reading only
-  EXPECT_EQ(env.Close(handle), 0);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "tests/e2e/long_run.h"
-#include "testsupport/pty_child.h"
+#include "testsupport/posix/pty_child.h"
 
 namespace e2e {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "tests/e2e/sifter_e2e.h"
 #include "tests/e2e/vterm_screen.h"
-#include "testsupport/pty_child.h"
+#include "testsupport/posix/pty_child.h"
 
 namespace {
 

@@ -12,10 +12,17 @@
 
 namespace testsupport {
 
+struct ChildProcess::Host {
+  HANDLE process = nullptr;
+  DWORD id = 0;
+  bool killed = false;  // POSIX tells a kill by its signal
+};
+
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& workingDirectory,
                            const std::map<std::string, std::string>& environment,
-                           const std::filesystem::path& outPath) {
+                           const std::filesystem::path& outPath)
+    : host_(std::make_unique<Host>()) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                           OPEN_EXISTING, 0, nullptr);
@@ -48,8 +55,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     throw std::runtime_error("ChildProcess: CreateProcessW failed with " + std::to_string(error));
   }
   CloseHandle(process.hThread);
-  process_ = process.hProcess;
-  processId_ = process.dwProcessId;
+  host_->process = process.hProcess;
+  host_->id = process.dwProcessId;
   running_ = true;
 }
 
@@ -58,15 +65,15 @@ ChildProcess::~ChildProcess() {
     Kill();
     Wait();
   }
-  if (process_ != nullptr) CloseHandle(process_);
+  if (host_->process != nullptr) CloseHandle(host_->process);
 }
 
 void ChildProcess::Kill() {
-  if (running_ && TerminateProcess(process_, 1)) killed_ = true;
+  if (running_ && TerminateProcess(host_->process, 1)) host_->killed = true;
 }
 
 void ChildProcess::Break() {
-  if (running_) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, processId_);
+  if (running_) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, host_->id);
 }
 
 void ChildProcess::Signal(int) { Kill(); }
@@ -83,17 +90,17 @@ ChildEnd EndOf(HANDLE process, bool killed) {
 
 ChildEnd ChildProcess::Wait() {
   if (!running_) return end_;
-  WaitForSingleObject(process_, INFINITE);
+  WaitForSingleObject(host_->process, INFINITE);
   running_ = false;
-  end_ = EndOf(process_, killed_);
+  end_ = EndOf(host_->process, host_->killed);
   return end_;
 }
 
 bool ChildProcess::Ended(ChildEnd* end) {
   if (running_) {
-    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) return false;
+    if (WaitForSingleObject(host_->process, 0) != WAIT_OBJECT_0) return false;
     running_ = false;
-    end_ = EndOf(process_, killed_);
+    end_ = EndOf(host_->process, host_->killed);
   }
   *end = end_;
   return true;

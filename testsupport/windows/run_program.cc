@@ -45,6 +45,19 @@ void Drain(HANDLE pipe, std::string* into) {
 
 }  // namespace
 
+std::string ThisProgram() {
+  wchar_t path[32768];
+  DWORD got = GetModuleFileNameW(nullptr, path, 32768);
+  return std::filesystem::path(std::wstring(path, got)).string();
+}
+
+std::vector<std::string> LaunchCommand(const std::string& program,
+                                       const std::vector<std::string>& args) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
 RunResult RunProgram(const RunRequest& request) {
   Handle inRead, inWrite, outRead, outWrite, errRead, errWrite;
   if (request.input) {

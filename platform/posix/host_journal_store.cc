@@ -1,4 +1,4 @@
-#include "platform/posix/posix_journal_store.h"
+#include "platform/posix/host_journal_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,13 +16,14 @@
 #include "platform/dos_errors.h"
 #include "platform/host.h"
 #include "platform/posix/host_error.h"
-#include "platform/posix/posix_journal_store_testing.h"
+#include "platform/posix/host_journal_store_testing.h"
 
 namespace platform {
 
 namespace {
 
-constexpr const char* kSuffix = ".journal";
+// What a journal file's name may not hold.
+constexpr std::string_view kSeparators = "/";
 
 bool mappingAllowed = true;
 
@@ -35,13 +36,6 @@ void CopyInOrder(uint8_t* to, const uint8_t* from, size_t count) {
 }
 
 bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
-
-bool IsOff(const char* value) {
-  if (!IsSet(value)) return false;
-  std::string text = value;
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return text == "off";
-}
 
 std::string JoinHost(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/') return folder + name;
@@ -89,23 +83,13 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// A file name the store may hand to openat: one name, no folder.
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* xdgStateHome,
                                 const char* home, const std::string& accountHome,
                                 const std::string& startFolder) {
   JournalPlace place;
-  if (IsOff(sifterJournal)) {
+  if (TurnsJournalOff(sifterJournal)) {
     place.off = true;
     return place;
   }
@@ -182,9 +166,9 @@ JournalStatus PosixJournalStore::Create(const std::string& stem, std::string* na
   if (JournalStatus opened = OpenFolder(true, &folder); !opened.ok()) return opened;
   JournalStatus status;
   for (int number = 1;; ++number) {
-    std::string candidate = stem + (number == 1 ? "" : "-" + std::to_string(number)) + kSuffix;
-    if (!IsPlainName(candidate) || number > 1000) {
-      status = {kAccessDenied, PathOf(candidate), "no free name for the run's journal"};
+    std::string candidate = JournalFileName(stem, number);
+    if (!IsPlainJournalName(candidate, kSeparators) || number > kJournalNameTries) {
+      status = NoFreeJournalName(PathOf(candidate));
       break;
     }
     int fd;
@@ -209,8 +193,10 @@ JournalStatus PosixJournalStore::Create(const std::string& stem, std::string* na
       break;
     }
     *name = candidate;
-    *handle = fd;
-    open_[fd].path = PathOf(candidate);
+    Appending appending;
+    appending.fd = fd;
+    appending.path = PathOf(candidate);
+    *handle = open_.Add(std::move(appending));
     break;
   }
   close(folder);
@@ -218,21 +204,21 @@ JournalStatus PosixJournalStore::Create(const std::string& stem, std::string* na
 }
 
 JournalStatus PosixJournalStore::Append(JournalHandle handle, const void* bytes, size_t count) {
-  auto it = open_.find(handle);
-  if (it == open_.end()) return {kGeneralFailure, folder_, "the journal is not open"};
-  Appending& a = it->second;
+  Appending* open = open_.Find(handle);
+  if (open == nullptr) return JournalNotOpen(folder_);
+  Appending& a = *open;
   if (count == 0) return {};
   if (!mappingAllowed) a.writeEach = true;
   if (!a.writeEach && a.length + count > a.reserved) {
-    if (JournalStatus reserved = Reserve(handle, a, count); !reserved.ok()) return reserved;
+    if (JournalStatus reserved = Reserve(a, count); !reserved.ok()) return reserved;
   }
-  if (a.writeEach) return WriteAtEnd(handle, a, bytes, count);
+  if (a.writeEach) return WriteAtEnd(a, bytes, count);
   CopyInOrder(a.view + a.length, static_cast<const uint8_t*>(bytes), count);
   a.length += count;
   return {};
 }
 
-JournalStatus PosixJournalStore::Reserve(JournalHandle handle, Appending& a, size_t count) {
+JournalStatus PosixJournalStore::Reserve(Appending& a, size_t count) {
   constexpr size_t kFirstStep = 256 * 1024;
   constexpr size_t kLargestStep = 16 * 1024 * 1024;
   size_t needed = a.length + count;
@@ -241,7 +227,7 @@ JournalStatus PosixJournalStore::Reserve(JournalHandle handle, Appending& a, siz
   auto reserveUpTo = [&](size_t size) {
     int error;
     do {
-      error = posix_fallocate(handle, static_cast<off_t>(a.reserved),
+      error = posix_fallocate(a.fd, static_cast<off_t>(a.reserved),
                               static_cast<off_t>(size - a.reserved));
     } while (error == EINTR);
     return error;
@@ -257,7 +243,7 @@ JournalStatus PosixJournalStore::Reserve(JournalHandle handle, Appending& a, siz
   }
   size_t mapped = a.reserved;
   if (error == 0) {
-    void* view = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
+    void* view = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, a.fd, 0);
     a.reserved = wanted;  // the file holds zeros up to here; Close cuts them off
     if (view != MAP_FAILED) {
       if (a.view != nullptr) munmap(a.view, mapped);
@@ -273,12 +259,11 @@ JournalStatus PosixJournalStore::Reserve(JournalHandle handle, Appending& a, siz
   return {};
 }
 
-JournalStatus PosixJournalStore::WriteAtEnd(JournalHandle handle, Appending& a, const void* bytes,
-                                            size_t count) {
+JournalStatus PosixJournalStore::WriteAtEnd(Appending& a, const void* bytes, size_t count) {
   const char* next = static_cast<const char*>(bytes);
   size_t left = count;
   while (left > 0) {
-    ssize_t n = pwrite(handle, next, left, static_cast<off_t>(a.length));
+    ssize_t n = pwrite(a.fd, next, left, static_cast<off_t>(a.length));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return HostFailure(errno, a.path);
     // A write that moves nothing will not complete: the disk is full.
@@ -291,17 +276,15 @@ JournalStatus PosixJournalStore::WriteAtEnd(JournalHandle handle, Appending& a, 
 }
 
 JournalStatus PosixJournalStore::Close(JournalHandle handle) {
-  auto it = open_.find(handle);
-  if (it == open_.end()) return {kGeneralFailure, folder_, "the journal is not open"};
-  Appending a = it->second;
-  open_.erase(it);
+  Appending a;
+  if (!open_.Take(handle, &a)) return JournalNotOpen(folder_);
   JournalStatus status;
   if (a.view != nullptr) munmap(a.view, a.reserved);
-  if (a.reserved > a.length && ftruncate(handle, static_cast<off_t>(a.length)) != 0) {
+  if (a.reserved > a.length && ftruncate(a.fd, static_cast<off_t>(a.length)) != 0) {
     status = HostFailure(errno, a.path);
   }
   // After EINTR the descriptor is gone on Linux: the close has happened.
-  if (close(handle) != 0 && errno != EINTR && status.ok()) status = HostFailure(errno, a.path);
+  if (close(a.fd) != 0 && errno != EINTR && status.ok()) status = HostFailure(errno, a.path);
   return status;
 }
 
@@ -319,7 +302,7 @@ JournalStatus PosixJournalStore::List(std::vector<std::string>* names) {
   }
   while (const dirent* entry = readdir(dir.get())) {
     std::string name = entry->d_name;
-    if (name[0] == '.' || !EndsWith(name, kSuffix)) continue;
+    if (!IsJournalFileName(name)) continue;
     struct stat info = {};
     if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(info.st_mode)) names->push_back(name);
@@ -328,7 +311,7 @@ JournalStatus PosixJournalStore::List(std::vector<std::string>* names) {
 }
 
 JournalStatus PosixJournalStore::Read(const std::string& name, std::string* bytes) {
-  if (!IsPlainName(name)) return {kFileNotFound, PathOf(name), "not the name of a journal file"};
+  if (!IsPlainJournalName(name, kSeparators)) return NotAJournalName(PathOf(name));
   int folder = -1;
   if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
   int fd;
@@ -364,7 +347,7 @@ JournalStatus PosixJournalStore::Read(const std::string& name, std::string* byte
 }
 
 JournalStatus PosixJournalStore::Remove(const std::string& name) {
-  if (!IsPlainName(name)) return {kFileNotFound, PathOf(name), "not the name of a journal file"};
+  if (!IsPlainJournalName(name, kSeparators)) return NotAJournalName(PathOf(name));
   int folder = -1;
   if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
   JournalStatus status;

@@ -1,23 +1,19 @@
+// The host's own files as the tests see them on Windows.
 #include "testsupport/host_files.h"
 
-#ifdef _WIN32
 #include <windows.h>
 // After windows.h:
 #include <aclapi.h>
 #include <sddl.h>
 
 #include <string>
-#else
-#include <sys/stat.h>
-#endif
-
 #include <system_error>
+
+#include "testsupport/memory_env.h"
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
 
 namespace {
 
@@ -98,19 +94,18 @@ bool OnlyTheUserMayOpen(const fs::path& path) {
   return only;
 }
 
-#else
+fs::path HostRootOfZ() { return fs::path("Z:\\"); }
 
-bool MakeFolderLink(const fs::path& link, const fs::path& target) {
-  std::error_code error;
-  fs::create_directory_symlink(target, link, error);
-  return !error;
+std::string DosPathOf(const fs::path& host) {
+  std::string dos = host.string();
+  for (char& c : dos) c = c == '/' ? '\\' : c;
+  return dos;
 }
 
-bool OnlyTheUserMayOpen(const fs::path& path) {
-  struct stat info = {};
-  return lstat(path.c_str(), &info) == 0 && (info.st_mode & 077) == 0;
+std::string MemoryHostPath(const std::string& rest) {
+  std::string host = "Z:\\memory\\" + rest;
+  for (char& c : host) c = c == '/' ? '\\' : c;
+  return host;
 }
-
-#endif
 
 }  // namespace testsupport

@@ -3,13 +3,9 @@
 
 #include <string>
 
-namespace platform {
+#include "platform/journal_store.h"
 
-struct JournalPlace {
-  bool off = false;     // SIFTER_JOURNAL=off
-  std::string folder;   // a full host path
-  std::string problem;  // when not empty: why no folder could be chosen
-};
+namespace platform {
 
 // From the values of SIFTER_JOURNAL and LOCALAPPDATA (nullptr when unset),
 // the user's local application data folder as the shell names it (when

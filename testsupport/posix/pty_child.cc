@@ -1,4 +1,4 @@
-#include "testsupport/pty_child.h"
+#include "testsupport/posix/pty_child.h"
 
 #include <poll.h>
 #include <pty.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "testsupport/run_program.h"
+#include "testsupport/posix/command_line.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "platform/windows/windows_journal_store.h"
+#include "platform/windows/host_journal_store.h"
 
 #include <windows.h>
 // After windows.h:
@@ -11,24 +11,18 @@
 #include "platform/dos_errors.h"
 #include "platform/host.h"
 #include "platform/windows/host_error.h"
+#include "platform/windows/host_journal_store_testing.h"
 #include "platform/windows/host_paths.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/windows_journal_store_testing.h"
 
 namespace platform {
 
 namespace {
 
-constexpr const char* kSuffix = ".journal";
+// What a journal file's name may not hold: a folder, a drive, a stream.
+constexpr std::string_view kSeparators = "\\/:";
 
 bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
-
-bool IsOff(const char* value) {
-  if (!IsSet(value)) return false;
-  std::string text = value;
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return text == "off";
-}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -69,17 +63,6 @@ JournalStatus Refusal(const std::string& path, const std::string& reason) {
 }
 
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-// A file name the store may join to the folder: one name, no folder, no
-// drive, no stream.
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }
@@ -205,7 +188,7 @@ JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* localAppD
                                 const std::string& shellLocalAppData,
                                 const std::string& startFolder) {
   JournalPlace place;
-  if (IsOff(sifterJournal)) {
+  if (TurnsJournalOff(sifterJournal)) {
     place.off = true;
     return place;
   }
@@ -247,7 +230,7 @@ WindowsJournalStore::WindowsJournalStore(std::string folder, std::string problem
     : folder_(std::move(folder)), problem_(std::move(problem)) {}
 
 WindowsJournalStore::~WindowsJournalStore() {
-  for (auto& [handle, journal] : open_) CloseHandle(journal.handle);
+  for (OpenJournal& journal : open_.TakeAll()) CloseHandle(journal.handle);
 }
 
 std::string WindowsJournalStore::PathOf(const std::string& name) const {
@@ -291,9 +274,9 @@ JournalStatus WindowsJournalStore::Create(const std::string& stem, std::string* 
   PrivateSecurity security;
   JournalStatus status;
   for (int number = 1;; ++number) {
-    std::string candidate = stem + (number == 1 ? "" : "-" + std::to_string(number)) + kSuffix;
-    if (!IsPlainName(candidate) || number > 1000) {
-      status = {kAccessDenied, PathOf(candidate), "no free name for the run's journal"};
+    std::string candidate = JournalFileName(stem, number);
+    if (!IsPlainJournalName(candidate, kSeparators) || number > kJournalNameTries) {
+      status = NoFreeJournalName(PathOf(candidate));
       break;
     }
     HANDLE file = CreateFileW(Utf8ToWide(PathOf(candidate)).c_str(), FILE_APPEND_DATA,
@@ -306,8 +289,7 @@ JournalStatus WindowsJournalStore::Create(const std::string& stem, std::string* 
       break;
     }
     *name = candidate;
-    *handle = next_++;
-    open_[*handle] = {file, PathOf(candidate)};
+    *handle = open_.Add({file, PathOf(candidate)});
     break;
   }
   CloseHandle(folder);
@@ -315,18 +297,18 @@ JournalStatus WindowsJournalStore::Create(const std::string& stem, std::string* 
 }
 
 JournalStatus WindowsJournalStore::Append(JournalHandle handle, const void* bytes, size_t count) {
-  auto it = open_.find(handle);
-  if (it == open_.end()) return {kGeneralFailure, folder_, "the journal is not open"};
+  OpenJournal* journal = open_.Find(handle);
+  if (journal == nullptr) return JournalNotOpen(folder_);
   const char* next = static_cast<const char*>(bytes);
   size_t left = count;
   while (left > 0) {
     DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!WriteFile(it->second.handle, next, chunk, &written, nullptr)) {
-      return HostFailure(GetLastError(), it->second.path);
+    if (!WriteFile(journal->handle, next, chunk, &written, nullptr)) {
+      return HostFailure(GetLastError(), journal->path);
     }
     // A write that moves nothing will not complete: the disk is full.
-    if (written == 0) return HostFailure(ERROR_DISK_FULL, it->second.path);
+    if (written == 0) return HostFailure(ERROR_DISK_FULL, journal->path);
     next += written;
     left -= written;
   }
@@ -334,10 +316,8 @@ JournalStatus WindowsJournalStore::Append(JournalHandle handle, const void* byte
 }
 
 JournalStatus WindowsJournalStore::Close(JournalHandle handle) {
-  auto it = open_.find(handle);
-  if (it == open_.end()) return {kGeneralFailure, folder_, "the journal is not open"};
-  OpenJournal journal = it->second;
-  open_.erase(it);
+  OpenJournal journal;
+  if (!open_.Take(handle, &journal)) return JournalNotOpen(folder_);
   if (!CloseHandle(journal.handle)) return HostFailure(GetLastError(), journal.path);
   return {};
 }
@@ -360,7 +340,7 @@ JournalStatus WindowsJournalStore::List(std::vector<std::string>* names) {
   } else {
     do {
       std::string name = WideToUtf8(entry.cFileName);
-      if (name.empty() || name[0] == '.' || !EndsWith(name, kSuffix)) continue;
+      if (!IsJournalFileName(name)) continue;
       if (!CheckFile(entry.dwFileAttributes, name).ok()) continue;
       names->push_back(name);
     } while (FindNextFileW(find, &entry));
@@ -371,7 +351,7 @@ JournalStatus WindowsJournalStore::List(std::vector<std::string>* names) {
 }
 
 JournalStatus WindowsJournalStore::Read(const std::string& name, std::string* bytes) {
-  if (!IsPlainName(name)) return {kFileNotFound, PathOf(name), "not the name of a journal file"};
+  if (!IsPlainJournalName(name, kSeparators)) return NotAJournalName(PathOf(name));
   void* folder = nullptr;
   if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
   bytes->clear();
@@ -412,7 +392,7 @@ JournalStatus WindowsJournalStore::Read(const std::string& name, std::string* by
 }
 
 JournalStatus WindowsJournalStore::Remove(const std::string& name) {
-  if (!IsPlainName(name)) return {kFileNotFound, PathOf(name), "not the name of a journal file"};
+  if (!IsPlainJournalName(name, kSeparators)) return NotAJournalName(PathOf(name));
   void* folder = nullptr;
   if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
   std::wstring path = Utf8ToWide(PathOf(name));

@@ -1,4 +1,8 @@
-#include "platform/posix/posix_env.h"
+// The host's file services on POSIX, where they go beyond what every Env
+// does (testsupport/env_contract.h, instantiated at the end): links,
+// devices, pipes, descriptors, the remembered size, field reads from a
+// mapping and the probe's words.
+#include "platform/posix/host_env.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +17,10 @@
 #include <vector>
 
 #include "platform/posix/guarded_copy_testing.h"
+#include "platform/read_only_env.h"
 #include "testsupport/drive_sandbox.h"
+#include "testsupport/env_contract.h"
+#include "testsupport/fault_env.h"
 
 namespace platform {
 namespace {
@@ -48,36 +55,6 @@ class PosixEnvTest : public ::testing::Test {
   PosixEnv env;
 };
 
-TEST_F(PosixEnvTest, RecordsAreReadAndWrittenInPlace) {
-  FileHandle handle = -1;
-  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
-  ASSERT_EQ(env.Seek(handle, 4), 0);
-  EXPECT_EQ(Read(handle, 3), "456");
-  int32_t size = 0;
-  ASSERT_EQ(env.FileSize(handle, &size), 0);
-  EXPECT_EQ(size, 10);
-  EXPECT_EQ(Read(handle, 2), "78");  // the size left the position alone
-  ASSERT_EQ(env.Seek(handle, 2), 0);
-  Write(handle, "ab");
-  EXPECT_EQ(Read(handle, 100), "456789");  // a short count is no error
-  EXPECT_EQ(Read(handle, 5), "");
-  ASSERT_EQ(env.Close(handle), 0);
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/UserFile.dat"), "01ab456789");
-}
-
-TEST_F(PosixEnvTest, WritingPastTheEndExtendsTheFile) {
-  box.WriteFile("c/Vbbs/Data/VOTE1.DAT", std::string(8, 'v'));
-  FileHandle handle = -1;
-  ASSERT_EQ(env.OpenExisting("DATA\\VOTE1.DAT", &handle), 0);
-  ASSERT_EQ(env.Seek(handle, 18), 0);
-  Write(handle, std::string(2, '\0'));
-  int32_t size = 0;
-  ASSERT_EQ(env.FileSize(handle, &size), 0);
-  EXPECT_EQ(size, 20);
-  ASSERT_EQ(env.Close(handle), 0);
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/VOTE1.DAT"), std::string(8, 'v') + std::string(12, '\0'));
-}
-
 // The size as the open found it, until FileSize takes it again; what
 // another process does in between shows only then.
 // (A name spelt as the host spells it: the open's own status is read.)
@@ -104,151 +81,28 @@ TEST_F(PosixEnvTest, LastFileSizeIsTheOneTheOpenOrTheLatestFileSizeFound) {
   ASSERT_EQ(env.Close(handle), 0);
 }
 
-TEST_F(PosixEnvTest, NegativePositionIsFarBeyondTheEnd) {
-  FileHandle handle = -1;
-  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
-  ASSERT_EQ(env.Seek(handle, -1048), 0);
-  EXPECT_EQ(Read(handle, 1048), "");
-  // The position is the Env's own, not the host's: a byte written there
-  // shows where it was (a sparse file of almost 4 GiB).
-  ASSERT_EQ(env.Seek(handle, -1048), 0);
-  Write(handle, "x");
-  struct stat info = {};
-  ASSERT_EQ(fstat(handle, &info), 0);
-  EXPECT_EQ(info.st_size, off_t{4294967296LL - 1048 + 1});
-  ASSERT_EQ(env.Close(handle), 0);
-}
-
-TEST_F(PosixEnvTest, CreateTruncatesAndReplacesACaseInsensitiveMatch) {
-  box.WriteFile("c/Vbbs/Data/sifter.log", "old text");
-  FileHandle handle = -1;
-  ASSERT_EQ(env.Create("C:\\VBBS\\DATA\\SIFTER.LOG", &handle), 0);
-  Write(handle, "new\r\n");
-  ASSERT_EQ(env.Close(handle), 0);
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/sifter.log"), "new\r\n");
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/SIFTER.LOG"), std::nullopt);
-
-  ASSERT_EQ(env.Create("C:\\VBBS\\Fresh.Log", &handle), 0);
-  ASSERT_EQ(env.Close(handle), 0);
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Fresh.Log"), "");
-}
-
-TEST_F(PosixEnvTest, DeleteRemovesTheMatchingFile) {
-  box.WriteFile("c/Vbbs/Data/userfile.idx", "index");
-  EXPECT_EQ(env.Delete("C:\\VBBS\\DATA\\USERFILE.IDX"), 0);
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/userfile.idx"), std::nullopt);
-  EXPECT_EQ(env.Delete("C:\\VBBS\\DATA\\USERFILE.IDX"), 2);
-}
-
-TEST_F(PosixEnvTest, AttributeQueryTellsFilesFromDirectories) {
-  bool isDirectory = true;
-  ASSERT_EQ(env.QueryAttributes("data\\userfile.dat", &isDirectory), 0);
-  EXPECT_FALSE(isDirectory);
-  ASSERT_EQ(env.QueryAttributes("C:\\VBBS\\DATA\\SUB.DAT", &isDirectory), 0);
-  EXPECT_TRUE(isDirectory);
-  ASSERT_EQ(env.QueryAttributes("C:\\VBBS\\DATA\\LOCKED.DAT", &isDirectory), 0);
-  EXPECT_FALSE(isDirectory);
-  EXPECT_EQ(env.QueryAttributes("C:\\VBBS\\DATA\\NONE.DAT", &isDirectory), 2);
-  EXPECT_EQ(env.QueryAttributes("C:\\VBBS\\NONE\\NONE.DAT", &isDirectory), 3);
-}
-
-enum class Op { kOpen, kOpenReadOnly, kCreate, kDelete, kQuery };
-
-struct ErrorCase {
-  Op op;
-  const char* path;
-  int expected;
-};
-
-class PosixEnvErrorTest : public PosixEnvTest, public ::testing::WithParamInterface<ErrorCase> {};
-
-TEST_P(PosixEnvErrorTest, HostFailureGivesItsDosNumber) {
-  const ErrorCase& c = GetParam();
-  FileHandle handle = -1;
-  bool isDirectory = false;
-  int result = -1;
-  switch (c.op) {
-    case Op::kOpen:
-      result = env.OpenExisting(c.path, &handle);
-      break;
-    case Op::kOpenReadOnly:
-      result = env.OpenReadOnly(c.path, &handle);
-      break;
-    case Op::kCreate:
-      result = env.Create(c.path, &handle);
-      break;
-    case Op::kDelete:
-      result = env.Delete(c.path);
-      break;
-    case Op::kQuery:
-      result = env.QueryAttributes(c.path, &isDirectory);
-      break;
+// The Envs over the host's forward the size as remembered, not a fresh one:
+// a record file's size as opened is the same through a wrapper, a
+// read-only run's Env and a test's faults.
+TEST_F(PosixEnvTest, EnvsOverTheHostsGiveTheSizeItRemembers) {
+  box.MakeDirectory("c/Vbbs/VOTES");  // spelt as the host spells it
+  EnvWrapper wrapper(env);
+  ReadOnlyEnv readOnly(env);
+  testsupport::FaultEnv faults(env);
+  for (Env* over : std::vector<Env*>{&wrapper, &readOnly, &faults}) {
+    box.WriteFile("c/Vbbs/VOTES/VOTE2.DAT", "0123456789");
+    FileHandle handle = -1;
+    ASSERT_EQ(over->OpenExisting("VOTES\\VOTE2.DAT", &handle), 0);
+    box.WriteFile("c/Vbbs/VOTES/VOTE2.DAT", "0123456789abcd");  // grown by the BBS
+    int32_t size = 0;
+    ASSERT_EQ(over->LastFileSize(handle, &size), 0);
+    EXPECT_EQ(size, 10);
+    ASSERT_EQ(over->Close(handle), 0);
   }
-  if (result == 0 && c.op != Op::kDelete && c.op != Op::kQuery) env.Close(handle);
-  EXPECT_EQ(result, c.expected) << c.path;
-  // A refused call leaves the files as they were.
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/locked.dat"), "read only");
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/UserFile.dat"), "0123456789");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Errors, PosixEnvErrorTest,
-    ::testing::Values(
-        // The read-only attribute holds also for root.
-        ErrorCase{Op::kOpen, "C:\\VBBS\\DATA\\LOCKED.DAT", 5},
-        ErrorCase{Op::kCreate, "C:\\VBBS\\DATA\\LOCKED.DAT", 5},
-        ErrorCase{Op::kDelete, "C:\\VBBS\\DATA\\LOCKED.DAT", 5},
-        // A directory in place of a file.
-        ErrorCase{Op::kOpen, "C:\\VBBS\\DATA\\SUB.DAT", 5},
-        ErrorCase{Op::kCreate, "C:\\VBBS\\DATA\\SUB.DAT", 5},
-        ErrorCase{Op::kDelete, "C:\\VBBS\\DATA\\SUB.DAT", 5}, ErrorCase{Op::kOpen, "C:\\", 5},
-        // A missing file, a missing directory, a file used as a directory.
-        ErrorCase{Op::kOpen, "C:\\VBBS\\DATA\\EMAIL.DAT", 2},
-        ErrorCase{Op::kDelete, "C:\\VBBS\\DATA\\EMAIL.DAT", 2},
-        ErrorCase{Op::kOpen, "C:\\VBBS\\MAIL\\EMAIL.DAT", 3},
-        ErrorCase{Op::kCreate, "C:\\VBBS\\MAIL\\SIFTER.LOG", 3},
-        ErrorCase{Op::kDelete, "C:\\VBBS\\MAIL\\USERFILE.IDX", 3},
-        ErrorCase{Op::kOpen, "C:\\VBBS\\DATA\\USERFILE.DAT\\X", 3},
-        ErrorCase{Op::kQuery, "C:\\VBBS\\DATA\\USERFILE.DAT\\X", 3},
-        // An unmapped drive has no directories.
-        ErrorCase{Op::kOpen, "Q:\\USERFILE.DAT", 3}, ErrorCase{Op::kCreate, "Q:\\SIFTER.LOG", 3},
-        ErrorCase{Op::kDelete, "Q:\\USERFILE.IDX", 3}, ErrorCase{Op::kQuery, "Q:\\", 3},
-        // Opening for reading only: the read-only attribute is no refusal,
-        // every other failure is that of the read-write open.
-        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\DATA\\LOCKED.DAT", 0},
-        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\DATA\\SUB.DAT", 5},
-        ErrorCase{Op::kOpenReadOnly, "C:\\", 5},
-        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\DATA\\EMAIL.DAT", 2},
-        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\MAIL\\EMAIL.DAT", 3},
-        ErrorCase{Op::kOpenReadOnly, "C:\\VBBS\\DATA\\USERFILE.DAT\\X", 3},
-        ErrorCase{Op::kOpenReadOnly, "Q:\\USERFILE.DAT", 3}));
-
-TEST_F(PosixEnvTest, ReadOnlyOpenReadsButCannotWrite) {
-  struct stat before = {};
-  ASSERT_EQ(stat(box.Host("c/Vbbs/Data/UserFile.dat").c_str(), &before), 0);
-  FileHandle handle = -1;
-  ASSERT_EQ(env.OpenReadOnly("data\\userfile.dat", &handle), 0);
-  ASSERT_EQ(env.Seek(handle, 6), 0);
-  EXPECT_EQ(Read(handle, 10), "6789");
-  int32_t size = 0;
-  ASSERT_EQ(env.FileSize(handle, &size), 0);
-  EXPECT_EQ(size, 10);
-  ASSERT_EQ(env.Seek(handle, 0), 0);
-  size_t written = 99;
-  EXPECT_NE(env.Write(handle, "xx", 2, &written), 0);
-  EXPECT_EQ(written, 0u);
-  ASSERT_EQ(env.Close(handle), 0);
-  struct stat after = {};
-  ASSERT_EQ(stat(box.Host("c/Vbbs/Data/UserFile.dat").c_str(), &after), 0);
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/UserFile.dat"), "0123456789");
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-}
-
-TEST_F(PosixEnvTest, OpenNeverCreates) {
-  FileHandle handle = -1;
-  EXPECT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\EMAIL.DAT", &handle), 2);
-  EXPECT_EQ(box.ReadFile("c/Vbbs/Data/EMAIL.DAT"), std::nullopt);
+  EXPECT_EQ(faults.TraceText(),
+            "open VOTES\\VOTE2.DAT -> 0\n"
+            "size VOTES\\VOTE2.DAT -> 0\n"
+            "close VOTES\\VOTE2.DAT -> 0\n");
 }
 
 TEST_F(PosixEnvTest, DanglingLinkIsAMissingFile) {
@@ -269,23 +123,11 @@ TEST_F(PosixEnvTest, LogLinkedToAFullDeviceGivesDiskFull) {
   EXPECT_EQ(env.Close(handle), 0);
 }
 
-// The Env keeps every position itself and reads and writes at it, so two
-// handles on one file never disturb each other, and a file the host can't
-// position (a pipe) is read and written in sequence while a seek on it is
-// refused as the host's own seek would refuse it.
-TEST_F(PosixEnvTest, EachHandleHasItsOwnPositionAndAPipeRefusesSeeks) {
-  FileHandle first = -1;
-  FileHandle second = -1;
-  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &first), 0);
-  ASSERT_EQ(env.OpenReadOnly("C:\\VBBS\\DATA\\USERFILE.DAT", &second), 0);
-  ASSERT_EQ(env.Seek(first, 6), 0);
-  EXPECT_EQ(Read(second, 2), "01");
-  Write(first, "AB");
-  EXPECT_EQ(Read(second, 8), "2345AB89");
-  EXPECT_EQ(Read(first, 2), "89");
-  EXPECT_EQ(env.Close(first), 0);
-  EXPECT_EQ(env.Close(second), 0);
-
+// The Env keeps every position itself and reads and writes at it (pread,
+// pwrite); a file the host can't position (a pipe) is read and written in
+// sequence while a seek on it is refused as the host's own seek would
+// refuse it.
+TEST_F(PosixEnvTest, APipeIsReadAndWrittenInSequenceAndRefusesSeeks) {
   ASSERT_EQ(mkfifo(box.Host("c/Vbbs/Data/PIPE.DAT").c_str(), 0644), 0);
   FileHandle pipe = -1;
   ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\PIPE.DAT", &pipe), 0);
@@ -294,6 +136,36 @@ TEST_F(PosixEnvTest, EachHandleHasItsOwnPositionAndAPipeRefusesSeeks) {
   Write(pipe, "de");
   EXPECT_EQ(Read(pipe, 5), "abcde");
   EXPECT_EQ(env.Close(pipe), 0);
+}
+
+// The position is the Env's own, not the host's: a byte written at a
+// negative one shows where it was (a sparse file of almost 4 GiB).
+TEST_F(PosixEnvTest, AByteWrittenAtANegativePositionLandsNear4GiB) {
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
+  ASSERT_EQ(env.Seek(handle, -1048), 0);
+  Write(handle, "x");
+  struct stat info = {};
+  ASSERT_EQ(fstat(handle, &info), 0);
+  EXPECT_EQ(info.st_size, off_t{4294967296LL - 1048 + 1});
+  ASSERT_EQ(env.Close(handle), 0);
+}
+
+// Reading through a handle opened for reading only touches not even the
+// file's time of change.
+TEST_F(PosixEnvTest, ReadOnlyOpenLeavesTheModificationTime) {
+  struct stat before = {};
+  ASSERT_EQ(stat(box.Host("c/Vbbs/Data/UserFile.dat").c_str(), &before), 0);
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenReadOnly("data\\userfile.dat", &handle), 0);
+  EXPECT_EQ(Read(handle, 10), "0123456789");
+  size_t written = 99;
+  EXPECT_NE(env.Write(handle, "xx", 2, &written), 0);
+  ASSERT_EQ(env.Close(handle), 0);
+  struct stat after = {};
+  ASSERT_EQ(stat(box.Host("c/Vbbs/Data/UserFile.dat").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 TEST_F(PosixEnvTest, LinksAreFollowed) {
@@ -326,22 +198,6 @@ TEST_F(PosixEnvTest, NoMoreDescriptorsIsTooManyOpenFiles) {
   setrlimit(RLIMIT_NOFILE, &saved);
   for (FileHandle handle : handles) env.Close(handle);
   EXPECT_EQ(result, 4);
-}
-
-TEST_F(PosixEnvTest, HandleCallsOnAClosedHandleFail) {
-  FileHandle handle = -1;
-  ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
-  ASSERT_EQ(env.Close(handle), 0);
-  int32_t size = 0;
-  size_t count = 0;
-  char byte = 0;
-  EXPECT_NE(env.Seek(handle, 0), 0);
-  EXPECT_NE(env.FileSize(handle, &size), 0);
-  EXPECT_NE(env.Read(handle, &byte, 1, &count), 0);
-  EXPECT_NE(env.Write(handle, &byte, 1, &count), 0);
-  uint8_t field = 0;
-  EXPECT_NE(env.ReadRecordFields(handle, {1, 0, 1}, 1, &field, &count), 0);
-  EXPECT_NE(env.Close(handle), 0);
 }
 
 TEST_F(PosixEnvTest, CurrentDriveAndDirectoryFollowTheHost) {
@@ -497,50 +353,14 @@ TEST_F(PosixFieldReadTest, FileWithoutMappingsIsReadWhole) {
   EXPECT_EQ(env.mappings().MappingsMade(), 0);
 }
 
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
-
-// A probe foresees what the operation itself then does, path for path: the
-// same DOS error number (0 for success), for an open, a create and a delete,
-// on files, folders, read-only files, missing files and folders, paths
-// through a file, letter case that differs, an unmapped drive and a drive
-// whose folder is missing. The probe is made first, and changes nothing.
-TEST_F(PosixEnvTest, ProbeForeseesWhatTheOperationDoes) {
-  box.WriteFile("c/Vbbs/Data/victim.dat", "x");
-  box.MapDrive('D', box.Host("no-such-drive-folder"));
-  const std::vector<std::string> paths = {
-      "C:\\VBBS\\DATA\\USERFILE.DAT",
-      "c:\\vbbs\\data\\userfile.dat",
-      "DATA\\UserFile.dat",
-      "C:\\VBBS\\DATA\\LOCKED.DAT",
-      "C:\\VBBS\\DATA\\SUB.DAT",
-      "C:\\VBBS\\DATA\\NONE.DAT",
-      "C:\\VBBS\\NODIR\\NONE.DAT",
-      "C:\\VBBS\\DATA\\USERFILE.DAT\\X",
-      "C:\\VBBS\\DATA",
-      "E:\\VBBS\\X.DAT",
-      "D:\\X.DAT",
-      "Z:\\",
-  };
-  for (FileAccess access : {FileAccess::kOpenReadWrite, FileAccess::kCreate, FileAccess::kDelete}) {
-    for (const std::string& path : paths) {
-      // Each operation on a fresh copy, as the one before may have changed it.
-      box.WriteFile("c/Vbbs/Data/UserFile.dat", "0123456789");
-      SCOPED_TRACE(path + " access " + std::to_string(static_cast<int>(access)));
-      PathProbe probe = env.Probe(path, access);
-      EXPECT_EQ(probe.error == 0, probe.reason.empty()) << probe.reason;
-      int result = 0;
-      FileHandle handle = -1;
-      if (access == FileAccess::kOpenReadWrite) result = env.OpenExisting(path, &handle);
-      if (access == FileAccess::kCreate) result = env.Create(path, &handle);
-      if (access == FileAccess::kDelete) result = env.Delete(path);
-      if (handle >= 0) env.Close(handle);
-      EXPECT_EQ(probe.error, result) << probe.reason;
-    }
-  }
+// The host path of a DOS path is looked up name by name, as an open's:
+// a folder that is missing fails it.
+TEST_F(PosixEnvTest, HostPathOfLooksUpEveryFolder) {
+  std::string hostPath;
+  ASSERT_EQ(env.HostPathOf("c:\\vbbs\\data\\NEW.DAT", &hostPath), 0);
+  EXPECT_EQ(hostPath, box.Host("c/Vbbs/Data/NEW.DAT"));
+  EXPECT_EQ(env.HostPathOf("C:\\VBBS\\NODIR\\NEW.DAT", &hostPath), 3);
+  EXPECT_EQ(env.HostPathOf("C:\\VBBS\\DATA\\USERFILE.DAT\\X", &hostPath), 3);
 }
 
 // What the probe tells the sysop: the host path as far as the DOS path
@@ -578,3 +398,7 @@ TEST_F(PosixEnvTest, ProbeNamesTheHostPathAndTheReason) {
 
 }  // namespace
 }  // namespace platform
+
+namespace testsupport {
+INSTANTIATE_TYPED_TEST_SUITE_P(PosixEnvContract, EnvContract, HostWorld<platform::PosixEnv>);
+}  // namespace testsupport

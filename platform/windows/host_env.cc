@@ -1,4 +1,4 @@
-#include "platform/windows/windows_env.h"
+#include "platform/windows/host_env.h"
 
 #include <windows.h>
 

@@ -1,4 +1,7 @@
-#include "platform/windows/windows_journal_store.h"
+// The journal's folder on Windows, where it goes beyond what every store
+// does (testsupport/journal_store_contract.h, instantiated at the end):
+// where the folder is, its access lists, links, the probe.
+#include "platform/windows/host_journal_store.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/windows_journal_store_testing.h"
+#include "platform/windows/host_journal_store_testing.h"
+#include "testsupport/fault_journal_store.h"
 #include "testsupport/host_files.h"
+#include "testsupport/journal_store_contract.h"
 #include "testsupport/temp_dir.h"
 
 namespace platform {
@@ -82,64 +87,16 @@ struct StoreTest : testing::Test {
   }
 };
 
+// Every folder the store makes and every file gets an access list that
+// lets the user alone in.
 TEST_F(StoreTest, MakesAPrivateFolderAndPrivateFiles) {
   std::string name = Write("20261224-090710", "entries");
-  EXPECT_EQ(name, "20261224-090710.journal");
   EXPECT_TRUE(OnlyTheUserMayOpen(folder));
   EXPECT_TRUE(OnlyTheUserMayOpen(folder.parent_path()));  // made as well
   EXPECT_TRUE(OnlyTheUserMayOpen(folder / name));
   // What the check tells apart: a folder made without the store's list.
   fs::create_directories(tmp.path / "plain");
   EXPECT_FALSE(OnlyTheUserMayOpen(tmp.path / "plain"));
-  EXPECT_EQ(Write("20261224-090710", "more"), "20261224-090710-2.journal");
-  EXPECT_EQ(Write("20261224-090710", "more"), "20261224-090710-3.journal");
-
-  std::vector<std::string> names;
-  ASSERT_TRUE(store.List(&names).ok());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"20261224-090710-2.journal", "20261224-090710-3.journal",
-                                      "20261224-090710.journal"}));
-  std::string bytes;
-  ASSERT_TRUE(store.Read(name, &bytes).ok());
-  EXPECT_EQ(bytes, "entries");
-  ASSERT_TRUE(store.Remove(name).ok());
-  EXPECT_FALSE(fs::exists(folder / name));
-  EXPECT_EQ(store.Read(name, &bytes).error, 2);
-}
-
-TEST_F(StoreTest, AppendsAcrossCallsAndKeepsEveryByte) {
-  std::string name;
-  JournalHandle handle = -1;
-  ASSERT_TRUE(store.Create("run", &name, &handle).ok());
-  std::string first(70000, '\x01');
-  std::string second = std::string("\r\n\0\x1a", 4);
-  ASSERT_TRUE(store.Append(handle, first.data(), first.size()).ok());
-  ASSERT_TRUE(store.Append(handle, second.data(), second.size()).ok());
-  ASSERT_TRUE(store.Close(handle).ok());
-  EXPECT_EQ(store.Close(handle).error, 162);
-  EXPECT_EQ(store.Append(handle, "x", 1).error, 162);
-  std::string bytes;
-  ASSERT_TRUE(store.Read(name, &bytes).ok());
-  EXPECT_EQ(bytes, first + second);
-}
-
-TEST_F(StoreTest, AFolderThatIsNotThereHoldsNoRuns) {
-  std::vector<std::string> names = {"stale"};
-  EXPECT_TRUE(store.List(&names).ok());
-  EXPECT_TRUE(names.empty());
-  EXPECT_FALSE(fs::exists(folder));
-}
-
-TEST_F(StoreTest, ListsOnlyJournalFiles) {
-  Write("a", "x");
-  fs::create_directories(folder / "b.journal");
-  std::ofstream(folder / "notes.txt") << "x";
-  fs::create_directories(tmp.path / "elsewhere");
-  ASSERT_TRUE(MakeFolderLink(folder / "c.journal", tmp.path / "elsewhere"));
-  std::vector<std::string> names;
-  ASSERT_TRUE(store.List(&names).ok());
-  EXPECT_EQ(names, std::vector<std::string>{"a.journal"});
 }
 
 TEST_F(StoreTest, NeverFollowsALink) {
@@ -160,9 +117,9 @@ TEST_F(StoreTest, NeverFollowsALink) {
   EXPECT_EQ(store.Read("run.journal", &bytes).error, 5);
   EXPECT_EQ(store.Probe().reason, status.reason);
 
-  // A folder link named as a journal file is not read or removed, and no
-  // name leaves the folder. (A folder of its own: Wine does not remove a
-  // link to a folder as Windows does.)
+  // A folder link named as a journal file is not read or removed. (A
+  // folder of its own: Wine does not remove a link to a folder as Windows
+  // does.)
   fs::path second = tmp.path / "second";
   WindowsJournalStore other{second.string()};
   std::string run;
@@ -174,36 +131,6 @@ TEST_F(StoreTest, NeverFollowsALink) {
   EXPECT_EQ(status.reason, "the journal file is a link, which is not followed");
   EXPECT_EQ(other.Remove("linked.journal").error, 5);
   EXPECT_TRUE(fs::exists(elsewhere));
-  std::ofstream(tmp.path / "secret") << "not a journal";
-  for (const char* outside :
-       {"..\\secret", "../secret", "C:secret", "run.journal:stream", "", ".", ".."}) {
-    EXPECT_EQ(other.Read(outside, &bytes).error, 2) << outside;
-    EXPECT_EQ(other.Remove(outside).error, 2) << outside;
-  }
-  EXPECT_TRUE(fs::exists(tmp.path / "secret"));
-}
-
-TEST_F(StoreTest, AFileInPlaceOfTheFolderIsRefused) {
-  fs::create_directories(folder.parent_path());
-  std::ofstream(folder) << "a file";
-  std::string name;
-  JournalHandle handle = -1;
-  JournalStatus status = store.Create("run", &name, &handle);
-  EXPECT_EQ(status.error, 5);
-  EXPECT_EQ(status.reason, "the journal folder is not a folder");
-  std::vector<std::string> names;
-  EXPECT_EQ(store.List(&names).error, 5);
-}
-
-// A real host failure keeps its number: a path through a regular file.
-TEST_F(StoreTest, AFileAboveTheFolderIsPathNotFound) {
-  std::ofstream(tmp.path / "state") << "a file where a folder belongs";
-  std::string name;
-  JournalHandle handle = -1;
-  JournalStatus status = store.Create("run", &name, &handle);
-  EXPECT_EQ(status.error, 3);
-  EXPECT_EQ(status.path, folder.string());
-  EXPECT_FALSE(status.reason.empty());
 }
 
 // Every entry below root.
@@ -267,20 +194,16 @@ TEST(WindowsJournalStoreProbeTest, ForeseesWhatCreateGivesAndMakesNothing) {
   EXPECT_EQ(refused, 3);
 }
 
-TEST(WindowsJournalStoreTest, AStoreWithoutAPlaceFailsEveryCallWithItsReason) {
-  const std::string reason =
-      "no local application data folder to keep the journal in (set SIFTER_JOURNAL)";
-  WindowsJournalStore store("", reason);
-  std::string name;
-  JournalHandle handle = -1;
-  JournalStatus status = store.Create("run", &name, &handle);
-  EXPECT_EQ(status.error, 3);
-  EXPECT_EQ(status.reason, reason);
-  std::vector<std::string> names;
-  EXPECT_EQ(store.List(&names).error, 3);
-  EXPECT_EQ(store.Probe().error, 3);
-  EXPECT_EQ(store.Probe().reason, reason);
-}
-
 }  // namespace
 }  // namespace platform
+
+namespace testsupport {
+using WindowsJournalStoreWorld = HostJournalWorld<platform::WindowsJournalStore>;
+INSTANTIATE_TYPED_TEST_SUITE_P(WindowsJournalStoreContract, JournalStoreContract,
+                               WindowsJournalStoreWorld);
+// The wrappers that mean to forward everything are the store they wrap.
+using WrapperWorld = WrappedJournalWorld<platform::JournalStoreWrapper, WindowsJournalStoreWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(JournalStoreWrapperContract, JournalStoreContract, WrapperWorld);
+using FaultWorld = WrappedJournalWorld<FaultJournalStore, WindowsJournalStoreWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(FaultJournalStoreContract, JournalStoreContract, FaultWorld);
+}  // namespace testsupport

@@ -3,13 +3,9 @@
 
 #include <string>
 
-namespace platform {
+#include "platform/journal_store.h"
 
-struct JournalPlace {
-  bool off = false;     // SIFTER_JOURNAL=off
-  std::string folder;   // an absolute host path
-  std::string problem;  // when not empty: why no folder could be chosen
-};
+namespace platform {
 
 // From the values of SIFTER_JOURNAL, XDG_STATE_HOME and HOME (nullptr when
 // unset), the home folder of the user's account (when HOME is unset) and

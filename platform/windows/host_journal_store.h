@@ -16,7 +16,6 @@
 // (CREATE_NEW) and written for appending only.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "platform/journal_store.h"
@@ -44,8 +43,8 @@ class WindowsJournalStore : public JournalStore {
 
  private:
   struct OpenJournal {
-    void* handle;      // the host's HANDLE
-    std::string path;  // its host path, for messages
+    void* handle = nullptr;  // the host's HANDLE
+    std::string path;        // its host path, for messages
   };
   // Opens the folder (made first, with its parents, when make is set) and
   // checks it: 0 and *folder, a HANDLE to close, or the failure.
@@ -54,8 +53,7 @@ class WindowsJournalStore : public JournalStore {
 
   std::string folder_;
   std::string problem_;
-  std::map<JournalHandle, OpenJournal> open_;
-  JournalHandle next_ = 1;
+  OpenJournals<OpenJournal> open_;
 };
 
 }  // namespace platform

@@ -1,5 +1,4 @@
-// ChildProcess on POSIX (testsupport/windows/child_process.cc on Windows).
-#ifndef _WIN32
+// ChildProcess on POSIX: fork and exec.
 #include "testsupport/child_process.h"
 
 #include <fcntl.h>
@@ -10,9 +9,13 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "testsupport/run_program.h"
+#include "testsupport/posix/command_line.h"
 
 namespace testsupport {
+
+struct ChildProcess::Host {
+  pid_t pid = -1;
+};
 
 namespace {
 ChildEnd EndOf(int status) {
@@ -26,14 +29,15 @@ ChildEnd EndOf(int status) {
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& workingDirectory,
                            const std::map<std::string, std::string>& environment,
-                           const std::filesystem::path& outPath) {
+                           const std::filesystem::path& outPath)
+    : host_(std::make_unique<Host>()) {
   // Made before the fork, so that the child only calls exec.
   PreparedCommand command(program, args, environment);
   std::string cwd = workingDirectory.string();
   std::string out = outPath.string();
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  host_->pid = fork();
+  if (host_->pid < 0) throw std::runtime_error("fork failed");
+  if (host_->pid == 0) {
     int in = open("/dev/null", O_RDONLY);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(126);
@@ -56,13 +60,13 @@ void ChildProcess::Kill() { Signal(SIGKILL); }
 void ChildProcess::Break() { Signal(SIGINT); }
 
 void ChildProcess::Signal(int signal) {
-  if (running_) kill(pid_, signal);
+  if (running_) kill(host_->pid, signal);
 }
 
 ChildEnd ChildProcess::Wait() {
   if (!running_) return end_;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(host_->pid, &status, 0) < 0 && errno == EINTR) {
   }
   running_ = false;
   end_ = EndOf(status);
@@ -72,7 +76,7 @@ ChildEnd ChildProcess::Wait() {
 bool ChildProcess::Ended(ChildEnd* end) {
   if (running_) {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    if (waitpid(host_->pid, &status, WNOHANG) != host_->pid) return false;
     running_ = false;
     end_ = EndOf(status);
   }
@@ -81,4 +85,3 @@ bool ChildProcess::Ended(ChildEnd* end) {
 }
 
 }  // namespace testsupport
-#endif

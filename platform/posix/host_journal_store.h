@@ -21,7 +21,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "platform/journal_store.h"
@@ -54,6 +53,7 @@ class PosixJournalStore : public JournalStore {
 
   // A journal file being appended to.
   struct Appending {
+    int fd = -1;
     std::string path;
     size_t length = 0;        // the bytes appended
     size_t reserved = 0;      // the file's size: length and the zeros reserved after it
@@ -62,12 +62,12 @@ class PosixJournalStore : public JournalStore {
   };
   // Makes room in a's mapping for count more bytes, or fails; may turn a
   // to writing each append.
-  JournalStatus Reserve(JournalHandle handle, Appending& a, size_t count);
-  JournalStatus WriteAtEnd(JournalHandle handle, Appending& a, const void* bytes, size_t count);
+  JournalStatus Reserve(Appending& a, size_t count);
+  JournalStatus WriteAtEnd(Appending& a, const void* bytes, size_t count);
 
   std::string folder_;
   std::string problem_;
-  std::map<JournalHandle, Appending> open_;
+  OpenJournals<Appending> open_;
 };
 
 }  // namespace platform

@@ -9,10 +9,10 @@
 // Keys come from the console's key events, which carry PC scan codes
 // (console_keys.h); Ctrl-C and Ctrl-Break are console control events, and
 // closing the console, logging off and shutting down count as the break
-// too: each is acted on at the next console write or key read.
+// too: each is acted on at the next console write or key read. A crash
+// hands the console back first (crash_restore.h).
 #include <windows.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <deque>
 
@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_vt.h"
+#include "platform/windows/crash_restore.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
@@ -42,8 +43,7 @@ struct Console {
   SHORT windowTop = 0;
   ConsoleVt vt;
   std::deque<uint8_t> keys;  // bytes of key events read, not yet taken
-  bool armed = false;        // a crash hands the console back
-  bool resetScreen = false;
+  bool resetScreen = false;  // a crash resets the scrolling region and colours
 };
 Console console;
 
@@ -428,8 +428,6 @@ int ReadHostInput(int timeoutMs) {
 namespace {
 
 void HandBackAfterCrash() {
-  if (!console.armed) return;
-  console.armed = false;
   RestoreKeyboardMode();
   if (console.resetScreen) {
     if (console.output == OutputKind::kConsoleVt) {
@@ -441,30 +439,13 @@ void HandBackAfterCrash() {
   RestoreOutputMode();
 }
 
-LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
-  HandBackAfterCrash();
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-
-void OnAbort(int signal) {
-  HandBackAfterCrash();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
 }  // namespace
 
 void ArmTerminalRestore(bool resetScreen) {
-  static bool installed = false;
-  if (!installed) {
-    SetUnhandledExceptionFilter(OnCrash);
-    std::signal(SIGABRT, OnAbort);
-    installed = true;
-  }
   console.resetScreen = resetScreen;
-  console.armed = true;
+  ArmCrashRestore(HandBackAfterCrash);
 }
 
-void DisarmTerminalRestore() { console.armed = false; }
+void DisarmTerminalRestore() { DisarmCrashRestore(); }
 
 }  // namespace platform

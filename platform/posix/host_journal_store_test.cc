@@ -1,4 +1,8 @@
-#include "platform/posix/posix_journal_store.h"
+// The journal's folder on POSIX, where it goes beyond what every store does
+// (testsupport/journal_store_contract.h, instantiated at the end): where
+// the folder is, its modes and owners, links, host failures, the appends
+// through a mapping, the probe.
+#include "platform/posix/host_journal_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_journal_store_testing.h"
+#include "platform/posix/host_journal_store_testing.h"
+#include "testsupport/fault_journal_store.h"
+#include "testsupport/journal_store_contract.h"
 #include "testsupport/temp_dir.h"
 
 namespace platform {
@@ -80,27 +86,13 @@ struct StoreTest : testing::Test {
   }
 };
 
+// The folder (its missing parents too) gets mode 0700, each file 0600.
 TEST_F(StoreTest, MakesAPrivateFolderAndPrivateFiles) {
   std::string name = Write("20261224-090710", "entries");
-  EXPECT_EQ(name, "20261224-090710.journal");
   EXPECT_EQ(ModeOf(folder), 0700u);
   EXPECT_EQ(ModeOf(folder.parent_path()), 0700u);  // made as well
   EXPECT_EQ(ModeOf(folder / name), 0600u);
-  EXPECT_EQ(Write("20261224-090710", "more"), "20261224-090710-2.journal");
-  EXPECT_EQ(Write("20261224-090710", "more"), "20261224-090710-3.journal");
-
-  std::vector<std::string> names;
-  ASSERT_TRUE(store.List(&names).ok());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"20261224-090710-2.journal", "20261224-090710-3.journal",
-                                      "20261224-090710.journal"}));
-  std::string bytes;
-  ASSERT_TRUE(store.Read(name, &bytes).ok());
-  EXPECT_EQ(bytes, "entries");
-  ASSERT_TRUE(store.Remove(name).ok());
-  EXPECT_FALSE(fs::exists(folder / name));
-  EXPECT_EQ(store.Read(name, &bytes).error, 2);
+  EXPECT_EQ(ModeOf(folder / Write("20261224-090710", "more")), 0600u);
 }
 
 // Appends of every size, across the steps in which the file is reserved
@@ -140,23 +132,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, AppendTest, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "Mapped" : "WrittenOneByOne";
                          });
-
-TEST_F(StoreTest, AFolderThatIsNotThereHoldsNoRuns) {
-  std::vector<std::string> names = {"stale"};
-  EXPECT_TRUE(store.List(&names).ok());
-  EXPECT_TRUE(names.empty());
-  EXPECT_FALSE(fs::exists(folder));
-}
-
-TEST_F(StoreTest, ListsOnlyJournalFiles) {
-  Write("a", "x");
-  fs::create_directories(folder / "b.journal");
-  std::ofstream(folder / "notes.txt") << "x";
-  fs::create_symlink(folder / "a.journal", folder / "c.journal");
-  std::vector<std::string> names;
-  ASSERT_TRUE(store.List(&names).ok());
-  EXPECT_EQ(names, std::vector<std::string>{"a.journal"});
-}
 
 TEST_F(StoreTest, RefusesAFolderOthersCanWrite) {
   fs::create_directories(folder);
@@ -332,16 +307,16 @@ TEST(PosixJournalStoreProbeTest, ForeseesWhatCreateGivesAndMakesNothing) {
   EXPECT_EQ(nowhere.Probe().reason, "no home folder to keep the journal in (set SIFTER_JOURNAL)");
 }
 
-TEST(PosixJournalStoreTest, AStoreWithoutAPlaceFailsEveryCallWithItsReason) {
-  PosixJournalStore store("", "no home folder to keep the journal in (set SIFTER_JOURNAL)");
-  std::string name;
-  JournalHandle handle = -1;
-  JournalStatus status = store.Create("run", &name, &handle);
-  EXPECT_EQ(status.error, 3);
-  EXPECT_EQ(status.reason, "no home folder to keep the journal in (set SIFTER_JOURNAL)");
-  std::vector<std::string> names;
-  EXPECT_EQ(store.List(&names).error, 3);
-}
-
 }  // namespace
 }  // namespace platform
+
+namespace testsupport {
+using PosixJournalStoreWorld = HostJournalWorld<platform::PosixJournalStore>;
+INSTANTIATE_TYPED_TEST_SUITE_P(PosixJournalStoreContract, JournalStoreContract,
+                               PosixJournalStoreWorld);
+// The wrappers that mean to forward everything are the store they wrap.
+using WrapperWorld = WrappedJournalWorld<platform::JournalStoreWrapper, PosixJournalStoreWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(JournalStoreWrapperContract, JournalStoreContract, WrapperWorld);
+using FaultWorld = WrappedJournalWorld<FaultJournalStore, PosixJournalStoreWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(FaultJournalStoreContract, JournalStoreContract, FaultWorld);
+}  // namespace testsupport

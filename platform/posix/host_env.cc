@@ -1,4 +1,4 @@
-#include "platform/posix/posix_env.h"
+#include "platform/posix/host_env.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
