@@ -14,7 +14,7 @@
 
 #include "tests/e2e/vterm_screen.h"
 #include "testsupport/bbs_fixture.h"
-#include "testsupport/pty_child.h"
+#include "testsupport/posix/pty_child.h"
 #include "testsupport/run_program.h"
 #include "testsupport/screen_svg.h"
 #include "testsupport/temp_dir.h"
