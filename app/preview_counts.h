@@ -68,14 +68,6 @@ std::vector<CountSection> CountSections(const purge::PurgeOptions& options);
 // or a read fails.
 Counts CountThresholds(const bbsfiles::SystemPaths& paths, const purge::PurgeOptions& options);
 
-// The counts as a bar chart at the cursor, each line ended: a line on the
-// range and one on the sysop, then each criterion under its title, a row
-// per value: the value (the given one marked), a bar of the users it
-// selects alone out of those in the range, continued in a lighter shade to
-// those it selects combined, and the two numbers (and the sysop's, when any
-// such user lies in the range). At most 79 columns.
-void ShowCounts(const Counts& counts, const purge::PurgeOptions& options);
-
 // What a counts run found, for its reports.
 struct CountsReport {
   PreviewReport preview;  // the words, options, files, screen, hints, exit code; no list
