@@ -5,6 +5,7 @@
 #include <bitset>
 #include <charconv>
 #include <memory>
+#include <string_view>
 
 #include "app/counts_chart.h"
 #include "app/files_read_env.h"
@@ -28,8 +29,6 @@
 namespace app {
 
 namespace {
-
-using purge::RuleMatches;
 
 const std::vector<int32_t> kDayValues = {30, 90, 180, 365, 730, 1095, 1825};
 const std::vector<int32_t> kUploadValues = {0, 10, 100, 1000, 10000};
@@ -135,20 +134,6 @@ CountSection RatioSection(const std::string& option, const std::string& title, C
   return section;
 }
 
-bool IsSysop(int32_t userNumber, const bbsfiles::UserRecord& user) {
-  return userNumber == 1 || bbsfiles::SecurityLevel(user) == 255;
-}
-
-// The rules that matched, one bit per criterion.
-unsigned MatchedBits(const RuleMatches& m) {
-  auto bit = [](Criterion criterion) { return 1u << static_cast<unsigned>(criterion); };
-  return (m.notCalled ? bit(Criterion::kDays) : 0) | (m.uploads ? bit(Criterion::kUploads) : 0) |
-         (m.downloads ? bit(Criterion::kDownloads) : 0) |
-         (m.postCallRatio ? bit(Criterion::kPostCallRatio) : 0) |
-         (m.upDownRatio ? bit(Criterion::kUpDownRatio) : 0) |
-         (!m.flags.empty() ? bit(Criterion::kFlags) : 0);
-}
-
 // Whether a rule other than the criterion matched.
 bool OthersMatch(unsigned matched, Criterion criterion) {
   return (matched & ~(1u << static_cast<unsigned>(criterion))) != 0;
@@ -178,21 +163,23 @@ class Counter {
     rangeOnly_.maxSec = options.maxSec;
   }
 
-  void Count(int32_t userNumber, const bbsfiles::UserRecord& user) {
+  // One record of the user file, its bytes as read: the fields are read in
+  // place, as bbsfiles::UserRecord's would be.
+  void Count(int32_t userNumber, const uint8_t* user) {
+    namespace field = bbsfiles::user;
     ++counts_.records;
-    std::optional<RuleMatches> given = purge::MatchRules(user, options_);
-    if (!given) return;
+    const int16_t level = bbsfiles::GetS16(user + field::kSecurityLevel);
+    if (!purge::InSecurityRange(level, options_)) return;
     ++counts_.inRange;
-    bool sysop = IsSysop(userNumber, user);
+    const bool sysop = userNumber == 1 || level == 255;
     if (userNumber == 1) counts_.userOneInRange = true;
-    if (bbsfiles::SecurityLevel(user) == 255) ++counts_.level255InRange;
-    std::optional<RuleMatches> byDefault = purge::MatchRules(user, rangeOnly_);
-    // The days tests at the clock the options' days test read, or at the
-    // clock read once now.
-    int32_t clock = given->clock ? *given->clock : support::ClockSeconds();
+    if (level == 255) ++counts_.level255InRange;
+    // Every days test of the record at one reading of the clock, as the
+    // pass reads it once for each record in the range.
+    const int32_t clock = support::ClockSeconds();
     const Record record = RecordOf(user);
-    const unsigned givenBits = MatchedBits(*given);
-    const unsigned defaultBits = MatchedBits(*byDefault);
+    const unsigned givenBits = MatchedBits(record, options_, clock);
+    const unsigned defaultBits = MatchedBits(record, rangeOnly_, clock);
     for (CountSection& section : sections_) {
       bool othersDefault = OthersMatch(defaultBits, section.criterion);
       bool othersGiven = OthersMatch(givenBits, section.criterion);
@@ -227,18 +214,43 @@ class Counter {
     int32_t downloadK;
     std::optional<support::Extended> postCall;  // with at least one call
     std::optional<support::Extended> upDown;    // with at least one K down
-    std::string flags;
+    std::string_view flags;                     // the 26 bytes, in the block read
   };
 
-  static Record RecordOf(const bbsfiles::UserRecord& user) {
-    Record record{bbsfiles::LastCallTime(user),
-                  bbsfiles::UploadK(user),
-                  bbsfiles::DownloadK(user),
-                  std::nullopt,
-                  std::nullopt,
-                  bbsfiles::Flags(user)};
-    int32_t calls = bbsfiles::CallCount(user);
-    if (calls > 0) record.postCall = purge::CountsRatio(bbsfiles::PostCount(user), calls);
+  // The rules of options that the record matches, one bit per criterion:
+  // the tests purge::MatchRules makes, with the ratios divided once.
+  static unsigned MatchedBits(const Record& record, const purge::PurgeOptions& options,
+                              int32_t clock) {
+    bool flags = false;
+    for (char letter : options.flagLetters) flags = flags || purge::FlagMatch(record.flags, letter);
+    auto bit = [](bool match, Criterion criterion) {
+      return match ? 1u << static_cast<unsigned>(criterion) : 0u;
+    };
+    return bit(purge::UploadsMatch(record.uploadK, options.uploadKLimit), Criterion::kUploads) |
+           bit(purge::DownloadsMatch(record.downloadK, options.downloadKLimit),
+               Criterion::kDownloads) |
+           bit(purge::NotCalledMatch(clock, options.notCalledDays, record.lastCallTime),
+               Criterion::kDays) |
+           bit(record.postCall && purge::RatioAtMost(*record.postCall, options.postCallRatio),
+               Criterion::kPostCallRatio) |
+           bit(record.upDown && purge::RatioAtMost(*record.upDown, options.upDownRatio),
+               Criterion::kUpDownRatio) |
+           bit(flags, Criterion::kFlags);
+  }
+
+  static Record RecordOf(const uint8_t* user) {
+    namespace field = bbsfiles::user;
+    Record record{
+        bbsfiles::GetS32(user + field::kLastCallTime),
+        bbsfiles::GetS32(user + field::kUploadK),
+        bbsfiles::GetS32(user + field::kDownloadK),
+        std::nullopt,
+        std::nullopt,
+        std::string_view(reinterpret_cast<const char*>(user + field::kFlags), field::kFlagsLength)};
+    int32_t calls = bbsfiles::GetS32(user + field::kCallCount);
+    if (calls > 0) {
+      record.postCall = purge::CountsRatio(bbsfiles::GetS32(user + field::kPostCount), calls);
+    }
     if (record.downloadK > 0) record.upDown = purge::CountsRatio(record.uploadK, record.downloadK);
     return record;
   }
@@ -265,7 +277,7 @@ class Counter {
     return false;
   }
 
-  void TallyFlags(const std::string& flags, bool othersDefault, bool othersGiven, bool sysop) {
+  void TallyFlags(std::string_view flags, bool othersDefault, bool othersGiven, bool sysop) {
     flags_.othersDefault += othersDefault;
     flags_.othersGiven += othersGiven;
     flags_.othersGivenSysop += othersGiven && sysop;
@@ -352,14 +364,12 @@ Counts CountThresholds(const bbsfiles::SystemPaths& paths, const purge::PurgeOpt
   Counter counter(options);
   auto block = std::make_unique_for_overwrite<uint8_t[]>(
       static_cast<size_t>(std::min(purge::kUserBlockRecords, userCount)) * bbsfiles::user::kSize);
-  bbsfiles::UserRecord user;
   for (int32_t first = 0; first < userCount; first += purge::kUserBlockRecords) {
     int32_t count = std::min(purge::kUserBlockRecords, userCount - first);
     int32_t got = bbsfiles::ReadRecordBlock(userFile, first, count, block.get());
     for (int32_t i = 0; i < got; ++i) {
       const uint8_t* record = block.get() + static_cast<size_t>(i) * bbsfiles::user::kSize;
-      std::copy(record, record + bbsfiles::user::kSize, user.bytes.begin());
-      counter.Count(first + i + 1, user);
+      counter.Count(first + i + 1, record);
     }
     if (got < count) {
       bbsfiles::RuntimeErrorStop(100, bbsfiles::FileRole::kUserFile, bbsfiles::FileStep::kRead);

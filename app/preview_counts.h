@@ -17,9 +17,10 @@
 //             of the criterion's own, would select;
 //   sysop     of those combined, user 1 and the users of level 255.
 //
-// Every test is the pass's own (purge::MatchRules and the tests it makes),
-// each day count's cut-off taken from the clock read once per record, as
-// the pass reads it once per record.
+// Every test is the pass's own (the tests purge::MatchRules makes, each
+// ratio divided once per user for all its limits), each day count's
+// cut-off taken from the clock read once per record in the range, as the
+// pass reads it once per record.
 #pragma once
 
 #include <cstdint>

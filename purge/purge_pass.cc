@@ -72,7 +72,7 @@ bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio) {
   return downloadK > 0 && RatioAtMost(CountsRatio(uploadK, downloadK), upDownRatio);
 }
 
-bool FlagMatch(const std::string& flags, char letter) {
+bool FlagMatch(std::string_view flags, char letter) {
   return flags.find(letter) != std::string::npos;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bbsfiles/records.h"
 #include "purge/candidate_handler.h"
@@ -82,7 +83,7 @@ bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio);
 support::Extended CountsRatio(int32_t dividend, int32_t divisor);
 bool RatioAtMost(const support::Extended& ratio, float limit);
 // Whether the 26 bytes of flags hold the character, exactly (case and all).
-bool FlagMatch(const std::string& flags, char letter);
+bool FlagMatch(std::string_view flags, char letter);
 
 // Whole days from the last call to the seconds count clock, rounded down
 // (negative for a last call after it), computed without wrap-around.
