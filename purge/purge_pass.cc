@@ -73,7 +73,7 @@ bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio) {
 }
 
 bool FlagMatch(std::string_view flags, char letter) {
-  return flags.find(letter) != std::string::npos;
+  return flags.find(letter) != std::string_view::npos;
 }
 
 int64_t DaysSinceCall(int32_t clock, int32_t lastCallTime) {
