@@ -128,27 +128,45 @@ cmake --build build-asan-clang -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan-clang --output-on-failure -j "$jobs" --timeout 900
 
-step "fuzz targets, ${fuzz_seconds} s each"
+step "fuzz targets, ${fuzz_seconds} s each, $jobs at a time"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_FUZZ=ON \
   -DSIFTER_TESTS=OFF "$werror" >/dev/null
 cmake --build build-fuzz -j "$jobs"
-shopt -s nullglob
-for source in fuzz/*_fuzz.cc; do
-  name=$(basename "$source" .cc)
+# fuzz NAME: one target for fuzz_seconds from a corpus of its regression
+# inputs, its output in build-fuzz/NAME.log and what made it fail, if
+# anything, in build-fuzz/ (crash-*, leak-*, timeout-*).
+fuzz() {
+  local name=$1 corpus status=0
   corpus=$(mktemp -d)
-  [[ -d "fuzz/regressions/$name" ]] && cp "fuzz/regressions/$name"/* "$corpus"/
-  log=$(mktemp)
-  echo "-- $name"
-  status=0
+  if [[ -d "fuzz/regressions/$name" ]]; then cp "fuzz/regressions/$name"/* "$corpus"/; fi
   "build-fuzz/$name" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
-    "$corpus" >"$log" 2>&1 || status=$?
-  grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
-  if [[ $status -ne 0 ]]; then
-    tail -n 60 "$log"
-    echo "$name failed"
-    exit 1
-  fi
-  rm -rf "$corpus" "$log"
+    -artifact_prefix=build-fuzz/ "$corpus" >"build-fuzz/$name.log" 2>&1 || status=$?
+  rm -rf "$corpus"
+  return "$status"
+}
+shopt -s nullglob
+fuzzers=()
+for source in fuzz/*_fuzz.cc; do fuzzers+=("$(basename "$source" .cc)"); done
+# Each target takes one core: as many at once as there are.
+for ((first = 0; first < ${#fuzzers[@]}; first += jobs)); do
+  batch=("${fuzzers[@]:first:jobs}")
+  pids=()
+  for name in "${batch[@]}"; do
+    fuzz "$name" &
+    pids+=($!)
+  done
+  for k in "${!batch[@]}"; do
+    name=${batch[k]}
+    status=0
+    wait "${pids[k]}" || status=$?
+    echo "-- $name"
+    grep -E "^(stat::number_of_executed_units|Done)" "build-fuzz/$name.log" || true
+    if [[ $status -ne 0 ]]; then
+      tail -n 60 "build-fuzz/$name.log"
+      echo "$name failed"
+      exit 1
+    fi
+  done
 done
 
 step "sifter on a demo BBS, then sifter-undo, under valgrind memcheck"
