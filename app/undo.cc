@@ -1,8 +1,10 @@
 #include "app/undo.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/cp437_text.h"
 #include "app/program_help.h"
 #include "app/run_age.h"
 #include "app/shell_words.h"
@@ -14,7 +16,12 @@
 #include "platform/process.h"
 #include "platform/read_only_env.h"
 #include "platform/shown_text.h"
+#include "support/text.h"
 #include "undo/restore.h"
+
+#ifndef SIFTER_VERSION
+#error "SIFTER_VERSION must name the project's version"
+#endif
 
 namespace app {
 
@@ -33,6 +40,7 @@ struct Command {
   bool dryRun = false;
   bool force = false;
   std::string forgetBefore;  // the limit as given
+  bool json = false;         // the list as a JSON document
 };
 
 // A whole decimal user number from 1 up.
@@ -65,6 +73,8 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
       command.dryRun = true;
     } else if (arg == "--force") {
       command.force = true;
+    } else if (arg == "--json") {
+      command.json = true;
     } else if (arg == "--forget") {
       forget = true;
     } else if (arg == "--forget-before" || arg.rfind("--forget-before=", 0) == 0) {
@@ -103,6 +113,11 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
   }
   if (runs.size() > 1) {
     *error = "one run at a time";
+    return std::nullopt;
+  }
+  if (command.json && (!runs.empty() || forget || command.user || command.dryRun || command.force ||
+                       command.kind == Command::Kind::kForgetBefore)) {
+    *error = "--json goes with the list alone";
     return std::nullopt;
   }
   if (command.kind == Command::Kind::kForgetBefore) {
@@ -289,6 +304,81 @@ void ListRuns(const std::vector<Run>& runs, platform::JournalStore& store,
                  " damaged stretch(es): their entries can't be restored\n");
     }
   }
+}
+
+using Json = nlohmann::ordered_json;
+
+// What a dry run of the whole run's restore finds now, which tells whether
+// the run has been undone: every field holds what it held before the run
+// (nothing to restore, no conflict, no error), or not, or, when files
+// could not be read, nobody can tell (null).
+Json UndoneJson(const Run& run) {
+  platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
+  platform::ScopedEnv scoped(readOnly);
+  undo::RestoreRequest request;
+  request.dryRun = true;
+  undo::RestoreOutcome outcome = undo::RestoreRun(run.journal, request);
+  Json undone = nullptr;
+  if (outcome.failures == 0) undone = outcome.restored == 0 && outcome.conflicts == 0;
+  return {{"undone", undone},
+          {"dryRun",
+           {{"wouldRestore", outcome.restored},
+            {"alreadyAsBefore", outcome.unchanged},
+            {"conflicts", outcome.conflicts},
+            {"skipped", outcome.skipped},
+            {"errors", outcome.failures}}}};
+}
+
+Json RunJson(const Run& run) {
+  Json item = {{"id", run.id}, {"file", run.name}, {"readable", run.status.ok()}};
+  if (!run.status.ok()) {
+    item["error"] = run.status.reason;
+    return item;
+  }
+  Json users = Json::array();
+  for (const j::FoundEntry& found : run.journal.entries) {
+    if (const auto* user = std::get_if<j::UserEntry>(&found.entry)) {
+      users.push_back(
+          {{"userNumber", user->userNumber},
+           {"handle", Utf8OfCp437(support::TrimTrailing(bbsfiles::Handle(user->record)))}});
+    }
+  }
+  Json arguments = Json::array();
+  if (run.start) arguments = run.start->arguments;
+  item["startTime"] = run.start ? Json(run.start->startTime) : Json(nullptr);
+  item["folder"] = run.start ? Json(run.start->hostFolder) : Json(nullptr);
+  item["command"] = CommandText(run);
+  item["arguments"] = arguments;
+  item["usersPurged"] = users;
+  item["ended"] = {{"normally", run.end && run.end->cause == 0},
+                   {"text", EndText(run)},
+                   {"exitCode", run.end ? Json(run.end->exitCode) : Json(nullptr)}};
+  item["damagedStretches"] = run.damaged;
+  item.update(UndoneJson(run));
+  // What sifter-undo recorded of undoing it, beside the journal.
+  Json records = Json::array();
+  for (const j::UndoneEntry& undone : run.undone) {
+    records.push_back(
+        {{"time", undone.time},
+         {"userNumber", undone.userNumber == 0 ? Json(nullptr) : Json(undone.userNumber)},
+         {"forced", undone.forced != 0}});
+  }
+  item["undoRecords"] = records;
+  return item;
+}
+
+void ListRunsJson(const std::vector<Run>& runs, platform::JournalStore& store,
+                  const UndoOutput& output) {
+  Json list = Json::array();
+  for (const Run& run : runs) list.push_back(RunJson(run));
+  Json document = {{"program", "sifter-undo"},
+                   {"version", SIFTER_VERSION},
+                   {"journal", store.Folder()},
+                   {"runs", list}};
+  // A journal's texts are the host's bytes: any that are no UTF-8 become
+  // U+FFFD rather than stopping the list. The document is ASCII alone
+  // (\u escapes), so that no character of those texts acts on a terminal.
+  output.out(document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n");
 }
 
 // Whether the run was started in the current folder or took its
@@ -527,7 +617,11 @@ int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
   std::vector<Run> runs;
   if (!ReadRuns(*store, output, &runs)) return kUndoFailed;
   if (command->kind == Command::Kind::kList) {
-    ListRuns(runs, *store, output);
+    if (command->json) {
+      ListRunsJson(runs, *store, output);
+    } else {
+      ListRuns(runs, *store, output);
+    }
     return kUndoDone;
   }
   if (command->kind == Command::Kind::kForgetBefore) {
