@@ -6,9 +6,10 @@
 // the files.
 //
 // The journal holds the purged users' whole records, so each host's store
-// keeps it from other eyes, and never follows a link in the place of the
-// folder or of a file. Where the folder is, and how it is kept private, is
-// the host half's (platform/posix/host_journal_store.h: SIFTER_JOURNAL, else
+// keeps it from other eyes, never follows a link in the place of the
+// folder or of a file, and follows one on the way to the folder only by
+// the host's link rule (platform/<host>/host_links.h). Where the folder is, and how it is kept
+// private, is the host half's (platform/posix/host_journal_store.h: SIFTER_JOURNAL, else
 // $XDG_STATE_HOME/sifter or ~/.local/state/sifter, modes 0700 and 0600;
 // platform/windows/host_journal_store.h: SIFTER_JOURNAL, else
 // %LOCALAPPDATA%\sifter, an access list for the user alone).
@@ -71,8 +72,7 @@ class JournalStore {
   // as a journal file) when it is missing: what sifter-undo records beside
   // a run's journal. The folder must exist; name is a plain name that is no
   // journal file's (IsJournalFileName false). No sync.
-  virtual JournalStatus AppendToFile(const std::string& name, const void* bytes,
-                                     size_t count) = 0;
+  virtual JournalStatus AppendToFile(const std::string& name, const void* bytes, size_t count) = 0;
 
   // What Create would give now, found out without making a folder or
   // creating a file, so that sifter-preview can foresee the stop: where the

@@ -2,7 +2,8 @@
 // conflicts and skips add to the outcome.
 //
 // A file is reached through the Env in use by the DOS path (on Z:) of the
-// host path the journal holds (platform::DosPathOfHostPath), each opened
+// host path the journal holds, as FileInFolder and UserFileInFolder take it
+// (platform::DosPathOfHostPath), each opened
 // once for the whole restore, in place and without a lock, like sifter:
 // the BBS may be running.
 #pragma once

@@ -32,9 +32,15 @@
 // The BBS's files are reached through the Env in use by the host paths the
 // journal holds (platform::DosPathOfHostPath, undo/bbs_files.h), one field
 // or record at a time, in place and without a lock, like sifter: the BBS
-// may be running.
-// Entries that name a file the journal does not place (its folder's entry
-// was lost) are skipped.
+// may be running. A host path is taken from the journal only as the run
+// could have opened it: the journaled folder of the file's role joined with
+// the file's own name (undo/bbs_files.h). Entries that name a file the
+// journal does not place so (its folder's entry was lost, or names no
+// place the run could have used) are skipped, and nothing of them shown.
+//
+// A run is put back over the files as the later runs left them: app/undo.cc
+// undoes the runs newest first, and tells the restore when a later run
+// replaced the log (RestoreRequest::logReplacedBy).
 #pragma once
 
 #include <cstdint>

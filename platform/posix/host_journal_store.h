@@ -1,12 +1,13 @@
 // The journal's folder on a POSIX host (platform/journal_store.h).
 //
-// Every call opens the folder afresh with O_DIRECTORY | O_NOFOLLOW and
-// checks what it opened (a folder, the caller's own, not writable by group
-// or others) before it touches a file, and then works inside it with
-// openat, unlinkat and fstatat, so that neither the folder nor a file can
-// be a symbolic link. Files are created with O_EXCL and mode 0600; a file
-// that is not a regular file of the caller's own, or that group or others
-// may write, is refused.
+// Every call opens the folder afresh by the link rule of
+// platform/posix/host_links.h (a link on the way followed only when no one
+// else could have aimed it; one in the folder's own place never; missing
+// folders made with mode 0700 by Create) and checks what it opened (a folder, the caller's own, not
+// writable by group or others) before it touches a file, and then works inside it with openat,
+// unlinkat and fstatat, so that neither the folder nor a file can be a symbolic link. Files are
+// created with O_EXCL and mode 0600; a file that is not a regular file of the caller's own, or that
+// group or others may write, is refused.
 //
 // Appends go through a shared mapping of the file: the bytes are the
 // host's (in its page cache) as soon as they are copied, as after a write,
