@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/read_only_env.h"
 #include "platform/screen.h"
+#include "platform/shown_text.h"
 #include "purge/counting_handler.h"
 #include "purge/purge_foresight.h"
 #include "purge/purge_options.h"
@@ -82,7 +83,7 @@ void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
     } else if (IsHelpWord(ignored.word)) {
       text += " (only alone does it show the usage)";
     }
-    WriteFlagged("Warning", text + ".");
+    WriteFlagged("Warning", platform::ShownText(text + "."));
   }
 }
 
@@ -106,13 +107,18 @@ namespace {
 void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
   for (size_t i = 0; i < stops.size() && i < kStopsShown; ++i) {
     const ForeseenStop& stop = stops[i];
-    WriteFlagged("Error", "sifter stops " + WhenItStops(stop.role) + ": " + stop.Line());
+    // sifter looks for a link that another user could have aimed at its
+    // start, whatever file it lies on the way to.
+    std::string when = stop.probe.untrustedLink ? "at its start" : WhenItStops(stop.role);
+    WriteFlagged("Error", "sifter stops " + when + ": " + stop.Line());
     platform::ScreenWrite("    ");
     // The journal is the host's: it has no DOS name.
+    // The names come from SYSPATHS.CFG and the host, and may hold any byte.
     WriteWrapped(
-        stop.role == bbsfiles::FileRole::kJournal
-            ? "it can't create its journal in " + stop.probe.hostPath + ": " + stop.probe.reason
-            : bbsfiles::FailureText(stop.dosPath, stop.probe, stop.probe.error),
+        platform::ShownText(
+            stop.role == bbsfiles::FileRole::kJournal
+                ? "it can't create its journal in " + stop.probe.hostPath + ": " + stop.probe.reason
+                : bbsfiles::FailureText(stop.dosPath, stop.probe, stop.probe.error)),
         4);
   }
   if (stops.size() > kStopsShown) {
@@ -143,12 +149,18 @@ void ShowSummary(const purge::CountingHandler& count, const std::vector<std::str
   CommandPlace place{platform::HostWorkingFolder(), platform::HostDriveSettings()};
   // Written directly: a word may be longer than a coded text can be.
   for (const std::string& line : PurgeCommandLines(args, place, platform::HostCommandShell())) {
-    platform::ScreenWrite(line + "\r\n");
+    platform::ScreenWrite(platform::ShownText(line) + "\r\n");
   }
 }
 
+// A stop for a file already named is named once: the link of a file, which
+// sifter looks for at its start, is also what its operation would meet.
 void Append(std::vector<ForeseenStop>& stops, std::optional<ForeseenStop> stop) {
-  if (stop) stops.push_back(*stop);
+  if (!stop) return;
+  for (const ForeseenStop& named : stops) {
+    if (named.dosPath == stop->dosPath && named.role == stop->role) return;
+  }
+  stops.push_back(*stop);
 }
 
 // The stop of sifter's journal creation (journal::JournalWriter::Open),
@@ -172,6 +184,7 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
   std::string sysPathsFile;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsFile);
   Append(*startStops, bbsfiles::ForeseeOpen(sysPathsFile, bbsfiles::FileRole::kSysPaths));
+  Append(*startStops, purge::ForeseeUntrustedLink(paths, LogPath(paths)));
   Append(*startStops, ForeseeJournal(journal));
   Append(*startStops, bbsfiles::ForeseeCreate(LogPath(paths), bbsfiles::FileRole::kLog));
   console::ShowTitleOnScreen();
@@ -195,7 +208,7 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
            bbsfiles::ForeseeOpen(bbsfiles::ExpandPath(userFile), bbsfiles::FileRole::kUserFile));
   }
   for (const ForeseenStop& stop : purge::ForeseePurgeStops(paths, counting.selected() > 0)) {
-    stops.push_back(stop);
+    Append(stops, stop);
   }
   found.stops = stops;
   ShowSummary(counting, args, stops);

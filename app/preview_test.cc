@@ -148,8 +148,11 @@ TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
   EXPECT_EQ(env->Count(FileOp::kDelete), 0);
   EXPECT_EQ(env->Count(FileOp::kClose), 3);
   // What sifter would open or delete was looked at, never touched: SYSPATHS.CFG,
-  // the log, USERFILE.DAT, the mail files, VOTE.CFG, three vote files, the index.
-  EXPECT_EQ(env->Count(FileOp::kProbe), 10);
+  // the log, USERFILE.DAT, the mail files, VOTE.CFG, three vote files, the
+  // index (10); and as sifter looks for links at its start: the log, both
+  // places of USERFILE.DAT, the mail files, VOTE.CFG, the vote files up to
+  // the first missing one (VOTE4.DAT), the index (11).
+  EXPECT_EQ(env->Count(FileOp::kProbe), 21);
   EXPECT_EQ(testsupport::ReadTree(sandbox.root()), before);
   // The read-only layer was the preview's alone: the Env in use is the
   // test's again.

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "purge/purge_foresight.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
 #include "purge/purging_handler.h"
@@ -31,6 +32,10 @@ void RunSteps(const std::vector<std::string>& args, platform::JournalStore* stor
   std::string sysPathsPath;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsPath);
   std::string logPath = LogPath(paths);
+  // A symbolic link on the way to a file the run may change, which another
+  // user could have aimed, stops the run before anything is changed or read
+  // through it.
+  if (auto link = purge::ForeseeUntrustedLink(paths, logPath)) bbsfiles::StopAsForeseen(*link);
   // Before the log is created: creating it replaces the previous one,
   // which the journal keeps.
   if (store != nullptr) writer.Open(*store, {args, sysPathsPath, paths, logPath});
@@ -76,6 +81,10 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* stor
   // closed here whichever way the run ends.
   journal::JournalWriter writer;
   journal::ScopedRunJournal installed(writer);
+  // Each change to a file waits until the journal entries that cover it
+  // are on stable storage.
+  journal::JournalSyncingEnv syncing(platform::CurrentEnv());
+  platform::ScopedEnv syncingFiles(syncing);
   try {
     ResetRunState();
     RunSteps(args, store, writer);

@@ -6,13 +6,16 @@
 
 #include "app/cp437_text.h"
 #include "app/program_help.h"
+#include "app/run_age.h"
 #include "app/shell_words.h"
 #include "bbsfiles/runtime_error.h"
 #include "journal/entries.h"
+#include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/read_only_env.h"
+#include "platform/shown_text.h"
 #include "support/text.h"
 #include "undo/restore.h"
 
@@ -28,12 +31,16 @@ namespace j = journal;
 
 constexpr const char* kSuffix = ".journal";
 
+constexpr const char* kUndoneSuffix = ".undone";
+
 struct Command {
-  enum class Kind { kList, kRestore, kForget } kind = Kind::kList;
+  enum class Kind { kList, kRestore, kForget, kForgetBefore } kind = Kind::kList;
   std::string run;
   std::optional<int32_t> user;
   bool dryRun = false;
-  bool json = false;  // the list as a JSON document
+  bool force = false;
+  std::string forgetBefore;  // the limit as given
+  bool json = false;         // the list as a JSON document
 };
 
 // A whole decimal user number from 1 up.
@@ -64,10 +71,23 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
     }
     if (arg == "--dry-run" || arg == "-n") {
       command.dryRun = true;
+    } else if (arg == "--force") {
+      command.force = true;
     } else if (arg == "--json") {
       command.json = true;
     } else if (arg == "--forget") {
       forget = true;
+    } else if (arg == "--forget-before" || arg.rfind("--forget-before=", 0) == 0) {
+      if (arg == "--forget-before") {
+        if (i + 1 == args.size()) {
+          *error = "--forget-before needs a date (YYYY-MM-DD) or a number of days";
+          return std::nullopt;
+        }
+        command.forgetBefore = args[++i];
+      } else {
+        command.forgetBefore = arg.substr(16);
+      }
+      command.kind = Command::Kind::kForgetBefore;
     } else if (arg == "--user" || arg.rfind("--user=", 0) == 0) {
       std::string value;
       if (arg == "--user") {
@@ -95,22 +115,31 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
     *error = "one run at a time";
     return std::nullopt;
   }
-  if (command.json && (!runs.empty() || forget || command.user || command.dryRun)) {
+  if (command.json && (!runs.empty() || forget || command.user || command.dryRun || command.force ||
+                       command.kind == Command::Kind::kForgetBefore)) {
     *error = "--json goes with the list alone";
     return std::nullopt;
   }
+  if (command.kind == Command::Kind::kForgetBefore) {
+    if (!runs.empty() || forget || command.user || command.force) {
+      *error = "--forget-before takes a date or a number of days, and --dry-run";
+      return std::nullopt;
+    }
+    return command;
+  }
   if (runs.empty()) {
-    if (forget || command.user || command.dryRun) {
+    if (forget || command.user || command.dryRun || command.force) {
       *error = "which run? (sifter-undo without arguments lists them)";
       return std::nullopt;
     }
     return command;
   }
   command.run = runs[0];
-  if (forget && (command.user || command.dryRun)) {
+  if (forget && (command.user || command.dryRun || command.force)) {
     *error = "--forget takes a run and nothing else";
     return std::nullopt;
   }
+
   command.kind = forget ? Command::Kind::kForget : Command::Kind::kRestore;
   return command;
 }
@@ -126,6 +155,16 @@ struct Run {
   int users = 0;
   int damaged = 0;    // stretches of damaged bytes
   bool torn = false;  // ends with what is left of an entry whose write was cut
+  // What sifter-undo recorded of its undoing, beside the journal (RUN.undone).
+  std::vector<j::UndoneEntry> undone;
+
+  bool WhollyUndone() const {
+    return std::any_of(undone.begin(), undone.end(),
+                       [](const j::UndoneEntry& e) { return e.userNumber == 0; });
+  }
+  // When the run started, for its place in time: as its journal says, else
+  // as its name says; "" when neither does.
+  std::string StartTime() const { return start ? start->startTime : StartTimeOfRunName(id); }
 };
 
 // Runs of one second sort by their number: "-2" before "-10".
@@ -142,7 +181,8 @@ std::pair<std::string, int> OrderOf(const Run& run) {
       number = std::stoi(digits);
     }
   }
-  return {run.start ? run.start->startTime + " " + base : base, number};
+  std::string started = run.StartTime();
+  return {started.empty() ? base : started + " " + base, number};
 }
 
 Run ReadRun(platform::JournalStore& store, const std::string& name) {
@@ -152,6 +192,13 @@ Run ReadRun(platform::JournalStore& store, const std::string& name) {
   std::string bytes;
   run.status = store.Read(name, &bytes);
   if (!run.status.ok()) return run;
+  // A run never undone has no record of it: the read fails, and that is all.
+  std::string undone;
+  if (store.Read(run.id + kUndoneSuffix, &undone).ok()) {
+    for (const j::FoundEntry& found : j::DecodeJournal(undone).entries) {
+      if (const auto* e = std::get_if<j::UndoneEntry>(&found.entry)) run.undone.push_back(*e);
+    }
+  }
   run.journal = j::DecodeJournal(bytes);
   for (const j::FoundEntry& found : run.journal.entries) {
     if (const auto* e = std::get_if<j::StartEntry>(&found.entry); e && !run.start) run.start = *e;
@@ -177,7 +224,9 @@ bool ReadRuns(platform::JournalStore& store, const UndoOutput& output, std::vect
     output.err("sifter-undo: can't list the journal " + status.path + ": " + status.reason + "\n");
     return false;
   }
-  for (const std::string& name : names) runs->push_back(ReadRun(store, name));
+  for (const std::string& name : names) {
+    if (platform::IsJournalFileName(name)) runs->push_back(ReadRun(store, name));
+  }
   std::sort(runs->begin(), runs->end(),
             [](const Run& a, const Run& b) { return OrderOf(a) < OrderOf(b); });
   return true;
@@ -219,6 +268,12 @@ std::string CommandText(const Run& run) {
   return text;
 }
 
+std::string UndoneText(const j::UndoneEntry& undone) {
+  std::string who =
+      undone.userNumber == 0 ? "undone" : "user " + std::to_string(undone.userNumber) + " undone";
+  return who + " " + undone.time + (undone.forced ? " (--force)" : "");
+}
+
 std::string UsersText(int users) {
   return std::to_string(users) + (users == 1 ? " user" : " users") + " purged";
 }
@@ -243,6 +298,7 @@ void ListRuns(const std::vector<Run>& runs, platform::JournalStore& store,
     }
     output.out("    " + CommandText(run) + "\n");
     output.out("    " + UsersText(run.users) + ", " + EndText(run) + "\n");
+    for (const j::UndoneEntry& undone : run.undone) output.out("    " + UndoneText(undone) + "\n");
     if (run.damaged > 0) {
       output.out("    the journal has " + std::to_string(run.damaged) +
                  " damaged stretch(es): their entries can't be restored\n");
@@ -299,6 +355,15 @@ Json RunJson(const Run& run) {
                    {"exitCode", run.end ? Json(run.end->exitCode) : Json(nullptr)}};
   item["damagedStretches"] = run.damaged;
   item.update(UndoneJson(run));
+  // What sifter-undo recorded of undoing it, beside the journal.
+  Json records = Json::array();
+  for (const j::UndoneEntry& undone : run.undone) {
+    records.push_back(
+        {{"time", undone.time},
+         {"userNumber", undone.userNumber == 0 ? Json(nullptr) : Json(undone.userNumber)},
+         {"forced", undone.forced != 0}});
+  }
+  item["undoRecords"] = records;
   return item;
 }
 
@@ -311,20 +376,27 @@ void ListRunsJson(const std::vector<Run>& runs, platform::JournalStore& store,
                    {"journal", store.Folder()},
                    {"runs", list}};
   // A journal's texts are the host's bytes: any that are no UTF-8 become
-  // U+FFFD rather than stopping the list.
-  output.out(document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  // U+FFFD rather than stopping the list. The document is ASCII alone
+  // (\u escapes), so that no character of those texts acts on a terminal.
+  output.out(document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n");
+}
+
+// Whether the run was started in the current folder or took its
+// SYSPATHS.CFG from there.
+bool StartedHere(const Run& run) {
+  if (!run.start) return false;
+  std::string here = platform::HostWorkingFolder();
+  return run.start->hostFolder == here ||
+         platform::HostFolderOf(run.start->sysPathsHostPath) == here;
 }
 
 // The run that RUN names: "last", an id, or a file name.
 const Run* FindRun(const std::vector<Run>& runs, const std::string& wanted) {
   if (wanted == "last") {
-    std::string here = platform::HostWorkingFolder();
+    // Runs that purged nobody changed only the log, and runs undone are
+    // done with: "last" twice walks back two runs.
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-      if (!it->start) continue;
-      if (it->start->hostFolder == here ||
-          platform::HostFolderOf(it->start->sysPathsHostPath) == here) {
-        return &*it;
-      }
+      if (StartedHere(*it) && it->users > 0 && !it->WhollyUndone()) return &*it;
     }
     return nullptr;
   }
@@ -334,8 +406,16 @@ const Run* FindRun(const std::vector<Run>& runs, const std::string& wanted) {
   return nullptr;
 }
 
-int Forget(platform::JournalStore& store, const Run& run, const UndoOutput& output) {
+// Deletes the run's journal and what sifter-undo recorded beside it.
+platform::JournalStatus RemoveRun(platform::JournalStore& store, const Run& run) {
   platform::JournalStatus status = store.Remove(run.name);
+  if (!status.ok()) return status;
+  if (!run.undone.empty()) status = store.Remove(run.id + kUndoneSuffix);
+  return status;
+}
+
+int Forget(platform::JournalStore& store, const Run& run, const UndoOutput& output) {
+  platform::JournalStatus status = RemoveRun(store, run);
   if (!status.ok()) {
     output.err("sifter-undo: can't delete " + status.path + ": " + status.reason + "\n");
     return kUndoFailed;
@@ -343,6 +423,44 @@ int Forget(platform::JournalStore& store, const Run& run, const UndoOutput& outp
   output.out("Forgot run " + run.id + ": its journal " + store.Folder() + "/" + run.name +
              " is deleted.\n");
   return kUndoDone;
+}
+
+// Deletes the journals of the runs started before the limit the command
+// gives. A run whose start can't be told is kept.
+int ForgetBefore(platform::JournalStore& store, const std::vector<Run>& runs,
+                 const Command& command, const UndoOutput& output) {
+  std::optional<std::string> limit =
+      ForgetLimit(command.forgetBefore, platform::ReadLocalDate(), platform::ReadLocalTime());
+  if (!limit) {
+    output.err("sifter-undo: --forget-before takes a date (YYYY-MM-DD) or a number of days, not " +
+               command.forgetBefore + "\n" + UndoHelp().usage);
+    return kUndoFailed;
+  }
+  std::vector<std::string> forgotten;
+  int code = kUndoDone;
+  for (const Run& run : runs) {
+    std::string started = run.StartTime();
+    if (started.empty() || !(started < *limit)) continue;
+    if (!command.dryRun) {
+      platform::JournalStatus status = RemoveRun(store, run);
+      if (!status.ok()) {
+        output.err("sifter-undo: can't delete " + status.path + ": " + status.reason + "\n");
+        code = kUndoFailed;
+        continue;
+      }
+    }
+    forgotten.push_back(run.id);
+  }
+  if (forgotten.empty()) {
+    output.out("No run in the journal (" + store.Folder() + ") was started before " + *limit +
+               ".\n");
+    return code;
+  }
+  output.out(std::string(command.dryRun ? "Would forget " : "Forgot ") +
+             std::to_string(forgotten.size()) + (forgotten.size() == 1 ? " run" : " runs") +
+             " started before " + *limit + ", in the journal (" + store.Folder() + "):\n");
+  for (const std::string& id : forgotten) output.out("    " + id + "\n");
+  return code;
 }
 
 void ReportDamage(const Run& run, const UndoOutput& output) {
@@ -359,16 +477,86 @@ void ReportDamage(const Run& run, const UndoOutput& output) {
   }
 }
 
-int Restore(const Run& run, const Command& command, const UndoOutput& output) {
+// The later runs, not undone, that changed what run changed: the runs to
+// undo first, newest first (the order to undo them in). A later run that
+// purged nobody changed only its log and is none of them.
+std::vector<const Run*> RunsToUndoFirst(const std::vector<Run>& runs, const Run& run,
+                                        const undo::ChangedFiles& files) {
+  std::vector<const Run*> first;
+  for (const Run& later : runs) {
+    if (&later == &run || !later.status.ok() || later.WhollyUndone() || later.users == 0) continue;
+    if (!(OrderOf(run) < OrderOf(later))) continue;
+    undo::ChangedFiles theirs = undo::FilesChangedBy(later.journal);
+    bool shared = std::any_of(theirs.records.begin(), theirs.records.end(),
+                              [&](const std::string& file) { return files.records.count(file); });
+    if (shared) first.insert(first.begin(), &later);
+  }
+  return first;
+}
+
+// The newest later run, not undone, that replaced run's log since; nullptr
+// when none did.
+const Run* LogReplacedBy(const std::vector<Run>& runs, const Run& run,
+                         const undo::ChangedFiles& files) {
+  const Run* newest = nullptr;
+  if (files.log.empty()) return nullptr;
+  for (const Run& later : runs) {
+    if (&later == &run || !later.status.ok() || later.WhollyUndone()) continue;
+    if (!(OrderOf(run) < OrderOf(later))) continue;
+    if (undo::FilesChangedBy(later.journal).log != files.log) continue;
+    if (newest == nullptr || OrderOf(*newest) < OrderOf(later)) newest = &later;
+  }
+  return newest;
+}
+
+// Records beside the run's journal that it was put back (whole, or one
+// user): what the list shows and "last" and the order of undoing go by.
+platform::JournalStatus RecordUndone(platform::JournalStore& store, const Run& run,
+                                     const Command& command) {
+  j::UndoneEntry undone;
+  undone.time = StartTimeText(platform::ReadLocalDate(), platform::ReadLocalTime());
+  undone.userNumber = command.user.value_or(0);
+  undone.forced = command.force ? 1 : 0;
+  std::string bytes = j::EncodeEntry(undone);
+  return store.AppendToFile(run.id + kUndoneSuffix, bytes.data(), bytes.size());
+}
+
+int Restore(platform::JournalStore& store, const std::vector<Run>& runs, const Run& run,
+            const Command& command, const UndoOutput& output) {
   std::string folder = run.start ? run.start->hostFolder : "?";
   output.out("Run " + run.id + (run.start ? ", started " + run.start->startTime : "") + " in " +
              folder + ": " + UsersText(run.users) + ", " + EndText(run) + ".\n");
   if (command.dryRun) output.out("Dry run: nothing is changed.\n");
   ReportDamage(run, output);
 
+  undo::ChangedFiles files = undo::FilesChangedBy(run.journal);
+  std::vector<const Run*> first = RunsToUndoFirst(runs, run, files);
+  if (!first.empty() && !command.force) {
+    for (const Run* later : first) {
+      output.err("sifter-undo: run " + later->id +
+                 (later->start ? ", started " + later->start->startTime + "," : "") +
+                 " changed the same files after run " + run.id +
+                 " and is not undone: undo it "
+                 "first (sifter-undo " +
+                 later->id + ")\n");
+    }
+    output.err("sifter-undo: nothing of run " + run.id +
+               " was restored (--force restores it anyway, with the later runs' changes kept "
+               "as conflicts)\n");
+    return kUndoFailed;
+  }
+  for (const Run* later : first) {
+    output.out("note: run " + later->id +
+               " changed the same files after this one and is not "
+               "undone (--force)\n");
+  }
+
   undo::RestoreRequest request;
   request.dryRun = command.dryRun;
   request.user = command.user;
+  request.force = command.force;
+  request.runName = run.id;
+  if (const Run* replaced = LogReplacedBy(runs, run, files)) request.logReplacedBy = replaced->id;
   undo::RestoreOutcome outcome;
   if (command.dryRun) {
     // Whatever the steps ask for, a read-only file layer writes nothing.
@@ -392,6 +580,15 @@ int Restore(const Run& run, const Command& command, const UndoOutput& output) {
              std::to_string(outcome.skipped) + " skipped; " + std::to_string(outcome.failures) +
              " error(s).\n");
   if (outcome.failures > 0) return kUndoFailed;
+  // Put back as far as it can be: what is left are later changes, kept.
+  if (!command.dryRun && (command.user || !run.WhollyUndone())) {
+    platform::JournalStatus recorded = RecordUndone(store, run, command);
+    if (!recorded.ok()) {
+      output.err("sifter-undo: can't record that run " + run.id + " is undone, in " +
+                 recorded.path + ": " + recorded.reason + "\n");
+      return kUndoFailed;
+    }
+  }
   int code = kUndoDone;
   if (outcome.conflicts > 0) code += kUndoConflicts;
   if (run.damaged > 0 || outcome.skipped > 0) code += kUndoDamaged;
@@ -401,7 +598,12 @@ int Restore(const Run& run, const Command& command, const UndoOutput& output) {
 }  // namespace
 
 int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
-            const UndoOutput& output) {
+            const UndoOutput& shownOutput) {
+  // Every line names host paths, folder texts or journal texts, which may
+  // hold any byte: none reaches the terminal as a control byte.
+  const UndoOutput output{
+      [&](const std::string& text) { shownOutput.out(platform::ShownLines(text)); },
+      [&](const std::string& text) { shownOutput.err(platform::ShownLines(text)); }};
   std::string error;
   std::optional<Command> command = ParseCommand(args, &error);
   if (!command) {
@@ -422,12 +624,17 @@ int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
     }
     return kUndoDone;
   }
+  if (command->kind == Command::Kind::kForgetBefore) {
+    return ForgetBefore(*store, runs, *command, output);
+  }
   const Run* run = FindRun(runs, command->run);
   if (run == nullptr) {
-    output.err(command->run == "last"
-                   ? "sifter-undo: no run in the journal was started in this folder\n"
-                   : "sifter-undo: no run " + command->run + " in the journal (" + store->Folder() +
-                         ")\n");
+    bool anyHere = std::any_of(runs.begin(), runs.end(), StartedHere);
+    output.err(command->run != "last" ? "sifter-undo: no run " + command->run +
+                                            " in the journal (" + store->Folder() + ")\n"
+               : anyHere ? "sifter-undo: every run started in this folder that purged somebody "
+                           "is undone already (sifter-undo lists them)\n"
+                         : "sifter-undo: no run in the journal was started in this folder\n");
     return kUndoFailed;
   }
   if (command->kind == Command::Kind::kForget) return Forget(*store, *run, output);
@@ -436,7 +643,7 @@ int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
                run->status.reason + "\n");
     return kUndoFailed;
   }
-  return Restore(*run, *command, output);
+  return Restore(*store, runs, *run, *command, output);
 }
 
 }  // namespace app

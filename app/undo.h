@@ -37,6 +37,8 @@ constexpr int kUndoConflicts = 2;
 constexpr int kUndoDamaged = 4;
 
 // Where sifter-undo writes: its report (out) and its complaints (err).
+// RunUndo hands them text of whole lines whose control bytes are shown
+// visibly (platform::ShownLines).
 struct UndoOutput {
   std::function<void(const std::string&)> out;
   std::function<void(const std::string&)> err;

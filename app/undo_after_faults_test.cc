@@ -1,8 +1,8 @@
 // Runs cut short by failures, and their journals.
 //
 // Every file operation of a journaled purge run fails in turn (or comes up
-// short), and every call to the journal's store fails in turn (or tears the
-// entry it writes). Each time the run must stop where it stops, and the
+// short), and every call to the journal's store (its syncs among them)
+// fails in turn (or tears the entry it writes). Each time the run must stop where it stops, and the
 // BBS's files must hold exactly what the journal says of them: sifter-undo
 // of the run then gives every file back as it was, byte for byte, apart
 // from USERFILE.IDX. A journal failure must also stop the run before the
@@ -205,8 +205,11 @@ TEST_P(JournalFaultTest, EveryJournalCallFailedInTurnStopsBeforeItsChange) {
       ASSERT_EQ(run.hints.size(), 1u);
       EXPECT_NE(run.hints[0].find("No space left on device"), std::string::npos) << run.hints[0];
     }
-    // No user blanked without its record in the journal.
-    EXPECT_EQ(static_cast<int>(BlankedUsers(bbs, root).size()), JournaledUsers(memory));
+    // No user blanked without its record in the journal; a user's entry
+    // whose sync failed stands for a user not blanked yet.
+    int blanked = static_cast<int>(BlankedUsers(bbs, root).size());
+    EXPECT_LE(blanked, JournaledUsers(memory));
+    EXPECT_GE(blanked, JournaledUsers(memory) - 1);
     ExpectUndoneByTheJournal(bbs, root, memory, before);
     if (HasFailure()) return;
   }

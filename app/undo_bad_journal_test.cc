@@ -122,11 +122,12 @@ struct Fixture {
     return restored;
   }
   // The users whose USER entry (type 5, followed by the user number) is
-  // kept, with the USER-FILE entry (type 4) that says where their records are.
+  // kept, with the USER-FILE entry (type 4) that says where their records
+  // are and the FOLDERS entry (type 2) whose data folder vouches for it.
   std::set<int32_t> UsersKept(const std::vector<bool>& kept) const {
     std::set<int32_t> users;
     for (size_t i = 0; i < spans.size(); ++i) {
-      if (types[i] == 4 && !kept[i]) return {};
+      if ((types[i] == 4 || types[i] == 2) && !kept[i]) return {};
     }
     for (size_t i = 0; i < spans.size(); ++i) {
       if (!kept[i] || types[i] != 5) continue;

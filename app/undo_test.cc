@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "journal/entries.h"
+#include "platform/clock_testing.h"
 #include "platform/host.h"
 #include "testsupport/memory_env.h"
 #include "testsupport/memory_journal_store.h"
@@ -80,23 +81,41 @@ TEST(UndoListTest, ShowsEachRunWithHowItEnded) {
 }
 
 // "last" is the newest run that started in the current folder, or found
-// its SYSPATHS.CFG there.
-TEST(UndoListTest, LastIsTheNewestRunOfThisFolder) {
+// its SYSPATHS.CFG there, that purged somebody and is not undone yet.
+TEST(UndoListTest, LastIsTheNewestRunOfThisFolderNotUndoneYet) {
   std::string here = platform::HostWorkingFolder();
   testsupport::MemoryJournalStore store;
   auto& files = store.files();
-  files["20261224-090000.journal"] = StartOf("2026-12-24 09:00:00", here) + EndOf(0, 0);
-  files["20261224-090500.journal"] = StartOf("2026-12-24 09:05:00", here) + EndOf(0, 0);
-  files["20261224-091000.journal"] = StartOf("2026-12-24 09:10:00", "/elsewhere") + EndOf(0, 0);
+  files["20261224-090000.journal"] = StartOf("2026-12-24 09:00:00", here) + UserOf(3) + EndOf(0, 0);
+  files["20261224-090500.journal"] = StartOf("2026-12-24 09:05:00", here) + UserOf(4) + EndOf(0, 0);
+  files["20261224-091000.journal"] =
+      StartOf("2026-12-24 09:10:00", "/elsewhere") + UserOf(5) + EndOf(0, 0);
+  // A nightly run that purged nobody is passed over.
+  files["20261224-091200.journal"] = StartOf("2026-12-24 09:12:00", here) + EndOf(0, 0);
   testsupport::UndoResult last = RunUndoInProcess({"last", "--dry-run"}, &store);
-  EXPECT_EQ(last.exitCode, 0) << last.err;
+  EXPECT_EQ(last.exitCode, kUndoDamaged) << last.err;  // the journals place no file
   EXPECT_EQ(last.out.rfind("Run 20261224-090500, ", 0), 0u) << last.out;
   files["20261224-091500.journal"] =
       j::EncodeEntry(j::StartEntry{
           "2026-12-24 09:15:00", "/other", {}, {}, "C:\\SYSPATHS.CFG", here + "/SYSPATHS.CFG"}) +
-      EndOf(0, 0);
+      UserOf(6) + EndOf(0, 0);
   last = RunUndoInProcess({"last", "--dry-run"}, &store);
   EXPECT_EQ(last.out.rfind("Run 20261224-091500, ", 0), 0u) << last.out;
+
+  // Undone (the dry runs recorded nothing), a run is passed over too: last
+  // twice walks back two runs, and a third time finds none left here.
+  EXPECT_EQ(RunUndoInProcess({"last"}, &store).out.rfind("Run 20261224-091500, ", 0), 0u);
+  EXPECT_EQ(RunUndoInProcess({"last"}, &store).out.rfind("Run 20261224-090500, ", 0), 0u);
+  EXPECT_EQ(RunUndoInProcess({"last"}, &store).out.rfind("Run 20261224-090000, ", 0), 0u);
+  testsupport::UndoResult none = RunUndoInProcess({"last"}, &store);
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.err,
+            "sifter-undo: every run started in this folder that purged somebody is undone "
+            "already (sifter-undo lists them)\n");
+  EXPECT_NE(RunUndoInProcess({}, &store)
+                .out.find("    1 user purged, ended normally\n"
+                          "    undone "),
+            std::string::npos);
 }
 
 // The exit code adds up what happened: 2 for conflicts kept, 4 for damaged
@@ -118,20 +137,90 @@ TEST(UndoExitTest, CodesAddUp) {
   j::UserEntry user{1, {}};
   user.record.bytes.fill('u');
   std::string conflict = j::EncodeEntry(user);
+  // Each run in a journal of its own: they changed the same file, and an
+  // older one is undone only after the later ones.
+  auto undoAlone = [](const std::string& journal) {
+    testsupport::MemoryJournalStore store;
+    store.files()["run.journal"] = journal;
+    return RunUndoInProcess({"run"}, &store).exitCode;
+  };
+  EXPECT_EQ(undoAlone(head + EndOf(0, 0)), 0);
+  EXPECT_EQ(undoAlone(head + conflict + EndOf(0, 0)), 2);
+  EXPECT_EQ(undoAlone(head + "damage" + EndOf(0, 0)), 4);
+  EXPECT_EQ(undoAlone(head + conflict + "damage" + EndOf(0, 0)), 6);
   testsupport::MemoryJournalStore store;
-  store.files()["a.journal"] = head + EndOf(0, 0);
   store.files()["b.journal"] = head + conflict + EndOf(0, 0);
-  store.files()["c.journal"] = head + "damage" + EndOf(0, 0);
-  store.files()["d.journal"] = head + conflict + "damage" + EndOf(0, 0);
-  EXPECT_EQ(RunUndoInProcess({"a"}, &store).exitCode, 0);
-  EXPECT_EQ(RunUndoInProcess({"b"}, &store).exitCode, 2);
-  EXPECT_EQ(RunUndoInProcess({"c"}, &store).exitCode, 4);
-  EXPECT_EQ(RunUndoInProcess({"d"}, &store).exitCode, 6);
   env.SetReadOnly("C:\\VBBS\\DATA\\USERFILE.DAT", true);
   testsupport::UndoResult failed = RunUndoInProcess({"b"}, &store);
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_NE(failed.out.find("error: can't open USERFILE.DAT"), std::string::npos) << failed.out;
   EXPECT_EQ(RunUndoInProcess({"a"}, nullptr).exitCode, 1);
+}
+
+// --forget-before deletes the journals of the runs started before a date,
+// or before a number of days ago, with what sifter-undo recorded beside
+// them; a run whose start can't be told is kept.
+TEST(UndoForgetTest, RunsStartedBeforeTheLimitAreForgotten) {
+  platform::SetClockForTesting(
+      [] {
+        return platform::LocalDate{2026, 12, 25};
+      },
+      [] {
+        return platform::LocalTime{10, 30, 0, 0};
+      });
+  testsupport::MemoryJournalStore store;
+  auto& files = store.files();
+  auto reset = [&] {
+    files.clear();
+    files["20261101-080000.journal"] = StartOf("2026-11-01 08:00:00", "/bbs") + UserOf(1);
+    files["20261101-080000.undone"] = j::EncodeEntry(j::UndoneEntry{"2026-11-02 09:00:00", 0, 0});
+    files["20261125-103000.journal"] = StartOf("2026-11-25 10:30:00", "/bbs") + UserOf(2);
+    files["20261201-080000.journal"] = StartOf("2026-12-01 08:00:00", "/bbs");
+    files["20261224-090710.journal"] = StartOf("2026-12-24 09:07:10", "/bbs") + UserOf(3);
+    // No start in the journal: its name tells when it started.
+    files["20261102-070000.journal"] = UserOf(4);
+    files["notes.journal"] = UserOf(5);
+  };
+  auto names = [&] {
+    std::string all;
+    for (const auto& [name, bytes] : files) all += name + " ";
+    return all;
+  };
+
+  reset();
+  testsupport::UndoResult dry = RunUndoInProcess({"--forget-before", "2026-12-01", "-n"}, &store);
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "Would forget 3 runs started before 2026-12-01 00:00:00, in the journal "
+            "(/memory/journal):\n    20261101-080000\n    20261102-070000\n    20261125-103000\n");
+  EXPECT_EQ(files.size(), 7u);
+  testsupport::UndoResult forgot = RunUndoInProcess({"--forget-before=2026-12-01"}, &store);
+  EXPECT_EQ(forgot.exitCode, 0) << forgot.err;
+  EXPECT_EQ(forgot.out.rfind("Forgot 3 runs started before 2026-12-01 00:00:00", 0), 0u)
+      << forgot.out;
+  EXPECT_EQ(names(), "20261201-080000.journal 20261224-090710.journal notes.journal ");
+
+  // 30 days before 2026-12-25 10:30:00: the run of 10:30:00 that day is
+  // not older than that.
+  reset();
+  EXPECT_EQ(RunUndoInProcess({"--forget-before", "30"}, &store).exitCode, 0);
+  EXPECT_EQ(names(),
+            "20261125-103000.journal 20261201-080000.journal 20261224-090710.journal "
+            "notes.journal ");
+  testsupport::UndoResult none = RunUndoInProcess({"--forget-before", "2000-01-01"}, &store);
+  EXPECT_EQ(none.out,
+            "No run in the journal (/memory/journal) was started before 2000-01-01 00:00:00.\n");
+
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--forget-before", "yesterday"},
+                                       {"--forget-before", "2026-02-30"},
+                                       {"--forget-before"},
+                                       {"--forget-before", "30", "20261224-090710"},
+                                       {"--forget-before", "30", "--user", "3"}}) {
+    testsupport::UndoResult result = RunUndoInProcess(bad, &store);
+    EXPECT_EQ(result.exitCode, 1) << testing::PrintToString(bad);
+    EXPECT_NE(result.err.find("--forget-before"), std::string::npos) << result.err;
+  }
+  platform::SetClockForTesting({}, {});
 }
 
 }  // namespace

@@ -61,6 +61,11 @@ std::string FailureText(const std::string& dosPath, const platform::PathProbe& p
   return text + ": " + reason;
 }
 
+void StopAsForeseen(const ForeseenStop& stop) {
+  platform::AddHint(FailureText(stop.dosPath, stop.probe, stop.probe.error));
+  RuntimeErrorStop(stop.probe.error, stop.role, stop.step);
+}
+
 void HintAboutFailure(const std::string& path, platform::FileAccess access, int error) {
   std::string name = CutFileName(path);
   platform::AddHint(FailureText(name, platform::CurrentEnv().Probe(name, access), error));

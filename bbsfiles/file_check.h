@@ -40,6 +40,10 @@ std::optional<ForeseenStop> ForeseeDelete(const std::string& path, FileRole role
 // refused only when asked), error's meaning stands in for its reason.
 std::string FailureText(const std::string& dosPath, const platform::PathProbe& probe, int error);
 
+// Ends the run as the foreseen operation would: the FailureText line to the
+// run's hints, then the run-time error stop with its number and location.
+[[noreturn]] void StopAsForeseen(const ForeseenStop& stop);
+
 // After operation access on path failed with error: adds the FailureText
 // line to the run's hints (platform/hints.h).
 void HintAboutFailure(const std::string& path, platform::FileAccess access, int error);

@@ -45,6 +45,8 @@ enum class FileStep : uint16_t {
   // Closing a file that was opened only to read what it held for the
   // journal (the log before the run replaces it).
   kCloseAfterRead = 0x00D0,
+  // The journal: putting its entries on stable storage before a change.
+  kSync = 0x00E0,
   // The journal: writing an entry, 0x0100 + the entry's type, so that each
   // kind of entry fails at a location of its own.
   kJournalEntry = 0x0100,

@@ -96,14 +96,14 @@ randomize_users() {
     close($f) or die;' "$1" "$seed"
 }
 
-# run_sifter DIR [JOURNAL]: purges the flagged users of the BBS in DIR, output
-# to a file, with the journal in the folder JOURNAL (default: none); sets
-# wall (seconds) and rss (KiB).
+# run_sifter DIR [JOURNAL [SYNC]]: purges the flagged users of the BBS in DIR,
+# output to a file, with the journal in the folder JOURNAL (default: none),
+# its syncs on unless SYNC is off; sets wall (seconds) and rss (KiB).
 run_sifter() {
   local start
   local journal=${2:-off}
   start=$(now_ns)
-  (cd "$1/VBBS" && SIFTER_DRIVE_C=.. SIFTER_JOURNAL="$journal" \
+  (cd "$1/VBBS" && SIFTER_DRIVE_C=.. SIFTER_JOURNAL="$journal" SIFTER_JOURNAL_SYNC="${3:-on}" \
     /usr/bin/time -v -o "$work/time.txt" "$sifter" '/FLAG=!' \
     >"$work/out.txt" </dev/null) || { echo "bench/run.sh: sifter failed" >&2; cat "$work/out.txt" >&2; exit 1; }
   wall=$(seconds_since "$start")
@@ -161,18 +161,23 @@ cp -a "$work/pristine" "$work/nomail"
 : >"$work/nomail/VBBS/MAIL/ONELINE.DAT"
 
 : >"$work/program" ; : >"$work/rss" ; : >"$work/reads" ; : >"$work/records" ; : >"$work/nomail.t"
-: >"$work/journal.t" ; : >"$work/journal.bytes"
+: >"$work/journal.t" ; : >"$work/journal.bytes" ; : >"$work/nosync.t"
 for run in $(seq "$runs"); do
-  rm -rf "$work/run" "$work/ref" "$work/run-nomail" "$work/run-journal" "$work/journal"
+  rm -rf "$work/run" "$work/ref" "$work/run-nomail" "$work/run-journal" "$work/journal" \
+    "$work/run-nosync" "$work/journal-nosync"
   cp -a "$work/pristine" "$work/run"
   cp -a "$work/pristine" "$work/ref"
   cp -a "$work/nomail" "$work/run-nomail"
   cp -a "$work/pristine" "$work/run-journal"
+  cp -a "$work/pristine" "$work/run-nosync"
 
   # The same purge with every change journaled first.
   run_sifter "$work/run-journal" "$work/journal"
   echo "$wall" >>"$work/journal.t"
   cat "$work/journal"/*.journal | wc -c >>"$work/journal.bytes"
+  # ... and with the journal's syncs left out (SIFTER_JOURNAL_SYNC=off).
+  run_sifter "$work/run-nosync" "$work/journal-nosync" off
+  echo "$wall" >>"$work/nosync.t"
 
   run_sifter "$work/run"
   echo "$wall" >>"$work/program"
@@ -205,6 +210,17 @@ records=$(median <"$work/records")
 nomail=$(median <"$work/nomail.t")
 journaled=$(median <"$work/journal.t")
 journal_bytes=$(median <"$work/journal.bytes")
+nosync=$(median <"$work/nosync.t")
+# The journal's syncs of one run, counted by strace where it is installed.
+syncs=""
+if command -v strace >/dev/null; then
+  rm -rf "$work/run-strace" "$work/journal-strace"
+  cp -a "$work/pristine" "$work/run-strace"
+  (cd "$work/run-strace/VBBS" && SIFTER_DRIVE_C=.. SIFTER_JOURNAL="$work/journal-strace" \
+    strace -f -c -o "$work/strace.txt" -e trace=msync,fdatasync,fsync "$sifter" '/FLAG=!' \
+    >/dev/null </dev/null)
+  syncs=$(awk '$NF == "msync" || $NF == "fdatasync" { n += $4 } END { print n + 0 }' "$work/strace.txt")
+fi
 scan=$(awk -v a="$program" -v b="$nomail" 'BEGIN { printf "%.6f\n", a - b }')
 
 echo
@@ -215,6 +231,11 @@ printf '  read limit (both mail files x %d)  %9.3f s\n' "$selected" "$reads"
 printf '  record-at-a-time reference (mail)    %9.3f s\n' "$records"
 printf '  program without mail (same purges)   %9.3f s\n' "$nomail"
 printf '  program with the journal             %9.3f s\n' "$journaled"
+printf '  program with the journal, no syncs   %9.3f s\n' "$nosync"
+if [ -n "$syncs" ]; then
+  printf '  journal syncs                        %9d, %s per purged user\n' "$syncs" \
+    "$(awk -v a="$syncs" -v b="$selected" 'BEGIN { printf "%.2f", a / b }')"
+fi
 printf '  journal                              %9d bytes, %d per purged user\n' "$journal_bytes" \
   "$((journal_bytes / selected))"
 echo "  program / read limit               $(ratio "$program" "$reads")"

@@ -141,6 +141,12 @@ void Put(Out& out, const RunEndEntry& e) {
   out.U32(e.failedEntryAt);
 }
 
+void Put(Out& out, const UndoneEntry& e) {
+  out.Text(e.time);
+  out.S32(e.userNumber);
+  out.U8(e.forced);
+}
+
 // Each payload's reader: false when the payload is not exactly one of its
 // kind.
 bool Take(In& in, StartEntry& e) {
@@ -232,6 +238,13 @@ bool Take(In& in, RunEndEntry& e) {
   e.location = in.U32();
   e.failedEntryAt = in.U32();
   return in.Whole();
+}
+
+bool Take(In& in, UndoneEntry& e) {
+  e.time = in.Text();
+  e.userNumber = in.S32();
+  e.forced = in.U8();
+  return in.Whole() && e.userNumber >= 0 && e.forced <= 1;
 }
 
 // An entry's bytes, by its own type: its number and its payload's writer

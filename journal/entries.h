@@ -37,6 +37,12 @@
 //                    u32 the offset at which an entry began whose write
 //                    failed (the run stopped before its change), else
 //                    FFFFFFFF
+//   11 UNDONE        text local time, "YYYY-MM-DD HH:MM:SS", at which
+//                    sifter-undo put the run back; s32 the user it put back
+//                    alone (--user), 0 for the whole run; u8 1 when forced
+//                    (--force), else 0. sifter-undo writes these into a file
+//                    of their own beside the run's journal (RUN.undone), so
+//                    that the run's journal stays as sifter wrote it.
 //
 // Each entry's struct carries its type (kType), by which alone it is
 // encoded and decoded: an entry can't be written under another type's
@@ -68,6 +74,7 @@ enum class EntryType : uint8_t {
   kPassEnd = 8,
   kIndex = 9,
   kRunEnd = 10,
+  kUndone = 11,
 };
 
 struct StartEntry {
@@ -151,10 +158,18 @@ struct RunEndEntry {
   uint32_t failedEntryAt = kNoFailedEntry;
 };
 
+struct UndoneEntry {
+  static constexpr EntryType kType = EntryType::kUndone;
+  std::string time;
+  int32_t userNumber = 0;  // 0: the whole run
+  uint8_t forced = 0;
+};
+
 // Any one entry. The order of the types here means nothing: each is known
 // by its kType.
-using Entry = std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry,
-                           MailEntry, VoteEntry, PassEndEntry, IndexEntry, RunEndEntry>;
+using Entry =
+    std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry, MailEntry,
+                 VoteEntry, PassEndEntry, IndexEntry, RunEndEntry, UndoneEntry>;
 
 inline EntryType TypeOf(const Entry& entry) {
   return std::visit([](const auto& e) { return e.kType; }, entry);

@@ -83,7 +83,8 @@ std::vector<Entry> OneOfEach() {
           vote,
           PassEndEntry{100, 1},
           IndexEntry{"C:\\VBBS\\DATA\\USERFILE.IDX"},
-          RunEndEntry{5, 101, 0x13000070, 1234}};
+          RunEndEntry{5, 101, 0x13000070, 1234},
+          UndoneEntry{"2026-12-25 08:00:00", 35, 1}};
 }
 
 std::string Concatenated(const std::vector<Entry>& entries, std::vector<size_t>* starts = nullptr) {
@@ -99,7 +100,7 @@ std::string Concatenated(const std::vector<Entry>& entries, std::vector<size_t>*
 // gives it (OneOfEach lists them in the table's order, from 1).
 TEST(JournalFormatTest, EachKindIsWrittenUnderItsType) {
   std::vector<Entry> entries = OneOfEach();
-  ASSERT_EQ(entries.size(), 10u);
+  ASSERT_EQ(entries.size(), 11u);
   for (size_t i = 0; i < entries.size(); ++i) {
     std::string bytes = EncodeEntry(entries[i]);
     ASSERT_GT(bytes.size(), 5u);
@@ -256,7 +257,7 @@ TEST(JournalFormatTest, WellSealedNonsenseIsNoEntry) {
   EXPECT_EQ(DecodeJournal(Sealed(1, 6, mail)).entries.size(), 1u);
   EXPECT_EQ(DecodeJournal(Sealed(1, 7, vote)).entries.size(), 1u);
   for (const std::string& nonsense :
-       {Sealed(2, 8, passEnd), Sealed(1, 0, passEnd), Sealed(1, 11, passEnd),
+       {Sealed(2, 8, passEnd), Sealed(1, 0, passEnd), Sealed(1, 12, passEnd),
         Sealed(1, 8, passEnd + "x"), Sealed(1, 8, passEnd.substr(0, 7)),
         Sealed(1, 5, Le32(0) + std::string(1048, 'x')), Sealed(1, 5, user.substr(0, 1000)),
         Sealed(1, 6, std::string(1, '\3') + mail.substr(1)),
@@ -266,6 +267,17 @@ TEST(JournalFormatTest, WellSealedNonsenseIsNoEntry) {
     DecodedJournal decoded = DecodeJournal(nonsense);
     EXPECT_TRUE(decoded.entries.empty()) << Hex(nonsense);
     EXPECT_EQ(decoded.damage.size(), 1u);
+  }
+}
+
+// What sifter-undo records beside a run's journal: when, whom, forced.
+TEST(JournalFormatTest, TheUndoneEntryIsLaidOutAsDocumented) {
+  std::string payload = Le32(19) + "2026-12-25 08:00:00" + Le32(35) + std::string(1, '\1');
+  EXPECT_EQ(EncodeEntry(UndoneEntry{"2026-12-25 08:00:00", 35, 1}), Sealed(1, 11, payload));
+  for (const std::string& nonsense : {Sealed(1, 11, payload.substr(0, payload.size() - 1)),
+                                      Sealed(1, 11, payload.substr(0, 23) + Le32(-1) + "\1"),
+                                      Sealed(1, 11, payload.substr(0, 27) + "\2")}) {
+    EXPECT_TRUE(DecodeJournal(nonsense).entries.empty()) << Hex(nonsense);
   }
 }
 

@@ -69,6 +69,7 @@ void JournalWriter::Write(const Entry& entry) {
   platform::JournalStatus status = store_->Append(handle_, bytes.data(), bytes.size());
   if (status.ok()) {
     written_ += bytes.size();
+    unsynced_ = true;
     return;
   }
   // Some of its bytes may be in the file: RUN-END will say where they begin.
@@ -122,16 +123,29 @@ void JournalWriter::WriteUser(int32_t userNumber, const bbsfiles::UserRecord& us
 
 void JournalWriter::WriteMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
                               const bbsfiles::MailRecord& message) {
+  const uint8_t* bytes = message.bytes.data();
+  WriteMailFields(role, userNumber, index, bytes + bbsfiles::mail::kDeletedMark,
+                  bytes + bbsfiles::mail::kUserNumber);
+}
+
+void JournalWriter::WriteMailFields(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
+                                    const uint8_t* deletedMark, const uint8_t* owner) {
   if (!IsOpen()) return;
   MailEntry entry;
   entry.file = role == bbsfiles::FileRole::kOneLine ? MailFile::kOneLine : MailFile::kEmail;
   entry.userNumber = userNumber;
   entry.index = index;
-  const uint8_t* bytes = message.bytes.data();
-  std::copy_n(bytes + bbsfiles::mail::kDeletedMark, entry.deletedMark.size(),
-              entry.deletedMark.begin());
-  std::copy_n(bytes + bbsfiles::mail::kUserNumber, entry.owner.size(), entry.owner.begin());
+  std::copy_n(deletedMark, entry.deletedMark.size(), entry.deletedMark.begin());
+  std::copy_n(owner, entry.owner.size(), entry.owner.begin());
   Write(entry);
+}
+
+void JournalWriter::SyncBeforeChange() {
+  if (!IsOpen() || !unsynced_) return;
+  platform::JournalStatus status = store_->Sync(handle_);
+  if (!status.ok()) Fail(status, "sync the journal", bbsfiles::FileStep::kSync);
+  unsynced_ = false;
+  ++syncs_;
 }
 
 void JournalWriter::WriteVote(int32_t topic, int32_t userNumber, int32_t sizeBefore,
@@ -198,6 +212,12 @@ void WriteMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
   if (runJournal != nullptr) runJournal->WriteMail(role, userNumber, index, message);
 }
 
+void WriteMailFields(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
+                     const uint8_t* deletedMark, const uint8_t* owner) {
+  if (runJournal != nullptr)
+    runJournal->WriteMailFields(role, userNumber, index, deletedMark, owner);
+}
+
 void WriteVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const uint8_t* slot,
                size_t slotBytes) {
   if (runJournal != nullptr) runJournal->WriteVote(topic, userNumber, sizeBefore, slot, slotBytes);
@@ -209,6 +229,33 @@ void WritePassEnd() {
 
 void WriteIndex(const std::string& dosPath) {
   if (runJournal != nullptr) runJournal->WriteIndex(dosPath);
+}
+
+namespace {
+void SyncTheRunsJournal() {
+  if (runJournal != nullptr) runJournal->SyncBeforeChange();
+}
+}  // namespace
+
+int JournalSyncingEnv::Create(const std::string& dosPath, platform::FileHandle* handle) {
+  SyncTheRunsJournal();
+  return EnvWrapper::Create(dosPath, handle);
+}
+
+int JournalSyncingEnv::Write(platform::FileHandle handle, const void* buffer, size_t count,
+                             size_t* written) {
+  SyncTheRunsJournal();
+  return EnvWrapper::Write(handle, buffer, count, written);
+}
+
+int JournalSyncingEnv::Delete(const std::string& dosPath) {
+  SyncTheRunsJournal();
+  return EnvWrapper::Delete(dosPath);
+}
+
+int JournalSyncingEnv::Truncate(platform::FileHandle handle, int32_t size) {
+  SyncTheRunsJournal();
+  return EnvWrapper::Truncate(handle, size);
 }
 
 }  // namespace journal

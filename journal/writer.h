@@ -12,12 +12,21 @@
 // installed, or SIFTER_JOURNAL=off) every call does nothing, and the run is
 // exactly the designed one.
 //
-// Each entry is handed to the host before the call returns (no sync, as
-// the BBS's files get none). When the store fails, the run stops before
-// the change the entry was to describe: through the run-time error stop,
-// with the host's error number at the journal's location (the journal's
-// role; the create step, or the step of the entry's type), and with a hint
-// on standard error naming the journal's host path and the host's reason.
+// Each entry is handed to the host before the call returns, and is on
+// stable storage before the change it describes reaches the BBS's files:
+// the run's file layer is a JournalSyncingEnv, which syncs the journal
+// (JournalWriter::SyncBeforeChange) before each create, write, delete or
+// truncate that follows new entries. So the entries of a purged user's
+// changes to one file, written ahead of them all (purge/mail_scan.h,
+// purge/purge_actions.h), take one sync: at most 4 a purged user (the
+// record and the log line, EMAIL.DAT, ONELINE.DAT, the vote files) and 3 a
+// run (the log's creation, the column header, the end of the pass).
+// SIFTER_JOURNAL_SYNC=off leaves the syncs to the store (it then does none).
+// When the store fails, the run stops before the change the entry was to
+// describe: through the run-time error stop, with the host's error number
+// at the journal's location (the journal's role; the create step, the step
+// of the entry's type, or the sync step), and with a hint on standard error
+// naming the journal's host path and the host's reason.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +38,7 @@
 #include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error.h"
 #include "journal/entries.h"
+#include "platform/env.h"
 #include "platform/journal_store.h"
 #include "platform/process.h"
 
@@ -68,6 +78,9 @@ class JournalWriter {
   // A message of the user, as just read, before it is marked and written.
   void WriteMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
                  const bbsfiles::MailRecord& message);
+  // The same from the two fields the entry holds, as a scan found them.
+  void WriteMailFields(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
+                       const uint8_t* deletedMark, const uint8_t* owner);
   // VOTE<topic>.DAT before the user's slot is written: its size and the
   // slotBytes (0 to 2) of the slot that it held.
   void WriteVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const uint8_t* slot,
@@ -76,6 +89,13 @@ class JournalWriter {
   void WritePassEnd();
   // The index about to be deleted.
   void WriteIndex(const std::string& dosPath);
+
+  // Puts the entries written since the last sync on stable storage; does
+  // nothing when there are none or the journal is not open. A failure stops
+  // the run, before the change that was to follow.
+  void SyncBeforeChange();
+  // The syncs so far, for the figures and the tests.
+  int syncs() const { return syncs_; }
 
   // Records how the run ended (nullopt: normally) and closes the journal. A
   // failure here changes nothing of the run's end; it only leaves a hint.
@@ -88,8 +108,10 @@ class JournalWriter {
 
   platform::JournalStore* store_ = nullptr;  // while open
   platform::JournalHandle handle_ = -1;
-  bool failed_ = false;   // a write failed: its hint is given, no second one
-  uint64_t written_ = 0;  // bytes handed to the store whole
+  bool failed_ = false;    // a write failed: its hint is given, no second one
+  uint64_t written_ = 0;   // bytes handed to the store whole
+  bool unsynced_ = false;  // entries written since the last sync
+  int syncs_ = 0;
   uint32_t failedEntryAt_ = kNoFailedEntry;
   int32_t userCount_ = 0;
   int32_t purged_ = 0;
@@ -108,6 +130,19 @@ class ScopedRunJournal {
   JournalWriter* previous_;
 };
 
+// The file layer of a journaled run: every call goes to the Env it wraps,
+// and a call that changes a file (create, write, delete, truncate) first
+// has the run's journal sync what was written since its last sync.
+class JournalSyncingEnv : public platform::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  int Create(const std::string& dosPath, platform::FileHandle* handle) override;
+  int Write(platform::FileHandle handle, const void* buffer, size_t count,
+            size_t* written) override;
+  int Delete(const std::string& dosPath) override;
+  int Truncate(platform::FileHandle handle, int32_t size) override;
+};
+
 // The run's journal: the writer installed, each call as the writer's own;
 // nothing when none is installed or it is not open.
 bool IsOpen();
@@ -115,6 +150,10 @@ void WriteUserFile(const std::string& dosPath, int32_t userCount);
 void WriteUser(int32_t userNumber, const bbsfiles::UserRecord& user);
 void WriteMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
                const bbsfiles::MailRecord& message);
+// A message of the user as a scan found it, by its two fields the entry
+// holds: the deletedMark (2 bytes) and the userNumber field (4 bytes).
+void WriteMailFields(bbsfiles::FileRole role, int32_t userNumber, int32_t index,
+                     const uint8_t* deletedMark, const uint8_t* owner);
 void WriteVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const uint8_t* slot,
                size_t slotBytes);
 void WritePassEnd();

@@ -39,6 +39,9 @@ struct PathProbe {
   std::string hostPath;  // the host path the DOS path stands for, as far as it
                          // resolves; "" when it names no host place at all
   std::string reason;    // why it would fail, in the host's terms; "" when error is 0
+  // The failure is the host's refusal to follow a symbolic link that
+  // another user could have aimed (error 5; platform/posix/host_links.h).
+  bool untrustedLink = false;
 };
 
 // Where one field lies in every record of a file of fixed-size records.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/shown_text.h"
+
 namespace platform {
 
 namespace {
@@ -22,8 +24,10 @@ void AddHint(std::string line) { Collected().lines.push_back(std::move(line)); }
 
 std::vector<std::string> TakeHints() {
   std::vector<std::string> lines = std::exchange(Collected().lines, {});
-  if (!Collected().source.empty()) {
-    for (std::string& line : lines) line = Collected().source + ": " + line;
+  for (std::string& line : lines) {
+    // Hints name host paths and folder texts, which may hold any byte.
+    line = ShownText(line);
+    if (!Collected().source.empty()) line = Collected().source + ": " + line;
   }
   return lines;
 }

@@ -19,7 +19,8 @@ void SetHintSource(std::string programName);
 // Adds one line (without its line end) to the hints of this run.
 void AddHint(std::string line);
 
-// The hints collected so far, in the order they were added; they are then
+// The hints collected so far, in the order they were added, each with its
+// control bytes shown visibly (platform/shown_text.h); they are then
 // forgotten. ScreenFinish writes them to standard error this way.
 std::vector<std::string> TakeHints();
 

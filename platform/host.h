@@ -60,6 +60,19 @@ std::string DosPathOfHostPath(const std::string& hostPath);
 // The folder that holds a host path ("/srv/bbs" for "/srv/bbs/SYSPATHS.CFG").
 std::string HostFolderOf(const std::string& hostPath);
 
+// The last part of a host path ("SYSPATHS.CFG" for "/srv/bbs/SYSPATHS.CFG").
+std::string HostNameOf(const std::string& hostPath);
+
+// Whether a host path is one the run's own lookups could have given: a full
+// path (on Windows from a drive letter or a share) whose parts are none of
+// "", "." and ".." (nor, on Windows, hold a ":", which names a stream), and
+// without a byte 0. A path the journal holds is taken only so.
+bool IsPlainHostPath(const std::string& hostPath);
+
+// Whether two host paths name the same place as the host compares names:
+// byte for byte on POSIX, without letter case on Windows.
+bool SameHostPath(const std::string& a, const std::string& b);
+
 // The local date and time (the time zone applies).
 LocalDate ReadHostDate();
 LocalTime ReadHostTime();

@@ -15,6 +15,8 @@ JournalStatus JournalStoreWrapper::Append(JournalHandle handle, const void* byte
   return wrapped_.Append(handle, bytes, count);
 }
 
+JournalStatus JournalStoreWrapper::Sync(JournalHandle handle) { return wrapped_.Sync(handle); }
+
 JournalStatus JournalStoreWrapper::Close(JournalHandle handle) { return wrapped_.Close(handle); }
 
 JournalStatus JournalStoreWrapper::List(std::vector<std::string>* names) {
@@ -26,6 +28,11 @@ JournalStatus JournalStoreWrapper::Read(const std::string& name, std::string* by
 }
 
 JournalStatus JournalStoreWrapper::Remove(const std::string& name) { return wrapped_.Remove(name); }
+
+JournalStatus JournalStoreWrapper::AppendToFile(const std::string& name, const void* bytes,
+                                                size_t count) {
+  return wrapped_.AppendToFile(name, bytes, count);
+}
 
 JournalStatus JournalStoreWrapper::Probe() { return wrapped_.Probe(); }
 
@@ -57,6 +64,8 @@ JournalStatus NotAJournalName(const std::string& path) {
 JournalStatus JournalNotOpen(const std::string& folder) {
   return {kGeneralFailure, folder, "the journal is not open"};
 }
+
+bool TurnsSyncOff(const char* value) { return TurnsJournalOff(value); }
 
 bool TurnsJournalOff(const char* value) {
   if (value == nullptr) return false;

@@ -6,9 +6,10 @@
 // the files.
 //
 // The journal holds the purged users' whole records, so each host's store
-// keeps it from other eyes, and never follows a link in the place of the
-// folder or of a file. Where the folder is, and how it is kept private, is
-// the host half's (platform/posix/host_journal_store.h: SIFTER_JOURNAL, else
+// keeps it from other eyes, never follows a link in the place of the
+// folder or of a file, and follows one on the way to the folder only by
+// the host's link rule (platform/<host>/host_links.h). Where the folder is, and how it is kept
+// private, is the host half's (platform/posix/host_journal_store.h: SIFTER_JOURNAL, else
 // $XDG_STATE_HOME/sifter or ~/.local/state/sifter, modes 0700 and 0600;
 // platform/windows/host_journal_store.h: SIFTER_JOURNAL, else
 // %LOCALAPPDATA%\sifter, an access list for the user alone).
@@ -52,6 +53,11 @@ class JournalStore {
                                JournalHandle* handle) = 0;
   // Hands all count bytes to the host, or fails. No sync.
   virtual JournalStatus Append(JournalHandle handle, const void* bytes, size_t count) = 0;
+  // Puts every byte appended so far on stable storage (POSIX fdatasync,
+  // Windows FlushFileBuffers), and at the first sync the file's entry in
+  // its folder too, so that a power cut keeps them; or fails. With
+  // SIFTER_JOURNAL_SYNC=off the host's stores sync nothing and succeed.
+  virtual JournalStatus Sync(JournalHandle handle) = 0;
   virtual JournalStatus Close(JournalHandle handle) = 0;
 
   // The names of the journal files in the folder, in no order; none when
@@ -59,8 +65,14 @@ class JournalStore {
   virtual JournalStatus List(std::vector<std::string>* names) = 0;
   // A journal file's whole contents.
   virtual JournalStatus Read(const std::string& name, std::string* bytes) = 0;
-  // Deletes a journal file for good.
+  // Deletes a journal file, or a file beside one (AppendToFile), for good.
   virtual JournalStatus Remove(const std::string& name) = 0;
+
+  // Appends all count bytes to the folder's file name, made (as privately
+  // as a journal file) when it is missing: what sifter-undo records beside
+  // a run's journal. The folder must exist; name is a plain name that is no
+  // journal file's (IsJournalFileName false). No sync.
+  virtual JournalStatus AppendToFile(const std::string& name, const void* bytes, size_t count) = 0;
 
   // What Create would give now, found out without making a folder or
   // creating a file, so that sifter-preview can foresee the stop: where the
@@ -86,10 +98,12 @@ class JournalStoreWrapper : public JournalStore {
   std::string Folder() override;
   JournalStatus Create(const std::string& stem, std::string* name, JournalHandle* handle) override;
   JournalStatus Append(JournalHandle handle, const void* bytes, size_t count) override;
+  JournalStatus Sync(JournalHandle handle) override;
   JournalStatus Close(JournalHandle handle) override;
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;
   JournalStatus Remove(const std::string& name) override;
+  JournalStatus AppendToFile(const std::string& name, const void* bytes, size_t count) override;
   JournalStatus Probe() override;
 
  private:
@@ -127,6 +141,10 @@ JournalStatus JournalNotOpen(const std::string& folder);
 // Whether SIFTER_JOURNAL's value turns the journal off: "off" in any
 // letter case.
 bool TurnsJournalOff(const char* value);
+
+// Whether SIFTER_JOURNAL_SYNC's value leaves the journal's syncs out: "off"
+// in any letter case.
+bool TurnsSyncOff(const char* value);
 
 // Where a host's store keeps the journal, as its environment chooses it
 // (each host half's ChooseJournalPlace).

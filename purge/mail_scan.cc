@@ -2,54 +2,122 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "bbsfiles/record_block.h"
 #include "bbsfiles/record_file.h"
 #include "bbsfiles/records.h"
 #include "journal/writer.h"
+#include "platform/env.h"
 
 namespace purge {
 
 namespace {
 using bbsfiles::RecordFile;
 constexpr size_t kMailSize = bbsfiles::mail::kSize;
+constexpr size_t kMarkSize = 2;
+constexpr size_t kOwnerSize = 4;
 
 // Reads record index afresh by itself and, when it still belongs to the user,
 // marks it and writes it back: the bytes written are those just read, and
-// the journal has them first.
-void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber) {
+// the journal has them first. journaledMark is the mark the journal holds
+// for the record already (FoundMail), or nullptr; a record whose mark is
+// another now is journaled again, and the later entry stands.
+void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber, const uint8_t* journaledMark) {
   bbsfiles::MailRecord message;
   file.ReadRecord(index, message.bytes.data());
   if (bbsfiles::MailUserNumber(message) != userNumber) return;
-  journal::WriteMail(file.role, userNumber, index, message);
+  const uint8_t* mark = message.bytes.data() + bbsfiles::mail::kDeletedMark;
+  if (journaledMark == nullptr || !std::equal(mark, mark + kMarkSize, journaledMark)) {
+    journal::WriteMail(file.role, userNumber, index, message);
+  }
   bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
   file.WriteRecord(index, message.bytes.data());
 }
+
+// The records of the user a scan finds. With a journal open, each is
+// journaled when it is found (its mark read as a field, changing nothing)
+// and all are marked, each by its own read and write, only when the scan
+// has found them all or is about to stop: the journal then syncs once for
+// the whole file, not once a record. Without a journal, or after a mark
+// that could not be read ahead, a record is marked as soon as it is found,
+// as a scan that reads one record at a time marks it.
+class FoundMail {
+ public:
+  FoundMail(RecordFile& file, int32_t userNumber)
+      : file_(file), userNumber_(userNumber), ahead_(journal::IsOpen()) {}
+
+  void Add(int32_t index) {
+    if (ahead_) {
+      Found found{index, {}};
+      if (PeekMark(index, found.mark.data())) {
+        uint8_t owner[kOwnerSize];
+        bbsfiles::PutS32(owner, userNumber_);
+        journal::WriteMailFields(file_.role, userNumber_, index, found.mark.data(), owner);
+        found_.push_back(found);
+        return;
+      }
+      MarkAll();
+      ahead_ = false;
+    }
+    MarkRecord(file_, index, userNumber_, nullptr);
+  }
+
+  void MarkAll() {
+    for (const Found& found : found_)
+      MarkRecord(file_, found.index, userNumber_, found.mark.data());
+    found_.clear();
+  }
+
+ private:
+  struct Found {
+    int32_t index;
+    std::array<uint8_t, kMarkSize> mark;
+  };
+
+  // The record's mark as the file holds it now, or false, stopping nothing.
+  bool PeekMark(int32_t index, uint8_t* mark) {
+    platform::Env& env = platform::CurrentEnv();
+    auto position = static_cast<int32_t>(static_cast<uint32_t>(index) * kMailSize);
+    size_t records = 0;
+    return env.Seek(file_.handle, position) == 0 &&
+           env.ReadRecordFields(file_.handle, {kMailSize, bbsfiles::mail::kDeletedMark, kMarkSize},
+                                1, mark, &records) == 0 &&
+           records == 1;
+  }
+
+  RecordFile& file_;
+  const int32_t userNumber_;
+  bool ahead_;
+  std::vector<Found> found_;
+};
 }  // namespace
 
 void MarkMailFile(const std::string& path, bbsfiles::FileRole role, int32_t userNumber) {
-  constexpr size_t kOwnerSize = 4;
   RecordFile file{role};
   file.Open(path, static_cast<int32_t>(kMailSize));
   // The count taken at the open bounds the scan, as for a record-by-record scan.
   int32_t count = file.RecordCount();
   std::array<uint8_t, kMailScanRecords * kOwnerSize> owners;
+  FoundMail found(file, userNumber);
   for (int32_t index = 0; index < count; index += kMailScanRecords) {
     int32_t wanted = std::min(kMailScanRecords, count - index);
     bbsfiles::FieldsRead read = bbsfiles::ReadRecordFields(
         file, index, wanted, bbsfiles::mail::kUserNumber, kOwnerSize, owners.data());
     for (int32_t i = 0; i < read.records; ++i) {
       if (bbsfiles::GetS32(owners.data() + static_cast<size_t>(i) * kOwnerSize) == userNumber) {
-        MarkRecord(file, index + i, userNumber);
+        found.Add(index + i);
       }
     }
     // A read that came up short ends where a record-by-record scan would
     // first fail to read a record: the records before it are done, and the
     // scan stops as that record's read would, with the read's error or, when
     // the record was not whole, with 100.
+    if (read.error != 0 || read.records < wanted) found.MarkAll();
     if (read.error != 0) bbsfiles::RuntimeErrorStop(read.error, role, bbsfiles::FileStep::kRead);
     if (read.records < wanted) bbsfiles::RuntimeErrorStop(100, role, bbsfiles::FileStep::kRead);
   }
+  found.MarkAll();
   file.Close();
 }
 

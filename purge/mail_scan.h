@@ -11,8 +11,11 @@
 // window as a scan that reads one record at a time. Every observable outcome
 // is that of such a scan: the same bytes written, and on a failure the same
 // error number at the same location, with the user's records before the
-// failing one marked. Memory use is one fixed buffer, whatever the file's
-// size.
+// failing one marked. With a journal open, the records found are journaled
+// as they are found and marked once the scan has found them all (or is
+// about to stop), each still by its own read and write, so that the
+// journal syncs once for the file (journal/writer.h); memory use is then a
+// fixed buffer and the user's records found, else the fixed buffer alone.
 #pragma once
 
 #include <cstdint>

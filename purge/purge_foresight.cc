@@ -51,4 +51,64 @@ std::vector<ForeseenStop> ForeseePurgeStops(const bbsfiles::SystemPaths& paths, 
   return stops;
 }
 
+namespace {
+
+// How many vote files are looked at beyond what is there: none.
+constexpr int32_t kMostVoteFiles = 65535;
+
+struct Probed {
+  platform::PathProbe probe;
+  std::optional<ForeseenStop> stop;  // the link's stop, when the probe is one
+};
+
+Probed ProbeForLink(const std::string& path, platform::FileAccess access, FileRole role,
+                    bbsfiles::FileStep step) {
+  std::string name = bbsfiles::CutFileName(path);
+  Probed probed{platform::CurrentEnv().Probe(name, access), std::nullopt};
+  if (probed.probe.untrustedLink) probed.stop = ForeseenStop{name, role, step, probed.probe};
+  return probed;
+}
+
+}  // namespace
+
+std::optional<ForeseenStop> ForeseeUntrustedLink(const bbsfiles::SystemPaths& paths,
+                                                 const std::string& logPath) {
+  using bbsfiles::FileStep;
+  using platform::FileAccess;
+  std::string dataDir = bbsfiles::DataDirText(paths);
+  std::string mailDir = bbsfiles::MailDirText(paths);
+  if (Probed log = ProbeForLink(logPath, FileAccess::kCreate, FileRole::kLog, FileStep::kCreate);
+      log.stop) {
+    return log.stop;
+  }
+  for (const std::string& candidate : bbsfiles::SearchCandidates("USERFILE.DAT", dataDir)) {
+    Probed user =
+        ProbeForLink(candidate, FileAccess::kOpenReadWrite, FileRole::kUserFile, FileStep::kOpen);
+    if (user.stop) return user.stop;
+    if (user.probe.error == 0) break;  // the one the search finds
+  }
+  const std::pair<std::string, FileRole> kOpened[] = {
+      {mailDir + "\\EMAIL.DAT", FileRole::kEmail},
+      {mailDir + "\\ONELINE.DAT", FileRole::kOneLine},
+      {bbsfiles::SystemDirText(paths) + "\\VOTE.CFG", FileRole::kVoteConfig}};
+  for (const auto& [path, role] : kOpened) {
+    if (Probed file = ProbeForLink(path, FileAccess::kOpenReadWrite, role, FileStep::kOpen);
+        file.stop) {
+      return file.stop;
+    }
+  }
+  for (int32_t topic = 1; topic <= kMostVoteFiles; ++topic) {
+    Probed votes = ProbeForLink(dataDir + "\\VOTE" + support::IntText(topic) + ".DAT",
+                                FileAccess::kOpenReadWrite, FileRole::kVoteData, FileStep::kOpen);
+    if (votes.stop) return votes.stop;
+    if (votes.probe.error == platform::kFileNotFound ||
+        votes.probe.error == platform::kPathNotFound) {
+      break;
+    }
+  }
+  return ProbeForLink(dataDir + "\\USERFILE.IDX", FileAccess::kDelete, FileRole::kUserIndex,
+                      FileStep::kDelete)
+      .stop;
+}
+
 }  // namespace purge

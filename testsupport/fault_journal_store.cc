@@ -41,6 +41,11 @@ platform::JournalStatus FaultJournalStore::Append(platform::JournalHandle handle
   return plan->status;
 }
 
+platform::JournalStatus FaultJournalStore::Sync(platform::JournalHandle handle) {
+  if (const Plan* plan = Begin(JournalCall::kSync)) return plan->status;
+  return wrapped().Sync(handle);
+}
+
 platform::JournalStatus FaultJournalStore::Close(platform::JournalHandle handle) {
   const Plan* plan = Begin(JournalCall::kClose);
   platform::JournalStatus status = wrapped().Close(handle);

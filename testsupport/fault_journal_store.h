@@ -21,7 +21,7 @@
 
 namespace testsupport {
 
-enum class JournalCall { kAny, kCreate, kAppend, kClose, kList, kRead, kRemove, kProbe };
+enum class JournalCall { kAny, kCreate, kAppend, kSync, kClose, kList, kRead, kRemove, kProbe };
 
 class FaultJournalStore : public platform::JournalStoreWrapper {
  public:
@@ -35,6 +35,7 @@ class FaultJournalStore : public platform::JournalStoreWrapper {
                                  platform::JournalHandle* handle) override;
   platform::JournalStatus Append(platform::JournalHandle handle, const void* bytes,
                                  size_t count) override;
+  platform::JournalStatus Sync(platform::JournalHandle handle) override;
   platform::JournalStatus Close(platform::JournalHandle handle) override;
   platform::JournalStatus List(std::vector<std::string>* names) override;
   platform::JournalStatus Read(const std::string& name, std::string* bytes) override;

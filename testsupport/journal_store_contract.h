@@ -145,8 +145,8 @@ TYPED_TEST_P(JournalStoreContract, NamesARunsFilesInTurnAndListsReadsAndRemovesT
   EXPECT_EQ(this->Write("20261224-090710", "again"), "20261224-090710.journal");
 }
 
-// Appends of any bytes, in pieces large and small, are the file's bytes;
-// a closed journal takes no more.
+// Appends of any bytes, in pieces large and small, are the file's bytes,
+// synced or not; a closed journal takes no more, and has nothing to sync.
 TYPED_TEST_P(JournalStoreContract, AppendsKeepEveryByteAndAClosedJournalTakesNoMore) {
   std::string name;
   platform::JournalHandle handle = -1;
@@ -155,14 +155,42 @@ TYPED_TEST_P(JournalStoreContract, AppendsKeepEveryByteAndAClosedJournalTakesNoM
   std::string second = std::string("\r\n\0\x1a", 4);
   ASSERT_TRUE(this->store.Append(handle, first.data(), first.size()).ok());
   ASSERT_TRUE(this->store.Append(handle, "", 0).ok());
+  ASSERT_TRUE(this->store.Sync(handle).ok());
   ASSERT_TRUE(this->store.Append(handle, second.data(), second.size()).ok());
+  ASSERT_TRUE(this->store.Sync(handle).ok());
+  ASSERT_TRUE(this->store.Sync(handle).ok());  // nothing new: still fine
   ASSERT_TRUE(this->store.Close(handle).ok());
   EXPECT_EQ(this->store.Close(handle).error, 162);
   EXPECT_EQ(this->store.Append(handle, "x", 1).error, 162);
+  EXPECT_EQ(this->store.Sync(handle).error, 162);
   EXPECT_EQ(this->store.Append(handle + 1000, "x", 1).error, 162);
   std::string bytes;
   ASSERT_TRUE(this->store.Read(name, &bytes).ok());
   EXPECT_EQ(bytes, first + second);
+}
+
+// A file beside a journal (what sifter-undo records of its undoing) takes
+// appends, made at the first, is read and removed as a journal is, and is
+// never listed as a run; a journal's own name, or a name outside the
+// folder, is no such file.
+TYPED_TEST_P(JournalStoreContract, AFileBesideAJournalTakesAppendsAndIsNoRun) {
+  this->Write("run", "x");
+  ASSERT_TRUE(this->store.AppendToFile("run.undone", "one", 3).ok());
+  ASSERT_TRUE(this->store.AppendToFile("run.undone", "two", 3).ok());
+  std::string bytes;
+  ASSERT_TRUE(this->store.Read("run.undone", &bytes).ok());
+  EXPECT_EQ(bytes, "onetwo");
+  EXPECT_EQ(this->Names(), std::vector<std::string>{"run.journal"});
+  for (const char* other : {"run.journal", "other.journal", "../run.undone", "", ".."}) {
+    EXPECT_EQ(this->store.AppendToFile(other, "x", 1).error, 2) << other;
+  }
+  ASSERT_TRUE(this->store.Read("run.journal", &bytes).ok());
+  EXPECT_EQ(bytes, "x");
+  ASSERT_TRUE(this->store.Remove("run.undone").ok());
+  EXPECT_EQ(this->store.Read("run.undone", &bytes).error, 2);
+  if constexpr (TypeParam::kOnTheHost) {
+    EXPECT_FALSE(std::filesystem::exists(this->world.Folder().parent_path() / "run.undone"));
+  }
 }
 
 // A store that has never kept a journal lists none, foresees a Create that
@@ -288,6 +316,7 @@ REGISTER_TYPED_TEST_SUITE_P(JournalStoreContract, NamesARunsFilesInTurnAndListsR
                             AFreshStoreListsNoRunsAndMakesNothing,
                             ANameThatIsNoFileOfTheFolderIsNoJournal,
                             AStemThatLeavesTheFolderGetsNoName, ListsOnlyJournalFiles,
+                            AFileBesideAJournalTakesAppendsAndIsNoRun,
                             AFileInPlaceOfTheFolderIsRefused, AFileAboveTheFolderIsPathNotFound,
                             AStoreWithoutAPlaceFailsEveryCallWithItsReason);
 

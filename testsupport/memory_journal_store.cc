@@ -39,6 +39,11 @@ platform::JournalStatus MemoryJournalStore::Append(platform::JournalHandle handl
   return {};
 }
 
+platform::JournalStatus MemoryJournalStore::Sync(platform::JournalHandle handle) {
+  if (open_.Find(handle) == nullptr) return platform::JournalNotOpen(Folder());
+  return {};
+}
+
 platform::JournalStatus MemoryJournalStore::Close(platform::JournalHandle handle) {
   std::string name;
   if (!open_.Take(handle, &name)) return platform::JournalNotOpen(Folder());
@@ -47,7 +52,9 @@ platform::JournalStatus MemoryJournalStore::Close(platform::JournalHandle handle
 
 platform::JournalStatus MemoryJournalStore::List(std::vector<std::string>* names) {
   names->clear();
-  for (const auto& [name, bytes] : files_) names->push_back(name);
+  for (const auto& [name, bytes] : files_) {
+    if (platform::IsJournalFileName(name)) names->push_back(name);
+  }
   return {};
 }
 
@@ -66,6 +73,15 @@ platform::JournalStatus MemoryJournalStore::Remove(const std::string& name) {
     return platform::NotAJournalName(PathOf(name));
   }
   if (files_.erase(name) == 0) return NotThere(name);
+  return {};
+}
+
+platform::JournalStatus MemoryJournalStore::AppendToFile(const std::string& name, const void* bytes,
+                                                         size_t count) {
+  if (!platform::IsPlainJournalName(name, kSeparators) || platform::IsJournalFileName(name)) {
+    return platform::NotAJournalName(PathOf(name));
+  }
+  files_[name].append(static_cast<const char*>(bytes), count);
   return {};
 }
 

@@ -20,10 +20,14 @@ class MemoryJournalStore : public platform::JournalStore {
                                  platform::JournalHandle* handle) override;
   platform::JournalStatus Append(platform::JournalHandle handle, const void* bytes,
                                  size_t count) override;
+  // Memory is stable storage: nothing to do but count.
+  platform::JournalStatus Sync(platform::JournalHandle handle) override;
   platform::JournalStatus Close(platform::JournalHandle handle) override;
   platform::JournalStatus List(std::vector<std::string>* names) override;
   platform::JournalStatus Read(const std::string& name, std::string* bytes) override;
   platform::JournalStatus Remove(const std::string& name) override;
+  platform::JournalStatus AppendToFile(const std::string& name, const void* bytes,
+                                       size_t count) override;
   // Memory takes any journal.
   platform::JournalStatus Probe() override { return {}; }
 

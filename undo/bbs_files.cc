@@ -1,5 +1,7 @@
 #include "undo/bbs_files.h"
 
+#include <algorithm>
+
 #include "platform/dos_errors.h"
 #include "platform/host.h"
 
@@ -41,15 +43,51 @@ void ReportConflict(RestoreOutcome& out, const std::string& text) {
   ++out.conflicts;
 }
 
+void ReportTakenNumber(RestoreOutcome& out, const std::string& text) {
+  out.lines.push_back("conflict: " + text);
+  ++out.conflicts;
+}
+
 void ReportSkip(RestoreOutcome& out, const std::string& text) {
   out.lines.push_back("skipped: " + text);
   ++out.skipped;
 }
 
+namespace {
+
+std::string FileInHostFolder(const std::string& hostFolder, const std::string& name) {
+  if (!platform::IsPlainHostPath(hostFolder)) return "";
+  std::string dos = platform::DosPathOfHostPath(hostFolder);
+  if (dos.empty()) return "";
+  return dos.back() == '\\' ? dos + name : dos + "\\" + name;
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
 std::string FileInFolder(const journal::Folder* folder, const std::string& name) {
-  if (folder == nullptr || folder->hostFolder.empty()) return "";
-  std::string dos = platform::DosPathOfHostPath(folder->hostFolder);
-  return dos.empty() ? "" : dos + "\\" + name;
+  if (folder == nullptr) return "";
+  return FileInHostFolder(folder->hostFolder, name);
+}
+
+std::string UserFileInFolder(const JournaledRun& run) {
+  const std::string kName = "USERFILE.DAT";
+  if (!run.userFile || !platform::IsPlainHostPath(run.userFile->hostPath)) return "";
+  const std::string& hostPath = run.userFile->hostPath;
+  if (!SameIgnoringAsciiCase(platform::HostNameOf(hostPath), kName)) return "";
+  std::string folder = platform::HostFolderOf(hostPath);
+  for (const std::string* place : {run.folders ? &run.folders->data.hostFolder : nullptr,
+                                   run.start ? &run.start->hostFolder : nullptr}) {
+    if (place != nullptr && !place->empty() && platform::SameHostPath(folder, *place)) {
+      return FileInHostFolder(*place, kName);
+    }
+  }
+  return "";
 }
 
 std::optional<platform::FileHandle> BbsFiles::Open(const std::string& name,

@@ -2,7 +2,8 @@
 // conflicts and skips add to the outcome.
 //
 // A file is reached through the Env in use by the DOS path (on Z:) of the
-// host path the journal holds (platform::DosPathOfHostPath), each opened
+// host path the journal holds, as FileInFolder and UserFileInFolder take it
+// (platform::DosPathOfHostPath), each opened
 // once for the whole restore, in place and without a lock, like sifter:
 // the BBS may be running.
 #pragma once
@@ -17,6 +18,7 @@
 
 #include "journal/entries.h"
 #include "platform/env.h"
+#include "undo/journaled_run.h"
 #include "undo/restore.h"
 
 namespace undo {
@@ -29,13 +31,26 @@ void ReportFailure(RestoreOutcome& out, const std::string& name, const std::stri
                    const std::string& doing, int error);
 // "conflict: TEXT: kept", counted as a conflict.
 void ReportConflict(RestoreOutcome& out, const std::string& text);
+// "conflict: TEXT", counted as a conflict: a purged user whose number is
+// someone else's now, of whom nothing was kept or restored.
+void ReportTakenNumber(RestoreOutcome& out, const std::string& text);
 // "skipped: TEXT", counted as skipped.
 void ReportSkip(RestoreOutcome& out, const std::string& text);
 
 // The DOS path of the file name in a journaled folder; "" when the journal
 // does not place it (its folder's entry was lost, the host could not say,
-// or the folder can't be reached).
+// or the folder can't be reached) or places it where the run could not
+// have had it: a journal is read only for host paths that the run's own
+// lookups could have given (platform::IsPlainHostPath).
 std::string FileInFolder(const journal::Folder* folder, const std::string& name);
+
+// The DOS path of the user file the run opened: "USERFILE.DAT" in the host
+// folder that the journal's USER-FILE entry names, when that folder is the
+// data folder or the folder the run started in (the file search tries the
+// current folder first) and the entry's last part is that name in any
+// letter case; "" otherwise. Nothing of the entry's path but its choice of
+// one of those two folders is used.
+std::string UserFileInFolder(const JournaledRun& run);
 
 // The files the restore opens, each once by its DOS path, all closed
 // together; every failure is reported (ReportFailure) under the file's name

@@ -11,6 +11,7 @@ JournaledRun ReadJournaledRun(const j::DecodedJournal& journal) {
   JournaledRun run;
   for (const j::FoundEntry& found : journal.entries) {
     const j::Entry& entry = found.entry;
+    if (const auto* e = std::get_if<j::StartEntry>(&entry); e && !run.start) run.start = *e;
     if (const auto* e = std::get_if<j::FoldersEntry>(&entry); e && !run.folders) run.folders = *e;
     if (const auto* e = std::get_if<j::PreviousLogEntry>(&entry); e && !run.previousLog) {
       run.previousLog = *e;

@@ -11,6 +11,7 @@ namespace undo {
 
 struct JournaledRun {
   // The first of each: a run writes one.
+  std::optional<journal::StartEntry> start;
   std::optional<journal::FoldersEntry> folders;
   std::optional<journal::PreviousLogEntry> previousLog;
   std::optional<journal::UserFileEntry> userFile;

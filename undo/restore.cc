@@ -6,10 +6,13 @@
 #include <variant>
 #include <vector>
 
+#include "bbsfiles/log_file.h"
 #include "bbsfiles/records.h"
 #include "platform/env.h"
 #include "platform/host.h"
+#include "platform/shown_text.h"
 #include "purge/purge_actions.h"
+#include "support/text.h"
 #include "undo/bbs_files.h"
 #include "undo/journaled_run.h"
 #include "undo/log_restore.h"
@@ -46,13 +49,12 @@ std::string ShowValue(const uint8_t* bytes, size_t size, Shown shown) {
     std::string text = "\"";
     for (size_t i = 0; i < size; ++i) {
       uint8_t c = bytes[i];
+      // A text of the BBS's is code page 437, not UTF-8: every byte but
+      // plain ASCII is shown by its number.
       if (c >= 32 && c < 127 && c != '"' && c != '\\') {
         text += static_cast<char>(c);
       } else {
-        static const char kHex[] = "0123456789ABCDEF";
-        text += "\\x";
-        text += kHex[c >> 4];
-        text += kHex[c & 15];
+        text += platform::EscapedByte(c);
       }
     }
     while (text.size() > 1 && text.back() == ' ') text.pop_back();
@@ -109,13 +111,12 @@ class Restorer {
       if (byUser.count(user) == 0) order.push_back(user);
       byUser[user].push_back(&found.entry);
     }
-    for (auto user = order.rbegin(); user != order.rend(); ++user) {
-      for (const j::Entry* entry : byUser[*user]) {
-        std::visit([&](const auto& e) { Undo(e); }, *entry);
-      }
-    }
+    for (auto user = order.rbegin(); user != order.rend(); ++user) UndoUser(*user, byUser[*user]);
     if (request_.user) {
       out_.lines.push_back("SIFTER.LOG: left as it is (one user restored)");
+    } else if (!request_.logReplacedBy.empty()) {
+      out_.lines.push_back("SIFTER.LOG: left as it is: run " + request_.logReplacedBy +
+                           " replaced it since");
     } else {
       RestoreLog(run_, request_, out_);
     }
@@ -140,31 +141,81 @@ class Restorer {
     return 0;
   }
 
-  // Entries of no user are not undone by themselves.
+  // A user's changes: the record first, which tells whether the number
+  // still belongs to the purged user; then, only while it does (or the
+  // sysop forces it), the user's mail and votes.
+  void UndoUser(int32_t userNumber, const std::vector<const j::Entry*>& entries) {
+    if (!Wanted(userNumber)) return;
+    std::string who = "user " + std::to_string(userNumber);
+    const j::UserEntry* record = nullptr;
+    for (const j::Entry* entry : entries) {
+      if (record == nullptr) record = std::get_if<j::UserEntry>(entry);
+    }
+    if (record == nullptr) {
+      Skip(who +
+           ": the journal lost the entry of its record, so whether the number went to "
+           "someone else since can't be told: its mail and votes are left as they are");
+      return;
+    }
+    if (!UndoRecord(*record)) return;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (SupersededLater(entries, i)) continue;
+      std::visit([&](const auto& e) { Undo(e); }, *entries[i]);
+    }
+  }
+
+  // Whether a later entry of the same user describes the same place: the
+  // run journals a message or a vote slot again when it found it changed
+  // between its first look and its write, and the later entry holds what
+  // the place held at the write.
+  static bool SupersededLater(const std::vector<const j::Entry*>& entries, size_t i) {
+    const j::Entry& entry = *entries[i];
+    for (size_t k = i + 1; k < entries.size(); ++k) {
+      const j::Entry& later = *entries[k];
+      if (const auto* a = std::get_if<j::MailEntry>(&entry)) {
+        const auto* b = std::get_if<j::MailEntry>(&later);
+        if (b && b->file == a->file && b->index == a->index) return true;
+      } else if (const auto* a = std::get_if<j::VoteEntry>(&entry)) {
+        const auto* b = std::get_if<j::VoteEntry>(&later);
+        if (b && b->topic == a->topic) return true;
+      }
+    }
+    return false;
+  }
+
+  // Entries of no user, and the record's own, are not undone here.
   template <typename Other>
   void Undo(const Other&) {}
 
-  void Undo(const j::UserEntry& e) {
-    if (!Wanted(e.userNumber)) return;
+  // The purged record, field by field. A record that differs from what the
+  // purge wrote anywhere but in a field that holds what it held before is
+  // no longer the purged user's: the number went to someone else (a BBS
+  // gives a blank record's number to its next new caller), and nothing of
+  // the purged user is put back, unless the sysop forces this user back.
+  // Returns whether the user's mail and votes may be restored.
+  bool UndoRecord(const j::UserEntry& e) {
     std::string who = "user " + std::to_string(e.userNumber);
-    std::string dos = run_.userFile ? platform::DosPathOfHostPath(run_.userFile->hostPath) : "";
+    std::string dos = UserFileInFolder(run_);
     if (dos.empty()) {
-      Skip(who + ": record: the journal holds no host path of USERFILE.DAT that can be reached");
-      return;
+      Skip(who +
+           ": the journal holds no host path of USERFILE.DAT that the run could have "
+           "opened: nothing of the user was restored");
+      return false;
     }
     auto handle = files_.Open("USERFILE.DAT", dos);
-    if (!handle) return;
+    if (!handle) return false;
     int32_t position = Position(e.userNumber - 1, u::kSize);
     bbsfiles::UserRecord now;
     size_t got = 0;
-    if (!files_.ReadAt(*handle, position, now.bytes.data(), u::kSize, &got)) return;
+    if (!files_.ReadAt(*handle, position, now.bytes.data(), u::kSize, &got)) return false;
     if (got != u::kSize) {
-      Conflict(who + ": USERFILE.DAT no longer holds the record");
-      return;
+      Conflict(who + ": USERFILE.DAT no longer holds the record; nothing of the user was restored");
+      return false;
     }
     bbsfiles::UserRecord written = e.record;
     purge::BlankUserRecord(written);
     std::vector<const UserField*> restore;
+    bool taken = !SameOutsideTheFields(now, e.record);
     for (const UserField& field : kUserFields) {
       const uint8_t* n = now.bytes.data() + field.offset;
       const uint8_t* b = e.record.bytes.data() + field.offset;
@@ -177,13 +228,17 @@ class Restorer {
           restore.push_back(&field);
           break;
         case FieldState::kOther:
-          Conflict(who + ": " + field.name + " is " + ShowValue(n, field.size, field.shown) +
-                   ", not the " + ShowValue(w, field.size, field.shown) +
-                   " the purge wrote (it was " + ShowValue(b, field.size, field.shown) + ")");
+          taken = true;
+          restore.push_back(&field);
           break;
       }
     }
-    if (restore.empty()) return;
+    bool forced = taken && request_.force && request_.user == e.userNumber;
+    if (taken && !forced) {
+      ReportTaken(e.userNumber, now);
+      return false;
+    }
+    if (restore.empty()) return true;
     std::string names;
     for (const UserField* field : restore) {
       names += (names.empty() ? "" : ", ") + std::string(field->name);
@@ -192,12 +247,48 @@ class Restorer {
       // change is never written, whatever the BBS did to it meanwhile.
       if (!files_.WriteAt(*handle, position + static_cast<int32_t>(field->offset),
                           e.record.bytes.data() + field->offset, field->size)) {
-        return;
+        return false;
       }
     }
     out_.restored += static_cast<int>(restore.size());
     recordRestored_ = true;
-    out_.lines.push_back(who + ": record: " + Restored() + " " + names);
+    out_.lines.push_back(who + ": record: " + Restored() + " " + names +
+                         (forced ? " over a record changed since the purge (--force)" : ""));
+    return true;
+  }
+
+  // Whether every byte of the record but the five fields the purge writes
+  // is as the journal holds it: the purge wrote those bytes as it read them.
+  static bool SameOutsideTheFields(const bbsfiles::UserRecord& now,
+                                   const bbsfiles::UserRecord& before) {
+    size_t from = 0;
+    for (const UserField& field : kUserFields) {
+      if (!std::equal(now.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                      now.bytes.begin() + static_cast<std::ptrdiff_t>(field.offset),
+                      before.bytes.begin() + static_cast<std::ptrdiff_t>(from))) {
+        return false;
+      }
+      from = field.offset + field.size;
+    }
+    return std::equal(now.bytes.begin() + static_cast<std::ptrdiff_t>(from), now.bytes.end(),
+                      before.bytes.begin() + static_cast<std::ptrdiff_t>(from));
+  }
+
+  // One line for a user whose number is someone else's now.
+  void ReportTaken(int32_t userNumber, const bbsfiles::UserRecord& now) {
+    std::string number = std::to_string(userNumber);
+    std::string handle = support::TrimTrailing(bbsfiles::Handle(now));
+    std::string what =
+        handle.empty()
+            ? "user " + number +
+                  "'s record was changed since the purge: the number may have "
+                  "gone to someone else"
+            : "user " + number + " is now " +
+                  ShowValue(now.bytes.data() + u::kHandle, u::kHandleLength, Shown::kText) +
+                  ": the number went to a new caller since the purge";
+    std::string run = request_.runName.empty() ? "RUN" : request_.runName;
+    ReportTakenNumber(out_, what + "; nothing of the old user was restored (sifter-undo " + run +
+                                " --user " + number + " --force restores it anyway)");
   }
 
   void Undo(const j::MailEntry& e) {
@@ -207,7 +298,8 @@ class Restorer {
         "user " + std::to_string(e.userNumber) + ": " + name + " record " + std::to_string(e.index);
     std::string dos = FileInFolder(run_.MailFolder(), name);
     if (dos.empty()) {
-      Skip(what + ": the journal holds no host path of the mail folder that can be reached");
+      Skip(what +
+           ": the journal holds no host path of the mail folder that the run could have used");
       return;
     }
     auto handle = files_.Open(name, dos);
@@ -254,7 +346,8 @@ class Restorer {
     std::string who = "user " + std::to_string(e.userNumber) + ": " + name;
     std::string dos = FileInFolder(run_.DataFolder(), name);
     if (dos.empty()) {
-      Skip(who + ": the journal holds no host path of the data folder that can be reached");
+      Skip(who +
+           ": the journal holds no host path of the data folder that the run could have used");
       return;
     }
     auto handle = files_.Open(name, dos);
@@ -338,7 +431,9 @@ class Restorer {
   void RemoveIndex() {
     std::string dos = FileInFolder(run_.DataFolder(), "USERFILE.IDX");
     if (dos.empty()) {
-      Skip("USERFILE.IDX: the journal holds no host path of the data folder that can be reached");
+      Skip(
+          "USERFILE.IDX: the journal holds no host path of the data folder that the run could have "
+          "used");
       return;
     }
     platform::Env& env = platform::CurrentEnv();
@@ -363,6 +458,31 @@ class Restorer {
 };
 
 }  // namespace
+
+ChangedFiles FilesChangedBy(const journal::DecodedJournal& journal) {
+  JournaledRun run = ReadJournaledRun(journal);
+  ChangedFiles files;
+  auto add = [&](const std::string& dos) {
+    if (dos.empty()) return;
+    std::string key = dos;
+    for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    files.records.insert(key);
+  };
+  if (!run.users.empty()) add(UserFileInFolder(run));
+  for (const j::FoundEntry& found : journal.entries) {
+    if (const auto* mail = std::get_if<j::MailEntry>(&found.entry)) {
+      add(FileInFolder(run.MailFolder(), MailName(mail->file)));
+    } else if (const auto* vote = std::get_if<j::VoteEntry>(&found.entry)) {
+      add(FileInFolder(run.DataFolder(), VoteName(vote->topic)));
+    }
+  }
+  if (run.previousLog &&
+      run.previousLog->kind != static_cast<uint8_t>(bbsfiles::PreviousLog::Kind::kNotAFile)) {
+    files.log = FileInFolder(run.DataFolder(), "SIFTER.LOG");
+    for (char& c : files.log) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  return files;
+}
 
 RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreRequest& request) {
   RestoreOutcome out;

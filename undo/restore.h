@@ -10,7 +10,11 @@
 //
 // - a purged user's record: handle, flags, clearedOnPurge, securityLevel
 //   and markedOnPurge, each written by itself; no other byte of the record
-//   is ever written;
+//   is ever written. A record that differs from what the purge wrote in
+//   any byte but a field holding what it held before belongs to someone
+//   else now (the number went to a new caller): nothing of that user is
+//   restored, neither the record nor its mail nor its votes, and the user
+//   is reported once, as a conflict (RestoreRequest::force aside);
 // - a message: its deletedMark, and only while its userNumber field still
 //   holds the number it held;
 // - a vote slot: its 2 bytes; a vote file the purge extended is cut back to
@@ -28,13 +32,20 @@
 // The BBS's files are reached through the Env in use by the host paths the
 // journal holds (platform::DosPathOfHostPath, undo/bbs_files.h), one field
 // or record at a time, in place and without a lock, like sifter: the BBS
-// may be running.
-// Entries that name a file the journal does not place (its folder's entry
-// was lost) are skipped.
+// may be running. A host path is taken from the journal only as the run
+// could have opened it: the journaled folder of the file's role joined with
+// the file's own name (undo/bbs_files.h). Entries that name a file the
+// journal does not place so (its folder's entry was lost, or names no
+// place the run could have used) are skipped, and nothing of them shown.
+//
+// A run is put back over the files as the later runs left them: app/undo.cc
+// undoes the runs newest first, and tells the restore when a later run
+// replaced the log (RestoreRequest::logReplacedBy).
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +56,14 @@ namespace undo {
 struct RestoreRequest {
   bool dryRun = false;          // say what would change; write nothing
   std::optional<int32_t> user;  // only this user's record, mail and votes
+  // With user: that user is restored even when its number went to someone
+  // else since the purge (the record's five fields put back over whatever
+  // they hold, then its mail and votes as for any user).
+  bool force = false;
+  std::string runName;  // the run as sifter-undo names it, for the lines
+  // A later run, not undone, that replaced the log since: the log is not
+  // this run's any more, and is left as it is.
+  std::string logReplacedBy;
 };
 
 struct RestoreOutcome {
@@ -61,5 +80,16 @@ struct RestoreOutcome {
 };
 
 RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreRequest& request);
+
+// The BBS's files a run changed, as its journal tells them, each by the DOS
+// path the undo reaches it by, upper-cased (DOS names are the same in any
+// letter case): the user file when the run purged anybody, each message
+// file it marked a message in and each vote file it wrote a slot in; and
+// apart from them SIFTER.LOG, when the run replaced it ("" otherwise).
+struct ChangedFiles {
+  std::set<std::string> records;
+  std::string log;
+};
+ChangedFiles FilesChangedBy(const journal::DecodedJournal& journal);
 
 }  // namespace undo

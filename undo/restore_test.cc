@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,39 +165,134 @@ TEST_F(RestoreTest, APurgedRecordComesBackAndTheIndexGoes) {
       << Joined(out.lines);
 }
 
+const std::string kZeros2("\0\0", 2);
+
 // Each field on its own: what the purge wrote is put back, what was there
-// before needs nothing, a write cut short is finished backwards, and any
-// other value is a later change that stays.
+// before needs nothing, and a write cut short is finished backwards.
 TEST_F(RestoreTest, EachFieldByItsOwnState) {
   PurgeUser(3);
   std::string record = Purged(before[2]);
-  // A later change by the BBS: the security level set to 20.
-  record[kSecurity.offset] = 20;
   // The flags as they were (a purge cut short would not leave this, but a
   // sysop who put them back would).
   record.replace(kFlags.offset, kFlags.size, before[2].substr(kFlags.offset, kFlags.size));
   // The handle's write cut short after 10 bytes.
   record.replace(kHandle.offset + 10, 30, before[2].substr(kHandle.offset + 10, 30));
-  // A byte the purge never touches, changed by the BBS since.
-  record[385] = 'Z';
   userFile.replace(2 * kUserSize, kUserSize, record);
   WriteUserFile();
 
   RestoreOutcome out = Restore();
-  std::string now = RecordNow(3);
-  std::string expected = before[2];
-  expected[kSecurity.offset] = 20;
-  expected[kSecurity.offset + 1] = 0;
-  expected[385] = 'Z';
-  EXPECT_EQ(now, expected);
-  EXPECT_EQ(out.conflicts, 1);
+  EXPECT_EQ(RecordNow(3), before[2]);
+  EXPECT_EQ(out.conflicts, 0) << Joined(out.lines);
+  EXPECT_EQ(out.restored, 5);   // four fields and the index
   EXPECT_EQ(out.unchanged, 2);  // the flags, and the log, which the run did not replace
-  EXPECT_NE(Joined(out.lines).find("conflict: user 3: securityLevel is 20, not the 0 the purge "
-                                   "wrote (it was "),
+  EXPECT_NE(Joined(out.lines).find("user 3: record: restored handle, clearedOnPurge, "
+                                   "securityLevel, markedOnPurge\n"),
             std::string::npos)
       << Joined(out.lines);
   EXPECT_FALSE(env.File(kIndex));
 }
+
+// A record that is no longer what the purge left is someone else's: the
+// number went to a new caller, or the BBS or the sysop used the blank
+// record. Nothing of the purged user comes back, neither the record's
+// fields nor its mail marks nor its vote slot, and the user is named once.
+struct TakenCase {
+  const char* name;
+  std::function<void(std::string& record)> change;
+  const char* line;  // the user's one line, after "conflict: "
+};
+
+class TakenNumberTest : public RestoreTest, public testing::WithParamInterface<TakenCase> {};
+
+TEST_P(TakenNumberTest, NothingOfThePurgedUserComesBack) {
+  PurgeUser(3);
+  AddMail(3, 0, 0);
+  AddMail(3, 1, 0);
+  AddVote(1, 3, 8, "\x07\x01"s);
+  std::string record = Purged(before[2]);
+  GetParam().change(record);
+  userFile.replace(2 * kUserSize, kUserSize, record);
+  WriteUserFile();
+  const std::string email = MailBytes(3, 1, 'a') + MailBytes(3, 1, 'b');
+  const std::string votes = "abcd"s + kZeros2 + "gh"s;
+  env.SetFile(kEmail, email);
+  env.SetFile(Vote(1), votes);
+
+  RestoreRequest request;
+  request.runName = "20261224-090710";
+  RestoreOutcome out = Restore(request);
+  EXPECT_EQ(RecordNow(3), record);
+  EXPECT_EQ(*env.File(kEmail), email);
+  EXPECT_EQ(*env.File(Vote(1)), votes);
+  EXPECT_EQ(out.conflicts, 1) << Joined(out.lines);
+  EXPECT_EQ(out.restored, 0) << Joined(out.lines);
+  EXPECT_TRUE(env.File(kIndex));  // no record came back: the index stays
+  std::vector<std::string> userLines;
+  for (const std::string& line : out.lines) {
+    if (line.find("user 3") != std::string::npos) userLines.push_back(line);
+  }
+  EXPECT_EQ(userLines, std::vector<std::string>{"conflict: "s + GetParam().line});
+
+  // The sysop who knows better gets the user back on purpose, the five
+  // fields over whatever they hold and the mail and the vote as usual.
+  request.user = 3;
+  request.force = true;
+  out = Restore(request);
+  std::string forced = record;
+  for (Field field : {kHandle, kFlags, kCleared, kSecurity, kMarked}) {
+    forced.replace(field.offset, field.size, before[2].substr(field.offset, field.size));
+  }
+  EXPECT_EQ(RecordNow(3), forced);
+  EXPECT_EQ(*env.File(kEmail), MailBytes(3, 0, 'a') + MailBytes(3, 0, 'b'));
+  EXPECT_EQ(*env.File(Vote(1)), "abcd\x07\x01gh"s);
+  EXPECT_EQ(out.conflicts, 0) << Joined(out.lines);
+  EXPECT_NE(Joined(out.lines).find(" over a record changed since the purge (--force)\n"),
+            std::string::npos)
+      << Joined(out.lines);
+}
+
+void SetText(std::string& record, Field field, const std::string& text) {
+  record.replace(field.offset, field.size,
+                 (text + std::string(field.size, ' ')).substr(0, field.size));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TakenNumberTest,
+    testing::Values(
+        // A new caller laid into the blank record: a handle, level 10, no
+        // flags, zero purge marks, and every other byte its own.
+        TakenCase{"NewCaller",
+                  [](std::string& record) {
+                    for (size_t i = 0; i < record.size(); ++i) {
+                      record[i] = static_cast<char>('a' + (i * 11) % 26);
+                    }
+                    SetText(record, kHandle, "New Caller");
+                    SetText(record, kFlags, "");
+                    record.replace(kCleared.offset, 4, std::string(4, '\0'));
+                    record.replace(kSecurity.offset, 2, "\x0A\x00"s);
+                    record.replace(kMarked.offset, 2, std::string(2, '\0'));
+                  },
+                  "user 3 is now \"New Caller\": the number went to a new caller since the "
+                  "purge; nothing of the old user was restored (sifter-undo 20261224-090710 "
+                  "--user 3 --force restores it anyway)"},
+        // One of the purge's fields holds a third value.
+        TakenCase{"SecurityLevelChanged",
+                  [](std::string& record) { record[kSecurity.offset] = 20; },
+                  "user 3's record was changed since the purge: the number may have gone to "
+                  "someone else; nothing of the old user was restored (sifter-undo "
+                  "20261224-090710 --user 3 --force restores it anyway)"},
+        // A byte the purge wrote as it read it (the call count).
+        TakenCase{"AByteOutsideTheFields", [](std::string& record) { record[385] = 'Z'; },
+                  "user 3's record was changed since the purge: the number may have gone to "
+                  "someone else; nothing of the old user was restored (sifter-undo "
+                  "20261224-090710 --user 3 --force restores it anyway)"},
+        // A handle with a control byte is shown as the other texts are.
+        TakenCase{"HandleWithAnEscape",
+                  [](std::string& record) { SetText(record, kHandle, "Mal\x1b[2Jory"); },
+                  "user 3 is now \"Mal\\x1b[2Jory\": the number went to a new caller since "
+                  "the purge; nothing of the old user was restored (sifter-undo "
+                  "20261224-090710 --user 3 --force restores it anyway)"}),
+    [](const testing::TestParamInfo<TakenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RestoreTest, ARecordAsItWasNeedsNothingAndKeepsTheIndex) {
   PurgeUser(1);
@@ -267,7 +363,6 @@ TEST_P(VoteRestoreTest, PutsTheSlotAndTheSizeBack) {
   EXPECT_EQ(out.conflicts, c.conflicts) << Joined(out.lines);
 }
 
-const std::string kZeros2("\0\0", 2);
 INSTANTIATE_TEST_SUITE_P(
     Slots, VoteRestoreTest,
     testing::Values(
@@ -426,8 +521,10 @@ TEST_F(RestoreTest, AFileThatFailsIsReportedAndTheRestStillRestored) {
   EXPECT_EQ(RecordNow(2), before[1]);
 }
 
-// Without the entry that places the folders, the mail and vote entries
-// have no file to go to: they are skipped, and nothing is written.
+// Without the entry that places the folders, no file has a place the run
+// could be shown to have opened: the user file's own entry names a folder,
+// but only the data folder's entry (or the run's start folder) vouches for
+// it. Everything is skipped, and nothing is written.
 TEST_F(RestoreTest, EntriesWithoutTheirFolderAreSkipped) {
   entries.erase(entries.begin() + 1);
   PurgeUser(2);
@@ -437,9 +534,8 @@ TEST_F(RestoreTest, EntriesWithoutTheirFolderAreSkipped) {
   env.SetFile(kEmail, MailBytes(2, 1, 'm'));
   auto files = env.files();
   RestoreOutcome out = Restore();
-  EXPECT_EQ(out.skipped, 4);  // the mail, the vote, the log and the index
-  EXPECT_EQ(*env.File(kEmail), MailBytes(2, 1, 'm'));
-  EXPECT_EQ(RecordNow(2), before[1]);
+  EXPECT_EQ(out.skipped, 2) << Joined(out.lines);  // the user, and the log
+  EXPECT_EQ(env.files(), files);
 }
 
 }  // namespace

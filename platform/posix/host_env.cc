@@ -12,6 +12,7 @@
 #include "platform/host_testing.h"
 #include "platform/posix/guarded_copy.h"
 #include "platform/posix/host_error.h"
+#include "platform/posix/host_links.h"
 #include "platform/posix/host_paths.h"
 
 namespace platform {
@@ -28,11 +29,17 @@ bool IsReadOnly(const struct stat& info) {
 // The resolved file's directory exists, so a vanished file is 2.
 int FromErrno() { return DosErrorFromErrno(errno, true); }
 
+// An open that may change the file follows symbolic links only by the
+// link rule (platform/posix/host_links.h); one that only reads follows them.
 int OpenHost(const std::string& hostPath, int flags, FileHandle* handle) {
+  bool changes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  UntrustedLink refused;
   int fd;
   do {
-    fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = changes ? OpenByLinkRule(hostPath, flags | O_NOCTTY, 0666, LastLink::kFollow, &refused)
+                 : open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && !refused.link.empty()) return kAccessDenied;
   if (fd < 0) return FromErrno();
   *handle = fd;
   return 0;
@@ -276,8 +283,16 @@ int PosixEnv::Delete(const std::string& dosPath) {
   struct stat info = {};
   if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
-  if (unlink(hostPath.c_str()) != 0) return FromErrno();
-  return 0;
+  // The entry itself goes, a link too; a link on the way is followed only
+  // by the link rule.
+  std::string name;
+  UntrustedLink refused;
+  int folder = OpenFolderByLinkRule(hostPath, &name, &refused);
+  if (folder < 0) return refused.link.empty() ? FromErrno() : kAccessDenied;
+  int result = unlinkat(folder, name.c_str(), 0);
+  int error = FromErrno();
+  close(folder);
+  return result == 0 ? 0 : error;
 }
 
 int PosixEnv::Truncate(FileHandle handle, int32_t size) {
@@ -332,6 +347,17 @@ PathProbe PosixEnv::Probe(const std::string& dosPath, FileAccess access) {
   Lookup lookup = access == FileAccess::kCreate ? Lookup::kCreate : Lookup::kExisting;
   probe.error =
       ExplainDosPath(CurrentDriveTable(), dosPath, lookup, &probe.hostPath, &probe.reason);
+  // Every access probed may change the file: a link that another user could
+  // have aimed refuses it first, also when the path leads nowhere after it
+  // (a delete removes a link in the last place itself).
+  UntrustedLink refused;
+  if (!probe.hostPath.empty() &&
+      FindUntrustedLink(probe.hostPath, access != FileAccess::kDelete, &refused)) {
+    probe.error = kAccessDenied;
+    probe.reason = UntrustedLinkText(refused);
+    probe.untrustedLink = true;
+    return probe;
+  }
   if (probe.error != 0) return probe;
   struct stat info = {};
   if (stat(probe.hostPath.c_str(), &info) != 0) {

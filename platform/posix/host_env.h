@@ -5,7 +5,10 @@
 // Files are opened for reading and writing without any lock. A regular file
 // without any write permission bit (mode & 0222 == 0) carries the read-only
 // attribute: opening it, creating over it and deleting it give 5, also for
-// root. Symbolic links are followed. Every path call reads the drive
+// root. Symbolic links are followed by a call that only reads; one that
+// may change a file (an open for writing, a create, a delete) follows them
+// only by the link rule of platform/posix/host_links.h, and refuses with 5
+// a link that another user could have aimed. Every path call reads the drive
 // variables afresh; the host's current directory is read once.
 //
 // Each open file's position is kept here, not by the host: Seek costs no
@@ -63,7 +66,8 @@ class PosixEnv : public Env {
   int Truncate(FileHandle handle, int32_t size) override;
   // The lookup of Create: the existing entry's own name where one matches.
   int HostPathOf(const std::string& dosPath, std::string* hostPath) override;
-  // The lookup as the operation makes it, then the entry's status and the
+  // The lookup as the operation makes it, then the link rule on the way to
+  // the host path it found (PathProbe::untrustedLink), the entry's status and the
   // read-only attribute, then the host's own permission check with the
   // effective ids (faccessat with AT_EACCESS): read and write on the file for
   // an open, write and search on the folder for a new file or a delete.

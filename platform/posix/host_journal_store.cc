@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/posix/host_error.h"
 #include "platform/posix/host_journal_store_testing.h"
+#include "platform/posix/host_links.h"
 
 namespace platform {
 
@@ -64,21 +65,6 @@ JournalStatus CheckOwnership(const struct stat& info, const std::string& path, c
   return {};
 }
 
-// mkdir -p with mode 0700 for every folder it makes.
-JournalStatus MakeFolders(const std::string& folder) {
-  std::string path;
-  size_t at = 0;
-  while (at < folder.size()) {
-    size_t slash = folder.find('/', at + 1);
-    if (slash == std::string::npos) slash = folder.size();
-    path = folder.substr(0, slash);
-    at = slash;
-    if (path == "/" || path.empty()) continue;
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return HostFailure(errno, path);
-  }
-  return {};
-}
-
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -119,8 +105,8 @@ JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* xdgStateH
   return place;
 }
 
-PosixJournalStore::PosixJournalStore(std::string folder, std::string problem)
-    : folder_(std::move(folder)), problem_(std::move(problem)) {}
+PosixJournalStore::PosixJournalStore(std::string folder, std::string problem, bool syncs)
+    : folder_(std::move(folder)), problem_(std::move(problem)), syncs_(syncs) {}
 
 std::string PosixJournalStore::PathOf(const std::string& name) const {
   return JoinHost(folder_, name);
@@ -128,13 +114,14 @@ std::string PosixJournalStore::PathOf(const std::string& name) const {
 
 JournalStatus PosixJournalStore::OpenFolder(bool make, int* fd) {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
-  if (make) {
-    if (JournalStatus made = MakeFolders(folder_); !made.ok()) return made;
-  }
+  // A link on the way is followed only by the link rule; one in the
+  // folder's own place never.
+  UntrustedLink refused;
   int opened;
   do {
-    opened = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    opened = OpenByLinkRule(folder_, O_RDONLY | O_DIRECTORY, 0, LastLink::kRefuse, &refused, make);
   } while (opened < 0 && errno == EINTR);
+  if (opened < 0 && !refused.link.empty()) return Refusal(folder_, UntrustedLinkText(refused));
   if (opened < 0) {
     int error = errno;
     struct stat info = {};
@@ -275,6 +262,43 @@ JournalStatus PosixJournalStore::WriteAtEnd(Appending& a, const void* bytes, siz
   return {};
 }
 
+JournalStatus PosixJournalStore::Sync(JournalHandle handle) {
+  Appending* open = open_.Find(handle);
+  if (open == nullptr) return JournalNotOpen(folder_);
+  Appending& a = *open;
+  if (!syncs_) return {};
+  int result = 0;
+  if (a.view != nullptr) {
+    if (a.length > a.synced) {
+      auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+      size_t from = a.synced / page * page;
+      result = msync(a.view + from, a.length - from, MS_SYNC);
+    }
+#ifndef __linux__
+    // Elsewhere msync need not write what the file's size and blocks say.
+    if (result == 0) result = fdatasync(a.fd);
+#endif
+  } else {
+    do {
+      result = fdatasync(a.fd);
+    } while (result != 0 && errno == EINTR);
+  }
+  if (result != 0) return HostFailure(errno, a.path);
+  if (!a.folderSynced) {
+    int folder = -1;
+    if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+    int synced = fsync(folder);
+    int error = errno;
+    close(folder);
+    // A folder that can't be synced (some file systems refuse it) keeps
+    // its entries as the file system keeps them.
+    if (synced != 0 && error != EINVAL && error != EROFS) return HostFailure(error, folder_);
+    a.folderSynced = true;
+  }
+  a.synced = a.length;
+  return {};
+}
+
 JournalStatus PosixJournalStore::Close(JournalHandle handle) {
   Appending a;
   if (!open_.Take(handle, &a)) return JournalNotOpen(folder_);
@@ -363,8 +387,52 @@ JournalStatus PosixJournalStore::Remove(const std::string& name) {
   return status;
 }
 
+JournalStatus PosixJournalStore::AppendToFile(const std::string& name, const void* bytes,
+                                              size_t count) {
+  if (!IsPlainJournalName(name, kSeparators) || IsJournalFileName(name)) {
+    return NotAJournalName(PathOf(name));
+  }
+  int folder = -1;
+  if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+  int fd;
+  do {
+    fd = openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  int openError = errno;
+  close(folder);
+  if (fd < 0 && openError == ELOOP) {
+    return Refusal(PathOf(name), "the file is a symbolic link, which is not followed");
+  }
+  if (fd < 0) return HostFailure(openError, PathOf(name));
+  struct stat info = {};
+  JournalStatus status;
+  if (fstat(fd, &info) != 0) {
+    status = HostFailure(errno, PathOf(name));
+  } else if (!S_ISREG(info.st_mode)) {
+    status = Refusal(PathOf(name), "the file is not a regular file");
+  } else {
+    status = CheckOwnership(info, PathOf(name), "file");
+  }
+  const char* next = static_cast<const char*>(bytes);
+  size_t left = count;
+  while (status.ok() && left > 0) {
+    ssize_t n = write(fd, next, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) status = HostFailure(errno, PathOf(name));
+    if (n == 0) status = HostFailure(ENOSPC, PathOf(name));
+    if (n <= 0) break;
+    next += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && errno != EINTR && status.ok()) status = HostFailure(errno, PathOf(name));
+  return status;
+}
+
 JournalStatus PosixJournalStore::Probe() {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
+  if (UntrustedLink refused; FindUntrustedLink(folder_, false, &refused)) {
+    return Refusal(folder_, UntrustedLinkText(refused));
+  }
   struct stat info = {};
   if (lstat(folder_.c_str(), &info) == 0) {
     int folder = -1;
@@ -420,7 +488,8 @@ JournalStore* HostJournalStore() {
         ChooseJournalPlace(std::getenv("SIFTER_JOURNAL"), std::getenv("XDG_STATE_HOME"), home,
                            accountHome, HostWorkingFolder());
     if (place.off) return std::unique_ptr<PosixJournalStore>();
-    return std::make_unique<PosixJournalStore>(place.folder, place.problem);
+    return std::make_unique<PosixJournalStore>(place.folder, place.problem,
+                                               !TurnsSyncOff(std::getenv("SIFTER_JOURNAL_SYNC")));
   }();
   return store.get();
 }

@@ -497,6 +497,27 @@ std::string HostFolderOf(const std::string& hostPath) {
   return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
+std::string HostNameOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+bool IsPlainHostPath(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/' || hostPath.find('\0') != std::string::npos) {
+    return false;
+  }
+  if (hostPath == "/") return true;
+  for (size_t at = 1;;) {
+    size_t slash = hostPath.find('/', at);
+    std::string part = hostPath.substr(at, slash == std::string::npos ? slash : slash - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string::npos) return true;
+    at = slash + 1;
+  }
+}
+
+bool SameHostPath(const std::string& a, const std::string& b) { return a == b; }
+
 std::string DosPathOfHostPath(const std::string& hostPath) {
   if (hostPath.empty() || hostPath[0] != '/') return "";
   if (hostPath.find('\\') != std::string::npos || hostPath.find('\0') != std::string::npos) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/posix/host_paths_testing.h"
 #include "testsupport/drive_sandbox.h"
 
@@ -215,6 +216,23 @@ TEST_F(ToHostPathTest, RootsMadeOrRemappedLaterAreSeenAtOnce) {
 TEST_F(ToHostPathTest, TooLongComponentIsPathNotFound) {
   EXPECT_EQ(Resolve("C:\\" + std::string(300, 'A') + "\\X"), 3);
   EXPECT_EQ(Resolve("C:\\" + std::string(300, 'A')), 3);
+}
+
+// A host path read back from a journal is taken only as the run's own
+// lookups write one: full, with no empty, "." or ".." part.
+TEST(PlainHostPathTest, OnlyFullPathsWithoutStepsBack) {
+  for (const char* plain : {"/", "/srv/bbs/DATA", "/srv/bbs/DATA/USERFILE.DAT", "/a b/..x/.y"}) {
+    EXPECT_TRUE(IsPlainHostPath(plain)) << plain;
+  }
+  for (const char* other : {"", "DATA", "./DATA", "/srv/bbs/DATA/../../../victim", "/srv/./bbs",
+                            "/srv//bbs", "/srv/bbs/", "/srv/bbs/..", "/srv/bbs/."}) {
+    EXPECT_FALSE(IsPlainHostPath(other)) << other;
+  }
+  EXPECT_FALSE(IsPlainHostPath(std::string("/srv/bbs\0/x", 11)));
+  EXPECT_TRUE(SameHostPath("/srv/bbs", "/srv/bbs"));
+  EXPECT_FALSE(SameHostPath("/srv/bbs", "/srv/BBS"));
+  EXPECT_EQ(HostNameOf("/srv/bbs/userfile.dat"), "userfile.dat");
+  EXPECT_EQ(HostNameOf("/"), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/host.h"
 #include "platform/host_testing.h"
 #include "platform/windows/host_error.h"
+#include "platform/windows/host_links.h"
 #include "platform/windows/host_paths.h"
 #include "platform/windows/wide_text.h"
 
@@ -57,6 +58,12 @@ int WindowsEnv::OpenWith(const std::string& dosPath, uint32_t access, uint32_t d
   if (int error = ToHostPath(dosPath, &hostPath)) return error;
   if (int error = Refusal(hostPath, (access & GENERIC_WRITE) != 0, disposition == OPEN_EXISTING)) {
     return error;
+  }
+  // A link or junction on the way to a file to change is followed only by
+  // the link rule (platform/windows/host_links.h).
+  if (UntrustedLink refused;
+      (access & GENERIC_WRITE) != 0 && FindUntrustedLink(hostPath, true, &refused)) {
+    return kAccessDenied;
   }
   HANDLE file = CreateFileW(hostPath.c_str(), access, kShareAll, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -181,6 +188,8 @@ int WindowsEnv::Delete(const std::string& dosPath) {
   std::wstring hostPath;
   if (int error = ToHostPath(dosPath, &hostPath)) return error;
   if (int error = Refusal(hostPath, true, true)) return error;
+  // The entry itself goes, a link too: only the links on the way count.
+  if (UntrustedLink refused; FindUntrustedLink(hostPath, false, &refused)) return kAccessDenied;
   if (!DeleteFileW(hostPath.c_str())) return LastError();
   return 0;
 }
@@ -211,6 +220,13 @@ PathProbe WindowsEnv::Probe(const std::string& dosPath, FileAccess access) {
   std::wstring hostPath;
   probe.error = ExplainDosPath(dosPath, access != FileAccess::kCreate, &hostPath, &probe.reason);
   probe.hostPath = WideToUtf8(hostPath);
+  if (UntrustedLink refused;
+      !hostPath.empty() && FindUntrustedLink(hostPath, access != FileAccess::kDelete, &refused)) {
+    probe.error = kAccessDenied;
+    probe.reason = UntrustedLinkText(refused);
+    probe.untrustedLink = true;
+    return probe;
+  }
   if (probe.error != 0) return probe;
   DWORD attributes = GetFileAttributesW(hostPath.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return probe;  // a new file

@@ -7,7 +7,10 @@
 // or with sharing of its own that allows ours, neither stops Sifter nor is
 // stopped by it. The read-only attribute is the host's
 // FILE_ATTRIBUTE_READONLY: opening such a file for writing, creating over it
-// and deleting it give 5, as the host itself refuses them.
+// and deleting it give 5, as the host itself refuses them. A link or
+// junction on the way to a file opened for writing, created or deleted is
+// followed only by the link rule of platform/windows/host_links.h, and
+// refused with 5 otherwise.
 //
 // Each open file's position is kept here, not by the host: Seek costs no
 // system call, and reads and writes name their offset (OVERLAPPED). A file

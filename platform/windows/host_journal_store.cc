@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/windows/host_error.h"
 #include "platform/windows/host_journal_store_testing.h"
+#include "platform/windows/host_links.h"
 #include "platform/windows/host_paths.h"
 #include "platform/windows/wide_text.h"
 
@@ -226,8 +227,8 @@ JournalPlace ChooseJournalPlace(const char* sifterJournal, const char* localAppD
   return place;
 }
 
-WindowsJournalStore::WindowsJournalStore(std::string folder, std::string problem)
-    : folder_(std::move(folder)), problem_(std::move(problem)) {}
+WindowsJournalStore::WindowsJournalStore(std::string folder, std::string problem, bool syncs)
+    : folder_(std::move(folder)), problem_(std::move(problem)), syncs_(syncs) {}
 
 WindowsJournalStore::~WindowsJournalStore() {
   for (OpenJournal& journal : open_.TakeAll()) CloseHandle(journal.handle);
@@ -240,6 +241,11 @@ std::string WindowsJournalStore::PathOf(const std::string& name) const {
 JournalStatus WindowsJournalStore::OpenFolder(bool make, void** folder) {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
   std::wstring path = Utf8ToWide(folder_);
+  // A link on the way is followed only by the link rule; one in the
+  // folder's own place never (CheckFolder).
+  if (UntrustedLink refused; FindUntrustedLink(path, false, &refused)) {
+    return Refusal(folder_, UntrustedLinkText(refused));
+  }
   if (make) {
     if (JournalStatus made = MakeFolders(path); !made.ok()) return made;
   }
@@ -311,6 +317,15 @@ JournalStatus WindowsJournalStore::Append(JournalHandle handle, const void* byte
     if (written == 0) return HostFailure(ERROR_DISK_FULL, journal->path);
     next += written;
     left -= written;
+  }
+  return {};
+}
+
+JournalStatus WindowsJournalStore::Sync(JournalHandle handle) {
+  OpenJournal* journal = open_.Find(handle);
+  if (journal == nullptr) return JournalNotOpen(folder_);
+  if (syncs_ && !FlushFileBuffers(journal->handle)) {
+    return HostFailure(GetLastError(), journal->path);
   }
   return {};
 }
@@ -410,9 +425,57 @@ JournalStatus WindowsJournalStore::Remove(const std::string& name) {
   return status;
 }
 
+JournalStatus WindowsJournalStore::AppendToFile(const std::string& name, const void* bytes,
+                                                size_t count) {
+  if (!IsPlainJournalName(name, kSeparators) || IsJournalFileName(name)) {
+    return NotAJournalName(PathOf(name));
+  }
+  void* folder = nullptr;
+  if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
+  std::wstring path = Utf8ToWide(PathOf(name));
+  JournalStatus status;
+  if (DWORD attributes = GetFileAttributesW(path.c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
+    status = CheckFile(attributes, PathOf(name));
+  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (status.ok()) {
+    PrivateSecurity security;
+    file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, security.get(), OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) status = HostFailure(GetLastError(), PathOf(name));
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (status.ok()) {
+    if (!GetFileInformationByHandle(file, &info)) {
+      status = HostFailure(GetLastError(), PathOf(name));
+    } else {
+      status = CheckFile(info.dwFileAttributes, PathOf(name));
+    }
+  }
+  const char* next = static_cast<const char*>(bytes);
+  size_t left = count;
+  while (status.ok() && left > 0) {
+    DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, next, chunk, &written, nullptr)) {
+      status = HostFailure(GetLastError(), PathOf(name));
+    } else if (written == 0) {
+      status = HostFailure(ERROR_DISK_FULL, PathOf(name));
+    }
+    next += written;
+    left -= written;
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  CloseHandle(folder);
+  return status;
+}
+
 JournalStatus WindowsJournalStore::Probe() {
   if (!problem_.empty()) return {kPathNotFound, folder_, problem_};
   std::wstring path = Utf8ToWide(folder_);
+  if (UntrustedLink refused; FindUntrustedLink(path, false, &refused)) {
+    return Refusal(folder_, UntrustedLinkText(refused));
+  }
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     void* folder = nullptr;
     JournalStatus opened = OpenFolder(false, &folder);
@@ -445,6 +508,8 @@ JournalStore* HostJournalStore() {
   static std::unique_ptr<WindowsJournalStore> store = [] {
     bool journalSet = false;
     bool localSet = false;
+    bool syncSet = false;
+    std::string sync = ReadVariable(L"SIFTER_JOURNAL_SYNC", &syncSet);
     std::string journal = ReadVariable(L"SIFTER_JOURNAL", &journalSet);
     std::string local = ReadVariable(L"LOCALAPPDATA", &localSet);
     // The shell's folder only when the variable does not say.
@@ -453,7 +518,8 @@ JournalStore* HostJournalStore() {
         ChooseJournalPlace(journalSet ? journal.c_str() : nullptr,
                            localSet ? local.c_str() : nullptr, shell, HostWorkingFolder());
     if (place.off) return std::unique_ptr<WindowsJournalStore>();
-    return std::make_unique<WindowsJournalStore>(place.folder, place.problem);
+    return std::make_unique<WindowsJournalStore>(place.folder, place.problem,
+                                                 !(syncSet && TurnsSyncOff(sync.c_str())));
   }();
   return store.get();
 }

@@ -26,16 +26,23 @@ class WindowsJournalStore : public JournalStore {
  public:
   // folder is a full host path (UTF-8). A non-empty problem says why no
   // folder could be chosen: every call then fails with it.
-  explicit WindowsJournalStore(std::string folder, std::string problem = "");
+  // syncs false (SIFTER_JOURNAL_SYNC=off): Sync does nothing.
+  explicit WindowsJournalStore(std::string folder, std::string problem = "", bool syncs = true);
   ~WindowsJournalStore() override;
 
   std::string Folder() override { return folder_; }
   JournalStatus Create(const std::string& stem, std::string* name, JournalHandle* handle) override;
   JournalStatus Append(JournalHandle handle, const void* bytes, size_t count) override;
+  // FlushFileBuffers of the journal (NTFS keeps the folder's entry in its
+  // own log).
+  JournalStatus Sync(JournalHandle handle) override;
   JournalStatus Close(JournalHandle handle) override;
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;
   JournalStatus Remove(const std::string& name) override;
+  // OPEN_ALWAYS for appending, made with the private access list, never
+  // through a reparse point.
+  JournalStatus AppendToFile(const std::string& name, const void* bytes, size_t count) override;
   // The folder's attributes, or those of the folders above it down to the
   // first one missing; nothing is made or opened but an existing folder,
   // with the checks of every call. Access lists are not consulted.
@@ -53,6 +60,7 @@ class WindowsJournalStore : public JournalStore {
 
   std::string folder_;
   std::string problem_;
+  bool syncs_;
   OpenJournals<OpenJournal> open_;
 };
 

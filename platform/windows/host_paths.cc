@@ -361,6 +361,42 @@ std::string HostFolderOf(const std::string& hostPath) {
   return hostPath.substr(0, slash);
 }
 
+std::string HostNameOf(const std::string& hostPath) {
+  size_t slash = hostPath.find_last_of("\\/");
+  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+bool IsPlainHostPath(const std::string& hostPath) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (hostPath.find('\0') != std::string::npos) return false;
+  size_t at = 0;
+  char letter = hostPath.empty() ? 0 : static_cast<char>(hostPath[0] & ~0x20);
+  if (hostPath.size() >= 3 && letter >= 'A' && letter <= 'Z' && hostPath[1] == ':' &&
+      separator(hostPath[2])) {
+    if (hostPath.size() == 3) return true;  // the drive's root
+    at = 3;
+  } else if (hostPath.size() > 2 && separator(hostPath[0]) && separator(hostPath[1])) {
+    at = 2;  // \\server\share\...: its parts are checked as any
+  } else {
+    return false;
+  }
+  for (;;) {
+    size_t end = at;
+    while (end < hostPath.size() && !separator(hostPath[end])) ++end;
+    std::string part = hostPath.substr(at, end - at);
+    if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos ||
+        part.find('?') != std::string::npos) {
+      return false;
+    }
+    if (end == hostPath.size()) return true;
+    at = end + 1;
+  }
+}
+
+bool SameHostPath(const std::string& a, const std::string& b) {
+  return SameIgnoringCase(Utf8ToWide(a), Utf8ToWide(b));
+}
+
 // The DOS path that reaches hostPath through the drives as they are mapped
 // now: the deepest mapped folder that holds it, else its own drive letter
 // when no variable maps that letter elsewhere.

@@ -70,6 +70,24 @@ TEST(DosPathOfHostPathTest, TheDeepestMappingElseTheOwnDriveElseNone) {
   }
 }
 
+// A host path read back from a journal is taken only as the run's own
+// lookups write one: full, from a drive or a share, with no empty, "." or
+// ".." part and no stream.
+TEST(PlainHostPathTest, OnlyFullPathsWithoutStepsBack) {
+  for (const char* plain :
+       {"C:\\", "C:\\DOSBox\\c\\VBBS\\DATA", "z:/tmp/x/USERFILE.DAT", "\\\\server\\share\\bbs"}) {
+    EXPECT_TRUE(IsPlainHostPath(plain)) << plain;
+  }
+  for (const char* other :
+       {"", "DATA", "C:DATA", "\\DATA", "C:\\bbs\\DATA\\..\\..\\..\\victim", "C:\\bbs\\.\\x",
+        "C:\\bbs\\\\x", "C:\\bbs\\", "C:\\bbs\\USERFILE.DAT:evil", "\\\\?\\C:\\bbs"}) {
+    EXPECT_FALSE(IsPlainHostPath(other)) << other;
+  }
+  EXPECT_TRUE(SameHostPath("C:\\DOSBox\\VBBS", "c:\\dosbox\\vbbs"));
+  EXPECT_FALSE(SameHostPath("C:\\DOSBox\\VBBS", "C:\\DOSBox\\VBBS2"));
+  EXPECT_EQ(HostNameOf("C:\\bbs\\userfile.dat"), "userfile.dat");
+}
+
 TEST(HostFolderOfTest, TheFolderAsTheWorkingFolderIsWritten) {
   EXPECT_EQ(HostFolderOf("C:\\DOSBox\\c\\VBBS\\SYSPATHS.CFG"), "C:\\DOSBox\\c\\VBBS");
   EXPECT_EQ(HostFolderOf("C:\\SYSPATHS.CFG"), "C:\\");

@@ -27,6 +27,10 @@ constexpr uint32_t kSeed = 20261224;
 
 TEST(CrashTest, KillsAtRandomMomentsLoseNothingAndRerunsFinishThePurge) {
   Sandbox box;
+  // Kills, not power cuts: what a killed run handed to the host stays, and
+  // the journal's syncs would only slow the runs (a whole one must end
+  // within its time limit, also under Wine on a loaded machine).
+  box.environment["SIFTER_JOURNAL_SYNC"] = "off";
   box.bbs = MakeLongBbs(1500, 3, 51);
   box.Write();
   const std::set<int32_t> candidates = Candidates(box.bbs);

@@ -9,6 +9,12 @@
 namespace e2e {
 namespace {
 
+std::string EscapedHex(char c) {
+  const char* hex = "0123456789abcdef";
+  auto b = static_cast<unsigned char>(c);
+  return std::string("\\x") + hex[b >> 4] + hex[b & 15];
+}
+
 RunResult RunIn(const Sandbox& box, const char* program) {
   return RunProgram({program, {}, box.CurrentDir(), box.environment, {}, 20});
 }
@@ -138,6 +144,46 @@ TEST(HintTest, ThePreviewHintsAtWhatItCantFind) {
   EXPECT_EQ(run.err, "sifter-preview: USERFILE.DAT, on the host " + cwd +
                          HostRest("/USERFILE.DAT") + ": there is no such file in " + cwd +
                          "\nsifter-preview: " + UnmappedC("C:\\VBBS\\DATA\\USERFILE.DAT") + "\n");
+}
+
+// The bytes below 32 that a text may hold: none but the line feeds.
+std::string ControlBytesIn(const std::string& text) {
+  std::string found;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) < 32 && c != '\n') || c == 127) found += EscapedHex(c);
+  }
+  return found;
+}
+
+// A SYSPATHS.CFG whose data folder text holds an escape sequence, a bell
+// and a carriage return: sifter's hint on standard error and the preview's
+// text show them as \x1b, \x07 and \x0d and send none of them to the
+// terminal.
+TEST(HintTest, ControlBytesInAFolderTextAreShownNotSent) {
+  Sandbox box;
+  box.bbs = MakeBbs(3, 94);
+  MakeCandidate(box.bbs.users[0]);
+  box.Write();
+  BbsFixture strange = box.bbs;
+  strange.dataDir =
+      "C:\\VBBS\\D\x1b[31mAT\x07"
+      "A\rX";
+  WriteBytes(box.Host("SYSPATHS.CFG"), FileBytes(strange, "SYSPATHS.CFG"));
+  const std::string shown = "C:\\VBBS\\D\\x1b[31mAT\\x07A\\x0dX\\SIFTER.LOG";
+
+  RunResult run = box.Run({});
+  EXPECT_EQ(run.exitCode, 3) << run.out;
+  EXPECT_EQ(ControlBytesIn(run.err), "") << run.err;
+  EXPECT_NE(run.err.find("sifter: " + shown), std::string::npos) << run.err;
+
+  RunResult preview = RunIn(box, SIFTER_PREVIEW_PROGRAM);
+  EXPECT_EQ(preview.exitCode, 3) << preview.out;
+  EXPECT_EQ(ControlBytesIn(preview.out), "") << preview.out;
+  EXPECT_EQ(ControlBytesIn(preview.err), "") << preview.err;
+  std::string text = preview.out;
+  for (size_t at; (at = text.find("\n    ")) != std::string::npos;) text.replace(at, 5, " ");
+  EXPECT_NE(text.find("Runtime error 003 at 1100:0020. " + shown), std::string::npos)
+      << preview.out;
 }
 
 }  // namespace

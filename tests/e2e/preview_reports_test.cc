@@ -444,11 +444,17 @@ TEST(UndoJsonTest, TheRunsWithTheirUsersAndWhetherEachIsUndone) {
                                           "exitCode": 0})"));
   EXPECT_EQ(run["undone"], false);
   EXPECT_GT(run["dryRun"]["wouldRestore"].get<int>(), 0);
+  EXPECT_EQ(run["undoRecords"], json::array());
 
   ASSERT_EQ(box.Undo({"last"}).exitCode, 0);
   run = Parsed(box.Undo({"--json"}))["runs"][0];
   EXPECT_EQ(run["undone"], true) << run;
   EXPECT_EQ(run["dryRun"]["wouldRestore"], 0);
+  // What sifter-undo recorded of it: the whole run, not forced.
+  ASSERT_EQ(run["undoRecords"].size(), 1u) << run;
+  EXPECT_EQ(run["undoRecords"][0]["userNumber"], nullptr);
+  EXPECT_EQ(run["undoRecords"][0]["forced"], false);
+  EXPECT_EQ(run["undoRecords"][0]["time"].get<std::string>().size(), 19u);
 
   RunResult misuse = box.Undo({"--json", "last"});
   EXPECT_EQ(misuse.exitCode, 1);

@@ -47,6 +47,9 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
   }
   const std::string original = FileBytes(box.bbs, "EMAIL.DAT");
   const size_t records = original.size() / bbsfiles::mail::kSize;
+  // The journal's syncs would take most of a pass's time here, and the
+  // cuts are to come while the scans run.
+  box.environment["SIFTER_JOURNAL_SYNC"] = "off";
 
   // How long the pass of a whole run takes here: the cuts come within that
   // time after it has begun.

@@ -110,6 +110,9 @@ TEST(UndoRoundTripTest, SifterThenUndoGivesEveryFileBack) {
       const OptionSet& options = kOptionSets[o];
       SCOPED_TRACE("BBS " + std::to_string(b) + ", options " + std::to_string(o));
       Sandbox box;
+      // Many runs: the journal's syncs, which a power cut needs and this
+      // test does not, would take most of its time.
+      box.environment["SIFTER_JOURNAL_SYNC"] = "off";
       box.bbs = RandomBbs(1000 + static_cast<uint32_t>(b), static_cast<int32_t>(time(nullptr)));
       box.Write();
       auto before = TreeWithoutIndex(box);

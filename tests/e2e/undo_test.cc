@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "journal/entries.h"
 #include "tests/e2e/sifter_e2e.h"
 #include "testsupport/host_files.h"
 
@@ -326,10 +327,10 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
   // User 2's blank slot taken by a new user: a new handle and security level.
   patch("USERFILE.DAT", 1048 + 0, "New Caller");
   patch("USERFILE.DAT", 1048 + 373, std::string("\x0A\x00", 2));
-  // User 4's record: a byte the purge never wrote (callCount), by the BBS.
-  patch("USERFILE.DAT", 3 * 1048 + 385, "\x07");
-  // Users who were not purged.
+  // Users who were not purged: a byte no purge writes (user 3's callCount)
+  // among them.
   patch("USERFILE.DAT", 0 * 1048 + 0, "Renamed Sysop");
+  patch("USERFILE.DAT", 2 * 1048 + 385, "\x07");
   patch("USERFILE.DAT", 4 * 1048 + 373, std::string("\x63\x00", 2));
   // User 4's first message given another mark, user 6's first one moved to
   // user 8 (the slot reused for a new message).
@@ -346,12 +347,9 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
   RunResult undo = box.Undo({run});
   EXPECT_EQ(undo.exitCode, 2) << undo.out << undo.err;
   for (const std::string& conflict :
-       {std::string("conflict: user 2: handle is \"New Caller\", not the \"\" the purge wrote "
-                    "(it was \"") +
-            bbs.users[1].handle + "\"): kept",
-        std::string("conflict: user 2: securityLevel is 10, not the 0 the purge wrote (it "
-                    "was ") +
-            std::to_string(bbs.users[1].securityLevel) + "): kept",
+       {"conflict: user 2 is now \"New Caller\": the number went to a new caller since the "
+        "purge; nothing of the old user was restored (sifter-undo " +
+            run + " --user 2 --force restores it anyway)",
         "conflict: user 4: EMAIL.DAT record " + std::to_string(marked / 582) +
             ": deletedMark is 2, not the 1 the purge wrote (it was 0): kept",
         "conflict: user 6: EMAIL.DAT record " + std::to_string(moved / 582) +
@@ -362,22 +360,17 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
         std::string("conflict: SIFTER.LOG: it holds other text than the run wrote: kept")}) {
     EXPECT_NE(undo.out.find(conflict + "\n"), std::string::npos) << conflict << "\n" << undo.out;
   }
-  EXPECT_NE(undo.out.find("6 conflict(s) kept"), std::string::npos) << undo.out;
+  EXPECT_NE(undo.out.find("5 conflict(s) kept"), std::string::npos) << undo.out;
 
-  // What to expect: the files as they were, with every later change on top.
-  auto expected = box.TreeAfterPass({});
+  // What to expect: the files as they were, with every later change on top,
+  // and user 2, whose number went to the new caller, as the purge left it.
+  auto expected = box.TreeAfterPass({2});
   auto take = [&](const std::string& name, size_t at, size_t size) {
     std::string key = TreeKey(box.root(), box.Host(name));
     expected[key].replace(at, size, changed[key].substr(at, size));
   };
-  take("USERFILE.DAT", 1048, 1048);  // user 2: the new caller's fields kept ...
-  std::string key = TreeKey(box.root(), box.Host("USERFILE.DAT"));
-  // ... but flags, clearedOnPurge and markedOnPurge, which the new caller
-  // left as the purge wrote them, come back.
-  for (auto [at, size] : {std::pair<size_t, size_t>{343, 26}, {369, 4}, {381, 2}}) {
-    expected[key].replace(1048 + at, size, FileBytes(bbs, "USERFILE.DAT").substr(1048 + at, size));
-  }
-  take("USERFILE.DAT", 3 * 1048 + 385, 1);
+  take("USERFILE.DAT", 1048, 1048);  // the new caller's record, as it is
+  take("USERFILE.DAT", 2 * 1048 + 385, 1);
   take("USERFILE.DAT", 0, 13);
   take("USERFILE.DAT", 4 * 1048 + 373, 2);
   take("EMAIL.DAT", marked + 332, 2);
@@ -389,6 +382,252 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
   EXPECT_EQ(box.Log(), ReadBytes(box.Host("SIFTER.LOG")));
   EXPECT_EQ(ReadBytes(box.Host("SIFTER.LOG")),
             changed[TreeKey(box.root(), box.Host("SIFTER.LOG"))]);
+}
+
+// Many BBSes give a blank record's number to the next new caller. After
+// the purge a new caller is laid into user 35's record: the undo leaves
+// that record, and the old user's mail and vote slots under the number,
+// exactly as they are, says so once and ends with the conflict code;
+// every other purged user comes back. --user 35 --force brings the old
+// user back on purpose.
+TEST(UndoTest, ANumberGivenToANewCallerIsLeftAlone) {
+  Sandbox box;
+  box.bbs = MakeBbs(40, 35);
+  BbsFixture& bbs = box.bbs;
+  for (int n : {10, 35}) MakeCandidate(bbs.users[static_cast<size_t>(n - 1)]);
+  for (int i = 0; i < 6; ++i) bbs.email.push_back(MakeMail(bbs, 35));
+  bbs.oneline.push_back(MakeMail(bbs, 35));
+  bbs.email.push_back(MakeMail(bbs, 10));
+  bbs.votes[0][34] = 3;  // user 35 had voted in topic 1
+  bbs.oldLog = "the log of the run before\r\n";
+  box.Write();
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  std::string run = box.JournalRuns().at(0);
+
+  FixtureUser caller;
+  caller.handle = "New Caller";
+  caller.securityLevel = 10;
+  caller.flags = "";
+  caller.clearedOnPurge = 0;
+  caller.markedOnPurge = 0;
+  for (size_t i = 0; i < caller.raw.bytes.size(); ++i) {
+    caller.raw.bytes[i] = static_cast<uint8_t>(bbs.random());
+  }
+  const std::string callerBytes = UserBytes(caller);
+  {
+    std::fstream file(box.Host("USERFILE.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(34 * 1048);
+    file.write(callerBytes.data(), static_cast<std::streamsize>(callerBytes.size()));
+  }
+  auto expected = box.TreeAfterPass({35});
+  std::string users = TreeKey(box.root(), box.Host("USERFILE.DAT"));
+  expected[users].replace(34 * 1048, 1048, callerBytes);
+
+  RunResult undo = box.Undo({"last"});
+  EXPECT_EQ(undo.exitCode, 2) << undo.out << undo.err;
+  const std::string line =
+      "conflict: user 35 is now \"New Caller\": the number went to a new "
+      "caller since the purge; nothing of the old user was restored "
+      "(sifter-undo " +
+      run + " --user 35 --force restores it anyway)\n";
+  EXPECT_NE(undo.out.find(line), std::string::npos) << undo.out;
+  EXPECT_EQ(undo.out.find("user 35"), undo.out.find(line) + 10) << undo.out;
+  EXPECT_EQ(undo.out.find("user 35", undo.out.find(line) + line.size()), std::string::npos)
+      << undo.out;
+  EXPECT_TRUE(SameTree(WithoutIndex(box, box.TreeWithoutLog()), WithoutIndex(box, expected)));
+  EXPECT_EQ(box.Log(), *bbs.oldLog);
+
+  // On purpose: the old user's five fields over the new caller's, and its
+  // mail and vote back; the new caller's other bytes stay.
+  RunResult forced = box.Undo({run, "--user", "35", "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.out << forced.err;
+  auto back = box.TreeAfterPass({});
+  std::string oldUser = UserBytes(bbs.users[34]);
+  std::string mixed = callerBytes;
+  for (auto [at, size] :
+       {std::pair<size_t, size_t>{0, 40}, {343, 26}, {369, 4}, {373, 2}, {381, 2}}) {
+    mixed.replace(at, size, oldUser.substr(at, size));
+  }
+  back[users].replace(34 * 1048, 1048, mixed);
+  EXPECT_TRUE(SameTree(WithoutIndex(box, box.TreeWithoutLog()), WithoutIndex(box, back)));
+}
+
+// A journal rewritten with valid checksums (the framing seals any entry)
+// names places outside the BBS: USERFILE.DAT's host path climbs out of the
+// data folder to a file that looks like a purged user file, and the mail
+// folder climbs out to a folder holding a marked EMAIL.DAT. The undo takes
+// a host path only as the run could have opened it (the journaled folder
+// of its role, no "." or ".." part, the designed name): it writes nothing
+// there, shows nothing of those paths or their bytes, and says it skipped.
+TEST(UndoTest, AForgedJournalPathOutsideTheBbsIsNeitherWrittenNorShown) {
+  Sandbox box;
+  box.bbs = SmallBbs(11);
+  box.Write();
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  std::string run = box.JournalRuns().at(0);
+  fs::path journalFile = box.JournalFolder() / (run + ".journal");
+
+  // A file that an undo writing there would change: the purged user file
+  // with a handle of its own in user 2's blank record.
+  fs::path victim = box.root() / "victim";
+  std::string victimBytes = ReadBytes(box.Host("USERFILE.DAT"));
+  victimBytes.replace(1048, 13, "VICTIM-SECRET");
+  WriteBytes(victim, victimBytes);
+  fs::create_directories(box.root() / "elsewhere");
+  fs::path victimMail = box.root() / "elsewhere" / "EMAIL.DAT";
+  WriteBytes(victimMail, ReadBytes(box.Host("EMAIL.DAT")));
+  auto before = box.TreeWithoutLog();
+
+  journal::DecodedJournal decoded = journal::DecodeJournal(ReadBytes(journalFile));
+  std::string forged;
+  for (journal::FoundEntry& found : decoded.entries) {
+    if (auto* file = std::get_if<journal::UserFileEntry>(&found.entry)) {
+      file->hostPath = box.Host("USERFILE.DAT").parent_path().string() + "/../../../victim";
+    }
+    if (auto* folders = std::get_if<journal::FoldersEntry>(&found.entry)) {
+      folders->mail.hostFolder += "/../../../elsewhere";
+    }
+    forged += journal::EncodeEntry(found.entry);
+  }
+  {
+    std::ofstream out(journalFile, std::ios::binary | std::ios::trunc);
+    out << forged;
+  }
+
+  for (bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "undo");
+    RunResult undo =
+        box.Undo(dry ? std::vector<std::string>{run, "--dry-run"} : std::vector<std::string>{run});
+    EXPECT_EQ(undo.exitCode & 4, 4) << undo.out << undo.err;
+    EXPECT_EQ(undo.exitCode & 1, 0) << undo.out << undo.err;
+    // (The log, in the data folder the journal holds truly, comes back.)
+    EXPECT_TRUE(SameTree(box.TreeWithoutLog(), before));
+    for (const char* never : {"victim", "VICTIM", "elsewhere", ".."}) {
+      EXPECT_EQ((undo.out + undo.err).find(never), std::string::npos) << never << "\n"
+                                                                      << undo.out << undo.err;
+    }
+    EXPECT_NE(undo.out.find("skipped: user 2: the journal holds no host path of USERFILE.DAT "
+                            "that the run could have opened: nothing of the user was restored\n"),
+              std::string::npos)
+        << undo.out;
+  }
+}
+
+#ifndef _WIN32
+// A BBS and a journal in folders whose names hold escape sequences (a POSIX
+// host takes any byte but "/" in a name): sifter-undo's list and report
+// show them as \x1b and send no control byte to the terminal.
+TEST(UndoTest, ControlBytesInFolderNamesAreShownNotSent) {
+  Sandbox box;
+  box.bbs = SmallBbs(12);
+  box.bbs.systemDir = "C:\\VB\x1b[2JBS";
+  box.bbs.dataDir = box.bbs.systemDir + "\\DATA";
+  box.bbs.mailDir = box.bbs.systemDir + "\\MAIL";
+  box.bbs.currentDir = box.bbs.systemDir;
+  box.Write();
+  box.environment["SIFTER_JOURNAL"] = (box.journal.path / "jour\x1b]0;owned\x07nal").string();
+  auto noControlBytes = [](const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) < 32 && c != '\n') || c == 127;
+    });
+  };
+  // The preview's command to purge names the folder too.
+  RunResult preview =
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+  EXPECT_TRUE(noControlBytes(preview.out + preview.err)) << preview.out << preview.err;
+  EXPECT_NE(preview.out.find("cd '" + box.root().string() + "/c/VB\\x1b[2JBS' &&"),
+            std::string::npos)
+      << preview.out;
+
+  ASSERT_EQ(box.Run({}).exitCode, 0);
+  fs::permissions(box.Host("EMAIL.DAT"), fs::perms::owner_read);  // an error line names it
+
+  RunResult list = box.Undo({});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_TRUE(noControlBytes(list.out)) << list.out;
+  EXPECT_NE(list.out.find("jour\\x1b]0;owned\\x07nal"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(" in " + box.root().string() + "/c/VB\\x1b[2JBS\n"), std::string::npos)
+      << list.out;
+  RunResult undo = box.Undo({"last"});
+  EXPECT_EQ(undo.exitCode, 1) << undo.out;
+  EXPECT_TRUE(noControlBytes(undo.out + undo.err)) << undo.out << undo.err;
+  EXPECT_NE(undo.out.find("error: can't open EMAIL.DAT (Z:"), std::string::npos) << undo.out;
+  EXPECT_NE(undo.out.find("\\VB\\x1b[2JBS\\MAIL\\EMAIL.DAT): access denied (5)"), std::string::npos)
+      << undo.out;
+}
+#endif
+
+// Three runs on the same files: A purges user 2, B user 4 (both extend
+// VOTE3.DAT), and a nightly run C purges nobody. A can't be undone before
+// B: the undo says which run to undo first and changes nothing. "last"
+// passes over C, which changed only the log, and walks back B, then A;
+// every file is then as before the runs, and the list says what was undone.
+TEST(UndoTest, RunsAreUndoneNewestFirst) {
+  Sandbox box;
+  box.bbs = NeutralBbs(5, 21, 0);
+  box.bbs.users[1].flags = "A";
+  box.bbs.users[3].flags = "B";
+  box.bbs.votes[2].resize(1);  // VOTE3.DAT: both purges extend it
+  for (int n : {2, 4}) box.bbs.email.push_back(MakeMail(box.bbs, n));
+  box.bbs.oldLog = "the log of the run before\r\n";
+  box.Write();
+  auto before = box.TreeWithoutLog();
+  ASSERT_EQ(box.Run({"/FLAG=A"}).exitCode, 0);
+  ASSERT_EQ(box.Run({"/FLAG=B"}).exitCode, 0);
+  ASSERT_EQ(box.Run({"/FLAG=Z"}).exitCode, 0);
+  std::vector<std::string> runs = box.JournalRuns();
+  ASSERT_EQ(runs.size(), 3u);
+  RunResult list = box.Undo({});
+  // The journal's names sort as the runs ran (-2 and -3 within a second).
+  for (const std::string& id : runs) ASSERT_NE(list.out.find(id), std::string::npos);
+  std::sort(runs.begin(), runs.end(), [&](const std::string& a, const std::string& b) {
+    return list.out.find(a + "\n") < list.out.find(b + "\n");
+  });
+  const std::string& a = runs[0];
+  const std::string& b = runs[1];
+  const std::string& c = runs[2];
+
+  auto purged = ReadTree(box.root());
+  RunResult early = box.Undo({a});
+  EXPECT_EQ(early.exitCode, 1) << early.out << early.err;
+  EXPECT_NE(early.err.find("sifter-undo: run " + b + ", started "), std::string::npos) << early.err;
+  EXPECT_NE(early.err.find(" changed the same files after run " + a +
+                           " and is not undone: undo it first (sifter-undo " + b + ")\n"),
+            std::string::npos)
+      << early.err;
+  EXPECT_EQ(early.err.find("run " + c), std::string::npos) << early.err;
+  EXPECT_EQ(ReadTree(box.root()), purged);
+
+  RunResult first = box.Undo({"last"});
+  EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+  EXPECT_EQ(first.out.rfind("Run " + b + ",", 0), 0u) << first.out;
+  EXPECT_NE(first.out.find("SIFTER.LOG: left as it is: run " + c + " replaced it since"),
+            std::string::npos)
+      << first.out;
+  RunResult second = box.Undo({"last"});
+  EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+  EXPECT_EQ(second.out.rfind("Run " + a + ",", 0), 0u) << second.out;
+  EXPECT_EQ(second.out.find("conflict:"), std::string::npos) << second.out;
+  EXPECT_TRUE(SameTree(WithoutIndex(box, box.TreeWithoutLog()), WithoutIndex(box, before)));
+
+  RunResult none = box.Undo({"last"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("is undone already"), std::string::npos) << none.err;
+  list = box.Undo({});
+  for (const std::string& id : {a, b}) {
+    EXPECT_NE(list.out.find(id + "\n"), std::string::npos);
+    size_t at = list.out.find(id + "\n");
+    size_t next = list.out.find("\n\n", at);
+    EXPECT_NE(list.out.substr(at, next - at).find("\n    undone 20"), std::string::npos)
+        << list.out;
+  }
+  EXPECT_EQ(list.out.substr(list.out.find(c + "\n")).find("undone"), std::string::npos) << list.out;
+  // The journal folder holds the records of the undoing beside the journals.
+  EXPECT_TRUE(fs::exists(box.JournalFolder() / (a + ".undone")));
+  EXPECT_EQ(box.JournalRuns().size(), 3u);
+  RunResult forget = box.Undo({"--forget", a});
+  EXPECT_EQ(forget.exitCode, 0) << forget.err;
+  EXPECT_FALSE(fs::exists(box.JournalFolder() / (a + ".undone")));
 }
 
 }  // namespace
