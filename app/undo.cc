@@ -6,12 +6,15 @@
 #include "app/program_help.h"
 #include "app/shell_words.h"
 #include "bbsfiles/runtime_error.h"
+#include "console/neighbour_stop.h"
 #include "journal/entries.h"
 #include "platform/env.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/read_only_env.h"
+#include "platform/write_recorder.h"
 #include "undo/restore.h"
+#include "undo/restore_guard.h"
 
 namespace app {
 
@@ -186,6 +189,12 @@ std::string EndText(const Run& run) {
       return "stopped at a malformed option";
     case platform::EndCause::kNoUserFile:
       return "stopped: USERFILE.DAT not found";
+    case platform::EndCause::kNeighbour:
+      return "stopped: DOSBox had the BBS's files open (exit code " +
+             std::to_string(run.end->exitCode) + ")";
+    case platform::EndCause::kNotKept:
+      return "ended, but some of its changes did not stay (exit code " +
+             std::to_string(run.end->exitCode) + ")";
     case platform::EndCause::kNoSystemPaths:
     case platform::EndCause::kProgramStop:
       break;
@@ -290,6 +299,17 @@ int Restore(const Run& run, const Command& command, const UndoOutput& output) {
   undo::RestoreRequest request;
   request.dryRun = command.dryRun;
   request.user = command.user;
+  // Nothing is restored beside a DOSBox that holds the files: it would
+  // write its old copy back over the restore.
+  if (auto stop =
+          undo::NeighbourBeforeRestore(undo::FilesTheRestoreChanges(run.journal, request))) {
+    std::string text;
+    for (const std::string& line : console::NeighbourStopLines(*stop)) {
+      text += (text.empty() ? "sifter-undo: " + line.substr(line.find(':') + 2) : line) + "\n";
+    }
+    output.err(text);
+    return console::kNeighbourExitCode;
+  }
   undo::RestoreOutcome outcome;
   if (command.dryRun) {
     // Whatever the steps ask for, a read-only file layer writes nothing.
@@ -297,7 +317,14 @@ int Restore(const Run& run, const Command& command, const UndoOutput& output) {
     platform::ScopedEnv scoped(readOnly);
     outcome = undo::RestoreRun(run.journal, request);
   } else {
-    outcome = undo::RestoreRun(run.journal, request);
+    // What the restore writes, read back after it: a write another program
+    // undid is a conflict, not a restore.
+    platform::WriteRecorder written(platform::CurrentEnv());
+    {
+      platform::ScopedEnv scoped(written);
+      outcome = undo::RestoreRun(run.journal, request);
+    }
+    undo::ReadBackRestore(written, outcome);
   }
   for (const std::string& line : outcome.lines) output.out(line + "\n");
   if (command.user && outcome.users == 0) {

@@ -141,6 +141,14 @@ void Put(Out& out, const RunEndEntry& e) {
   out.U32(e.failedEntryAt);
 }
 
+void Put(Out& out, const ReadBackEntry& e) {
+  out.U8(e.file);
+  out.S32(e.userNumber);
+  out.S32(e.index);
+  out.S32(e.topic);
+  out.Text(e.now);
+}
+
 // Each payload's reader: false when the payload is not exactly one of its
 // kind.
 bool Take(In& in, StartEntry& e) {
@@ -232,6 +240,15 @@ bool Take(In& in, RunEndEntry& e) {
   e.location = in.U32();
   e.failedEntryAt = in.U32();
   return in.Whole();
+}
+
+bool Take(In& in, ReadBackEntry& e) {
+  e.file = in.U8();
+  e.userNumber = in.S32();
+  e.index = in.S32();
+  e.topic = in.S32();
+  e.now = in.Text();
+  return in.Whole() && e.file >= 1 && e.file <= 4 && e.userNumber >= 1 && e.index >= 0;
 }
 
 // An entry's bytes, by its own type: its number and its payload's writer

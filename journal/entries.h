@@ -37,6 +37,15 @@
 //                    u32 the offset at which an entry began whose write
 //                    failed (the run stopped before its change), else
 //                    FFFFFFFF
+//   11 READ-BACK     a change of the run that did not stay, found when the
+//                    run read back what it wrote (after the pass, or after a
+//                    stop): u8 file, 1 USERFILE.DAT, 2 EMAIL.DAT, 3
+//                    ONELINE.DAT, 4 VOTE<k>.DAT; s32 the user number whose
+//                    purge made the change; s32 the record's index (a vote
+//                    file's slot); s32 the topic k of a vote file, else 0;
+//                    text what the record holds now ("" when it is no longer
+//                    in the file). Journals of runs before it was known hold
+//                    none.
 //
 // Each entry's struct carries its type (kType), by which alone it is
 // encoded and decoded: an entry can't be written under another type's
@@ -68,6 +77,7 @@ enum class EntryType : uint8_t {
   kPassEnd = 8,
   kIndex = 9,
   kRunEnd = 10,
+  kReadBack = 11,
 };
 
 struct StartEntry {
@@ -151,10 +161,20 @@ struct RunEndEntry {
   uint32_t failedEntryAt = kNoFailedEntry;
 };
 
+struct ReadBackEntry {
+  static constexpr EntryType kType = EntryType::kReadBack;
+  uint8_t file = 1;  // 1 USERFILE.DAT, 2 EMAIL.DAT, 3 ONELINE.DAT, 4 VOTE<k>.DAT
+  int32_t userNumber = 0;
+  int32_t index = 0;
+  int32_t topic = 0;
+  std::string now;
+};
+
 // Any one entry. The order of the types here means nothing: each is known
 // by its kType.
-using Entry = std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry,
-                           MailEntry, VoteEntry, PassEndEntry, IndexEntry, RunEndEntry>;
+using Entry =
+    std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry, MailEntry,
+                 VoteEntry, PassEndEntry, IndexEntry, RunEndEntry, ReadBackEntry>;
 
 inline EntryType TypeOf(const Entry& entry) {
   return std::visit([](const auto& e) { return e.kType; }, entry);

@@ -156,6 +156,19 @@ void JournalWriter::WriteIndex(const std::string& dosPath) {
   Write(IndexEntry{dosPath});
 }
 
+void JournalWriter::WriteReadBack(const ReadBackEntry& entry) {
+  if (!IsOpen() || failed_) return;
+  std::string bytes = EncodeEntry(entry);
+  platform::JournalStatus status = store_->Append(handle_, bytes.data(), bytes.size());
+  if (status.ok()) {
+    written_ += bytes.size();
+    return;
+  }
+  failed_ = true;
+  failedEntryAt_ = static_cast<uint32_t>(written_);
+  platform::AddHint("can't write the journal " + status.path + ": " + status.reason);
+}
+
 void JournalWriter::Close(const std::optional<platform::RunEnded>& ending) {
   if (!IsOpen()) return;
   RunEndEntry end;
@@ -209,6 +222,10 @@ void WritePassEnd() {
 
 void WriteIndex(const std::string& dosPath) {
   if (runJournal != nullptr) runJournal->WriteIndex(dosPath);
+}
+
+void WriteReadBack(const ReadBackEntry& entry) {
+  if (runJournal != nullptr) runJournal->WriteReadBack(entry);
 }
 
 }  // namespace journal

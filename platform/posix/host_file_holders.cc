@@ -1,0 +1,308 @@
+#include "platform/posix/host_file_holders.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+#ifdef __linux__
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/fanotify.h>
+
+#include <cerrno>
+#endif
+
+namespace platform {
+
+namespace {
+
+bool fallbackForTesting = false;
+
+#ifdef __linux__
+
+using Clock = std::chrono::steady_clock;
+
+// Looks at most this share of the time when no news of opens can be had.
+constexpr int kLookShare = 20;
+
+struct Target {
+  std::string hostPath;  // "" when the DOS path names no host file
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+bool AllDigits(const char* name) {
+  if (*name == '\0') return false;
+  for (; *name != '\0'; ++name) {
+    if (*name < '0' || *name > '9') return false;
+  }
+  return true;
+}
+
+// The bytes of a small file under /proc, at most size; "" when it can't be
+// read.
+std::string ReadSmall(int dir, const std::string& name, size_t size) {
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text(size, '\0');
+  ssize_t got;
+  do {
+    got = read(fd, text.data(), size);
+  } while (got < 0 && errno == EINTR);
+  close(fd);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+// The process's command name: what it was started as, cut to 15
+// characters by the kernel, or what it named itself (Wine names a process
+// after its Windows program).
+std::string CommandName(int proc, const std::string& pid) {
+  std::string comm = ReadSmall(proc, pid + "/comm", 64);
+  while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
+  return comm;
+}
+
+// The executable's file name; "" when the link can't be read.
+std::string ExecutableName(int proc, const std::string& pid) {
+  char target[4096];
+  ssize_t got = readlinkat(proc, (pid + "/exe").c_str(), target, sizeof target);
+  if (got <= 0) return "";
+  std::string path(target, static_cast<size_t>(got));
+  const std::string deleted = " (deleted)";
+  if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+  return path.substr(path.rfind('/') + 1);
+}
+
+// The name a holder goes by: its executable's, unless only its command
+// name is of the DOSBox family (a link named dosbox, a Windows DOSBox
+// under Wine) or the executable can't be named.
+std::string ProgramName(int proc, const std::string& pid) {
+  std::string executable = ExecutableName(proc, pid);
+  if (!executable.empty() && IsBufferingProgram(executable)) return executable;
+  std::string comm = CommandName(proc, pid);
+  if (IsBufferingProgram(comm) || executable.empty()) return comm;
+  return executable;
+}
+
+class ProcSource : public HolderSource {
+ public:
+  ~ProcSource() override { Stop(); }
+
+  HolderReport Watch(const std::vector<std::string>& dosPaths) override {
+    Stop();
+    dosPaths_ = dosPaths;
+    self_ = getpid();
+    if (!fallbackForTesting) {
+      notify_ = fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_FID | FAN_CLOEXEC | FAN_NONBLOCK,
+                              O_RDONLY | O_CLOEXEC);
+    }
+    // Marked first, looked at then: an open that comes between is both
+    // told and seen.
+    Resolve();
+    return Look();
+  }
+
+  HolderReport Check(bool thorough) override {
+    if (dosPaths_.empty()) return last_;
+    if (thorough) {
+      Resolve();
+      return Look();
+    }
+    if (notify_ >= 0) {
+      News news = ReadNews();
+      if (news.renamed) Resolve();
+      if (news.opened || news.renamed) return Look();
+      return last_;
+    }
+    if (Clock::now() - lastLook_ >= kLookShare * lastLookCost_) return Look();
+    return last_;
+  }
+
+  void Stop() override {
+    if (notify_ >= 0) close(notify_);
+    notify_ = -1;
+    dosPaths_.clear();
+    targets_.clear();
+    last_ = {};
+  }
+
+  int looks() const { return looks_; }
+  bool notified() const { return notify_ >= 0; }
+
+ private:
+  struct News {
+    bool opened = false;   // another process opened a watched file, or news was lost
+    bool renamed = false;  // a watched file was renamed, deleted or changed its status
+  };
+
+  // The host file of each DOS path, and a mark on each that exists. A mark
+  // that can't be made leaves the source without news: it looks by the
+  // clock from then on.
+  void Resolve() {
+    targets_.assign(dosPaths_.size(), Target{});
+    if (notify_ >= 0) fanotify_mark(notify_, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
+    for (size_t i = 0; i < dosPaths_.size(); ++i) {
+      Target& target = targets_[i];
+      if (CurrentEnv().HostPathOf(dosPaths_[i], &target.hostPath) != 0) continue;
+      struct stat info = {};
+      if (stat(target.hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      target.exists = true;
+      target.device = info.st_dev;
+      target.inode = info.st_ino;
+      if (notify_ >= 0 &&
+          fanotify_mark(notify_, FAN_MARK_ADD,
+                        FAN_OPEN | FAN_ATTRIB | FAN_MOVE_SELF | FAN_DELETE_SELF, AT_FDCWD,
+                        target.hostPath.c_str()) != 0 &&
+          errno != ENOENT) {
+        close(notify_);
+        notify_ = -1;
+      }
+    }
+  }
+
+  // What happened to the watched files since the last read: one read when
+  // nothing did, which is the cheap check.
+  News ReadNews() {
+    News news;
+    alignas(struct fanotify_event_metadata) char buffer[8192];
+    while (true) {
+      ssize_t got = read(notify_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // EAGAIN: no more news
+      auto* event = reinterpret_cast<struct fanotify_event_metadata*>(buffer);
+      ssize_t left = got;
+      for (; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+        if (event->mask & FAN_Q_OVERFLOW) {
+          news.opened = news.renamed = true;
+        } else if (event->pid != self_) {
+          // Another process (pid 0: one that a listener without privileges
+          // is not told of).
+          if (event->mask & FAN_OPEN) news.opened = true;
+          if (event->mask & (FAN_ATTRIB | FAN_MOVE_SELF | FAN_DELETE_SELF)) news.renamed = true;
+        }
+      }
+      // A buffer not filled up held all there was.
+      if (static_cast<size_t>(got) + 512 < sizeof buffer) break;
+    }
+    return news;
+  }
+
+  // The holders of the watched files in one process's descriptors.
+  void LookAt(int proc, const char* pidText, HolderReport& report) {
+    std::string pid = pidText;
+    int fds = openat(proc, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fds < 0) {
+      if (errno == EACCES || errno == EPERM) {
+        std::string comm = CommandName(proc, pid);
+        if (IsBufferingProgram(comm)) report.unseen.push_back(comm + " (process " + pid + ")");
+      }
+      return;
+    }
+    DIR* list = fdopendir(fds);
+    if (list == nullptr) {
+      close(fds);
+      return;
+    }
+    std::vector<size_t> held;
+    while (struct dirent* entry = readdir(list)) {
+      if (!AllDigits(entry->d_name)) continue;
+      struct stat info = {};
+      if (fstatat(fds, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+      for (size_t i = 0; i < targets_.size(); ++i) {
+        const Target& target = targets_[i];
+        if (target.exists && target.device == info.st_dev && target.inode == info.st_ino) {
+          held.push_back(i);
+        }
+      }
+    }
+    closedir(list);
+    if (held.empty()) return;
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    std::string program = ProgramName(proc, pid);
+    for (size_t file : held) {
+      report.holders.push_back({static_cast<uint32_t>(std::stoul(pid)), program, file});
+    }
+  }
+
+  HolderReport Look() {
+    Clock::time_point start = Clock::now();
+    ++looks_;
+    HolderReport report;
+    int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* processes = proc < 0 ? nullptr : fdopendir(dup(proc));
+    if (processes == nullptr) {
+      // Nothing can be seen: the report is empty (platform/file_holders.h).
+      if (proc >= 0) close(proc);
+      return Remember(report, start);
+    }
+    std::string self = std::to_string(self_);
+    while (struct dirent* entry = readdir(processes)) {
+      if (!AllDigits(entry->d_name) || entry->d_name == self) continue;
+      LookAt(proc, entry->d_name, report);
+    }
+    closedir(processes);
+    close(proc);
+    std::sort(report.holders.begin(), report.holders.end(),
+              [](const FileHolder& a, const FileHolder& b) {
+                return a.pid != b.pid ? a.pid < b.pid : a.file < b.file;
+              });
+    return Remember(report, start);
+  }
+
+  HolderReport Remember(const HolderReport& report, Clock::time_point start) {
+    last_ = report;
+    lastLook_ = Clock::now();
+    lastLookCost_ = lastLook_ - start;
+    return report;
+  }
+
+  std::vector<std::string> dosPaths_;
+  std::vector<Target> targets_;
+  pid_t self_ = 0;
+  int notify_ = -1;  // the fanotify group; -1 without news
+  HolderReport last_;
+  Clock::time_point lastLook_;
+  Clock::duration lastLookCost_{};
+  int looks_ = 0;
+};
+
+#else
+
+// No /proc to look at: nobody is ever seen.
+class ProcSource : public HolderSource {
+ public:
+  HolderReport Watch(const std::vector<std::string>&) override { return {}; }
+  HolderReport Check(bool) override { return {}; }
+  void Stop() override {}
+  int looks() const { return 0; }
+  bool notified() const { return false; }
+};
+
+#endif
+
+ProcSource& Source() {
+  static ProcSource source;
+  return source;
+}
+
+}  // namespace
+
+HolderSource& HostHolderSource() { return Source(); }
+
+int HostHolderLooks() { return Source().looks(); }
+
+bool HostHolderNotified() { return Source().notified(); }
+
+void SetHostHolderFallbackForTesting(bool fallback) { fallbackForTesting = fallback; }
+
+}  // namespace platform
