@@ -53,10 +53,10 @@ class HolderSource {
   // tells who holds them now. Replaces what was watched before.
   virtual HolderReport Watch(const std::vector<std::string>& dosPaths) = 0;
 
-  // Who holds the watched files now. Unless thorough, the host may answer
-  // from its last look when nothing but this process opened them since
-  // (the cheap check before each user); a thorough look also finds the
-  // watched names again, for files made or replaced since Watch.
+  // Who holds the watched files now. The host may answer from its last
+  // look when nothing but this process opened them since (the cheap check
+  // before each user). A thorough check also finds the watched names again,
+  // so that a file made or replaced since Watch is watched and looked at.
   virtual HolderReport Check(bool thorough) = 0;
 
   // Stops watching.

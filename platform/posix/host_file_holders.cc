@@ -113,17 +113,16 @@ class ProcSource : public HolderSource {
 
   HolderReport Check(bool thorough) override {
     if (dosPaths_.empty()) return last_;
-    if (thorough) {
-      Resolve();
-      return Look();
-    }
+    // Found again: a watched name that names another file than at the last
+    // look (made, replaced or gone since) is looked at anew.
+    bool moved = thorough && Resolve();
     if (notify_ >= 0) {
       News news = ReadNews();
-      if (news.renamed) Resolve();
-      if (news.opened || news.renamed) return Look();
+      if (news.renamed && !thorough) moved = Resolve();
+      if (news.opened || news.renamed || moved) return Look();
       return last_;
     }
-    if (Clock::now() - lastLook_ >= kLookShare * lastLookCost_) return Look();
+    if (moved || Clock::now() - lastLook_ >= kLookShare * lastLookCost_) return Look();
     return last_;
   }
 
@@ -144,29 +143,43 @@ class ProcSource : public HolderSource {
     bool renamed = false;  // a watched file was renamed, deleted or changed its status
   };
 
-  // The host file of each DOS path, and a mark on each that exists. A mark
-  // that can't be made leaves the source without news: it looks by the
+  // The host file of each DOS path, and a mark on each that exists; true
+  // when any names another file than before (always, the first time). A
+  // mark that can't be made leaves the source without news: it looks by the
   // clock from then on.
-  void Resolve() {
-    targets_.assign(dosPaths_.size(), Target{});
-    if (notify_ >= 0) fanotify_mark(notify_, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
+  bool Resolve() {
+    std::vector<Target> found(dosPaths_.size());
     for (size_t i = 0; i < dosPaths_.size(); ++i) {
-      Target& target = targets_[i];
+      Target& target = found[i];
       if (CurrentEnv().HostPathOf(dosPaths_[i], &target.hostPath) != 0) continue;
       struct stat info = {};
       if (stat(target.hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
       target.exists = true;
       target.device = info.st_dev;
       target.inode = info.st_ino;
-      if (notify_ >= 0 &&
-          fanotify_mark(notify_, FAN_MARK_ADD,
+    }
+    auto same = [](const Target& a, const Target& b) {
+      return a.exists == b.exists && a.device == b.device && a.inode == b.inode;
+    };
+    if (found.size() == targets_.size() &&
+        std::equal(found.begin(), found.end(), targets_.begin(), same)) {
+      return false;
+    }
+    targets_ = std::move(found);
+    if (notify_ < 0) return true;
+    fanotify_mark(notify_, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
+    for (const Target& target : targets_) {
+      if (!target.exists) continue;
+      if (fanotify_mark(notify_, FAN_MARK_ADD,
                         FAN_OPEN | FAN_ATTRIB | FAN_MOVE_SELF | FAN_DELETE_SELF, AT_FDCWD,
                         target.hostPath.c_str()) != 0 &&
           errno != ENOENT) {
         close(notify_);
         notify_ = -1;
+        break;
       }
     }
+    return true;
   }
 
   // What happened to the watched files since the last read: one read when
@@ -196,9 +209,27 @@ class ProcSource : public HolderSource {
     return news;
   }
 
+  // Calls each(name) for every entry of the open directory dir; false when
+  // it can't be read. A read that leaves the buffer part empty has given
+  // the last entries (as /proc fills it), which saves the read that would
+  // give none.
+  template <typename Each>
+  bool ForEachEntry(int dir, Each each) {
+    while (true) {
+      ssize_t got = getdents64(dir, entries_, sizeof entries_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      for (ssize_t at = 0; at < got;) {
+        auto* entry = reinterpret_cast<struct dirent64*>(entries_ + at);
+        each(entry->d_name);
+        at += entry->d_reclen;
+      }
+      if (got == 0 || static_cast<size_t>(got) + 1024 < sizeof entries_) return true;
+    }
+  }
+
   // The holders of the watched files in one process's descriptors.
-  void LookAt(int proc, const char* pidText, HolderReport& report) {
-    std::string pid = pidText;
+  void LookAt(int proc, const std::string& pid, HolderReport& report) {
     int fds = openat(proc, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fds < 0) {
       if (errno == EACCES || errno == EPERM) {
@@ -207,24 +238,19 @@ class ProcSource : public HolderSource {
       }
       return;
     }
-    DIR* list = fdopendir(fds);
-    if (list == nullptr) {
-      close(fds);
-      return;
-    }
     std::vector<size_t> held;
-    while (struct dirent* entry = readdir(list)) {
-      if (!AllDigits(entry->d_name)) continue;
+    ForEachEntry(fds, [&](const char* name) {
+      if (!AllDigits(name)) return;
       struct stat info = {};
-      if (fstatat(fds, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+      if (fstatat(fds, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return;
       for (size_t i = 0; i < targets_.size(); ++i) {
         const Target& target = targets_[i];
         if (target.exists && target.device == info.st_dev && target.inode == info.st_ino) {
           held.push_back(i);
         }
       }
-    }
-    closedir(list);
+    });
+    close(fds);
     if (held.empty()) return;
     std::sort(held.begin(), held.end());
     held.erase(std::unique(held.begin(), held.end()), held.end());
@@ -238,19 +264,15 @@ class ProcSource : public HolderSource {
     Clock::time_point start = Clock::now();
     ++looks_;
     HolderReport report;
+    // Nothing can be seen without /proc: the report is empty then.
     int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* processes = proc < 0 ? nullptr : fdopendir(dup(proc));
-    if (processes == nullptr) {
-      // Nothing can be seen: the report is empty (platform/file_holders.h).
-      if (proc >= 0) close(proc);
-      return Remember(report, start);
-    }
+    if (proc < 0) return Remember(report, start);
+    std::vector<std::string> pids;
     std::string self = std::to_string(self_);
-    while (struct dirent* entry = readdir(processes)) {
-      if (!AllDigits(entry->d_name) || entry->d_name == self) continue;
-      LookAt(proc, entry->d_name, report);
-    }
-    closedir(processes);
+    ForEachEntry(proc, [&](const char* name) {
+      if (AllDigits(name) && name != self) pids.push_back(name);
+    });
+    for (const std::string& pid : pids) LookAt(proc, pid, report);
     close(proc);
     std::sort(report.holders.begin(), report.holders.end(),
               [](const FileHolder& a, const FileHolder& b) {
@@ -274,6 +296,7 @@ class ProcSource : public HolderSource {
   Clock::time_point lastLook_;
   Clock::duration lastLookCost_{};
   int looks_ = 0;
+  alignas(struct dirent64) char entries_[32768];
 };
 
 #else
