@@ -20,7 +20,7 @@ bool IsBufferingProgram(std::string_view program) {
   std::string name = Lowered(program);
   if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
   // The family's own builds, and whatever a fork calls itself after them.
-  return name == "dosbox" || name.starts_with("dosbox-") || name.starts_with("dosbox_");
+  return name == "dosbox" || name.starts_with("dosbox-");
 }
 
 std::string HolderName(const FileHolder& holder) {

@@ -67,8 +67,9 @@ class HolderSource {
 // (the DOSBox family). The name is an executable's file name, compared
 // without letter case and without a trailing ".exe": "dosbox",
 // "dosbox-x", "dosbox-staging", "dosbox-ece", "dosbox-svn", "dosbox-daum"
-// and any other that begins with "dosbox-" or "dosbox_" (DOSBox.exe and
-// DOSBox-X.exe on Windows).
+// and any other that begins with "dosbox-" (DOSBox.exe and DOSBox-X.exe on
+// Windows). A name that only begins with "dosbox" otherwise
+// ("dosbox_test") is no member.
 bool IsBufferingProgram(std::string_view program);
 
 // "dosbox (process 812)".

@@ -26,6 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Names, BufferingProgramTest,
                                            // Not of the family: other programs, and names that
                                            // only contain or resemble it.
                                            Name{"dosemu", false}, Name{"dosboxer", false},
+                                           Name{"dosbox_dosbox_test", false},
                                            Name{"mydosbox", false}, Name{"vim", false},
                                            Name{".exe", false}, Name{"", false},
                                            Name{"dosbox.exe.bak", false}));

@@ -294,7 +294,9 @@ class DosboxTest : public ::testing::Test {
     auto start = std::chrono::steady_clock::now();
     while (!Blanked(Record(user))) {
       if (std::chrono::steady_clock::now() - start > kPatience) {
-        *why = "sifter did not purge user " + std::to_string(user) + " within 30 s";
+        *why = "sifter did not purge user " + std::to_string(user) + " within 30 s; it wrote:\n" +
+               ReadBytes(dir.path / "sifter.out") + ReadBytes(dir.path / "sifter.err") +
+               DosboxStory();
         return false;
       }
       std::this_thread::sleep_for(5ms);
