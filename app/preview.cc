@@ -74,6 +74,8 @@ void WriteFlagged(const std::string& label, const std::string& text) {
   WriteWrapped(text, 4 + label.size() + 2);
 }
 
+}  // namespace
+
 void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
   for (const IgnoredWord& ignored : IgnoredWords(args)) {
     std::string text = "sifter ignores " + ignored.word;
@@ -86,7 +88,6 @@ void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
   }
 }
 
-// When in sifter's run each kind of file would stop it.
 std::string WhenItStops(bbsfiles::FileRole role) {
   switch (role) {
     case bbsfiles::FileRole::kSysPaths:
@@ -101,6 +102,8 @@ std::string WhenItStops(bbsfiles::FileRole role) {
       return "at its first purge";
   }
 }
+
+namespace {
 
 void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
   for (size_t i = 0; i < stops.size() && i < kStopsShown; ++i) {
@@ -181,24 +184,31 @@ std::optional<ForeseenStop> ForeseeJournal(platform::JournalStore* journal) {
 
 // sifter's run, as the preview foresees it: *startStops gets what would stop
 // sifter before its title (SYSPATHS.CFG opened for writing too, the journal
-// created, the log created) as soon as that is known, and *neighbour the
-// stop beside a DOSBox that holds the files, which comes after the first
+// created, the log created) as soon as that is known, and found.neighbour
+// the stop beside a DOSBox that holds the files, which comes after the first
 // and before the others. Returns the exit code.
 int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore* journal,
-                    std::vector<ForeseenStop>* startStops,
-                    std::optional<console::NeighbourStop>* neighbour) {
+                    std::vector<ForeseenStop>* startStops, PreviewFindings& found) {
   std::string sysPathsFile;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsFile);
   Append(*startStops, bbsfiles::ForeseeOpen(sysPathsFile, bbsfiles::FileRole::kSysPaths));
-  if (startStops->empty()) *neighbour = purge::ForeseeNeighbourStop(paths);
+  if (startStops->empty()) found.neighbour = purge::ForeseeNeighbourStop(paths);
   Append(*startStops, ForeseeJournal(journal));
   Append(*startStops, bbsfiles::ForeseeCreate(LogPath(paths), bbsfiles::FileRole::kLog));
   console::ShowTitleOnScreen();
   const purge::PurgeOptions options = ParseOptions(args);
+  found.options = options;
   // sifter's own pass over the user file, with candidates counted instead of
-  // asked about and purged.
-  purge::CountingHandler counting;
+  // asked about and purged, and each one's reasons shown below its line.
+  purge::CountingHandler counting(options,
+                                  [&found](int32_t userNumber, const bbsfiles::UserRecord& user,
+                                           const purge::RuleMatches& why) {
+                                    found.listed.push_back(ListedUserOf(userNumber, user, why));
+                                    ShowReasons(ReasonsOf(found.listed.back()));
+                                  });
   purge::RunPurgePass(paths, options, counting);
+  found.passDone = true;
+  found.records = counting.records();
   std::vector<ForeseenStop> stops = *startStops;
   std::string userFile = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
   if (!userFile.empty()) {
@@ -208,8 +218,9 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
   for (const ForeseenStop& stop : purge::ForeseePurgeStops(paths, counting.selected() > 0)) {
     stops.push_back(stop);
   }
-  ShowSummary(counting, args, stops, *neighbour);
-  if (*neighbour) return console::kNeighbourExitCode;
+  found.stops = stops;
+  ShowSummary(counting, args, stops, found.neighbour);
+  if (found.neighbour) return console::kNeighbourExitCode;
   return stops.empty() ? 0 : stops.front().probe.error;
 }
 
@@ -247,23 +258,29 @@ std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
   return lines;
 }
 
-int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal) {
+int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal,
+               PreviewFindings* findings) {
+  PreviewFindings ownFindings;
+  PreviewFindings& found = findings != nullptr ? *findings : ownFindings;
   // Every file operation of the preview goes through a layer that can't
   // change a byte, whatever the steps below ask of it.
   platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
   platform::ScopedEnv scoped(readOnly);
   std::vector<ForeseenStop> startStops;
-  std::optional<console::NeighbourStop> neighbour;
   try {
     ResetRunState();
-    return RunPreviewSteps(args, journal, &startStops, &neighbour);
+    return RunPreviewSteps(args, journal, &startStops, found);
   } catch (const platform::RunEnded& ended) {
     // A stop of the preview's own (sifter's message, or a run-time error)
     // comes later in sifter's run than a stop at its start: sifter would
     // end there first. A break is the operator's, and stays one.
-    if (ended.exitCode == 255) return ended.exitCode;
-    if (neighbour) return ShowForeseenNeighbourStop(*neighbour);
-    if (startStops.empty()) return ended.exitCode;
+    if (found.neighbour && ended.exitCode != 255)
+      return ShowForeseenNeighbourStop(*found.neighbour);
+    if (startStops.empty() || ended.exitCode == 255) {
+      found.ended = ended;
+      return ended.exitCode;
+    }
+    found.stops = startStops;
     ShowForeseenStops(startStops);
     return startStops.front().probe.error;
   }

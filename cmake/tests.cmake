@@ -38,7 +38,8 @@ endfunction()
 # pseudo terminal by a program of the build machine, Ctrl-C typed there)
 # and the zip that scripts/test.sh checks.
 set(posix_only_tests platform/screen_terminal_test.cc tests/e2e/terminal_test.cc
-                     tests/e2e/signals_test.cc tests/e2e/install_test.cc)
+                     tests/e2e/preview_terminal_test.cc tests/e2e/signals_test.cc
+                     tests/e2e/install_test.cc)
 
 # A child for the process starter's own tests (testsupport/child_main.cc).
 add_executable(sifter-test-child testsupport/child_main.cc)
@@ -105,7 +106,7 @@ endforeach()
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
-  foreach(target platform_screen_terminal_test e2e_terminal_test)
+  foreach(target platform_screen_terminal_test e2e_terminal_test e2e_preview_terminal_test)
     if(TARGET ${target})
       target_link_libraries(${target} PRIVATE PkgConfig::VTERM)
     endif()

@@ -60,17 +60,25 @@ std::string WhatIsLeft(const NeighbourStop& stop) {
 
 }  // namespace
 
-std::vector<std::string> NeighbourStopLines(const NeighbourStop& stop) {
+std::string NeighbourHolding(const NeighbourStop& stop) {
+  return stop.program + " (process " + std::to_string(stop.pid) + ") has " + stop.file + " open.";
+}
+
+std::vector<std::string> NeighbourAdvice(const NeighbourStop& stop) {
   std::vector<std::string> lines;
-  AddWrapped(
-      lines, "*** Stop: ",
-      stop.program + " (process " + std::to_string(stop.pid) + ") has " + stop.file + " open.");
   AddWrapped(lines, kIndent,
              "DOSBox keeps its own copy of a file that a DOS program holds open, and writes it "
              "back later over what " +
                  stop.rerun + " changes. " + WhatIsLeft(stop));
   AddWrapped(lines, kIndent,
              "Quit the BBS to the DOS prompt or close DOSBox, then run " + stop.rerun + " again.");
+  return lines;
+}
+
+std::vector<std::string> NeighbourStopLines(const NeighbourStop& stop) {
+  std::vector<std::string> lines;
+  AddWrapped(lines, "*** Stop: ", NeighbourHolding(stop));
+  for (const std::string& line : NeighbourAdvice(stop)) lines.push_back(line);
   return lines;
 }
 

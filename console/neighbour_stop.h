@@ -35,10 +35,17 @@ struct NeighbourStop {
   std::string rerun = "Sifter";
 };
 
-// The stop's message, its lines at most 79 columns wide; the first begins
-// with "*** Stop: " and the last says what to do: "Quit the BBS to the DOS
-// prompt or close DOSBox, then run Sifter again."
+// The stop's message, its lines at most 79 columns wide: "*** Stop: " and
+// NeighbourHolding, then NeighbourAdvice.
 std::vector<std::string> NeighbourStopLines(const NeighbourStop& stop);
+
+// "dosbox (process 4242) has C:\VBBS\DATA\USERFILE.DAT open.", in one line.
+std::string NeighbourHolding(const NeighbourStop& stop);
+
+// The lines after the first, each indented by four spaces: why DOSBox is
+// not written beside, what the stop leaves, and what to do: "Quit the BBS
+// to the DOS prompt or close DOSBox, then run Sifter again."
+std::vector<std::string> NeighbourAdvice(const NeighbourStop& stop);
 
 // Writes the message at the cursor (its label in the colours of sifter's
 // own messages) and ends the run with kNeighbourExitCode. The screen is

@@ -21,7 +21,7 @@ TEST_P(BufferingProgramTest, TheDosboxFamilyIsKnownByItsExecutablesName) {
 INSTANTIATE_TEST_SUITE_P(Names, BufferingProgramTest,
                          ::testing::Values(Name{"dosbox", true}, Name{"dosbox-x", true},
                                            Name{"dosbox-staging", true}, Name{"dosbox-ece", true},
-                                           Name{"dosbox_svn", true}, Name{"DOSBox.exe", true},
+                                           Name{"dosbox-svn", true}, Name{"DOSBox.exe", true},
                                            Name{"DOSBox-X.EXE", true}, Name{"dosbox.exe", true},
                                            // Not of the family: other programs, and names that
                                            // only contain or resemble it.
