@@ -69,6 +69,7 @@ class NeighbourTest : public ::testing::Test {
     });
     platform::SetHintSource("");
     watched = holders.watched();
+    told = holders.told();
     return outcome;
   }
 
@@ -101,6 +102,7 @@ class NeighbourTest : public ::testing::Test {
   DriveSandbox sandbox;
   MemoryJournalStore journal;
   std::vector<std::string> watched;
+  std::vector<bool> told;
 };
 
 bool HasHint(const Outcome& outcome, const std::string& text) {

@@ -99,7 +99,7 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* stor
     // A run whose changes did not all stay is no success.
     std::vector<purge::NotKept> notKept = purge::ReadBackPurge(neighbours.written);
     purge::ReportNotKept(notKept, false);
-    neighbours.check.Finish(true);
+    neighbours.check.Finish();
     if (!notKept.empty()) {
       platform::RunEnded ending{purge::kNotKeptExitCode, platform::EndCause::kNotKept};
       writer.Close(ending);
@@ -114,7 +114,7 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* stor
     // What was changed before the stop is read back too; the stop's own
     // message and code stand.
     purge::ReportNotKept(purge::ReadBackPurge(neighbours.written), true);
-    neighbours.check.Finish(false);
+    neighbours.check.Finish();
     writer.Close(ended);
     return ended.exitCode;
   }

@@ -45,13 +45,25 @@ struct HolderReport {
   std::vector<std::string> unseen;
 };
 
+// A file to watch, by its DOS path.
+struct WatchedFile {
+  std::string dosPath;
+  // Whether the host is to be told at once of every open of it between
+  // looks. A file this process itself opens for every user it purges (the
+  // message files, and the vote files: twelve on a BBS with ten topics)
+  // would cost more in news of this process's own opens than is left of the
+  // purge's time: its holders are found at the looks, which come at the
+  // start, on news of the others, and by the clock.
+  bool told = true;
+};
+
 class HolderSource {
  public:
   virtual ~HolderSource() = default;
 
-  // From now on watches the files dosPaths name (those that exist), and
-  // tells who holds them now. Replaces what was watched before.
-  virtual HolderReport Watch(const std::vector<std::string>& dosPaths) = 0;
+  // From now on watches files (those that exist), and tells who holds them
+  // now. Replaces what was watched before.
+  virtual HolderReport Watch(const std::vector<WatchedFile>& files) = 0;
 
   // Who holds the watched files now. The host may answer from its last
   // look when nothing but this process opened them since (the cheap check
@@ -61,6 +73,14 @@ class HolderSource {
 
   // Stops watching.
   virtual void Stop() = 0;
+
+  // Who holds files now, once, without watching them afterwards (a
+  // preview, sifter-undo). This default watches and stops.
+  virtual HolderReport LookOnce(const std::vector<WatchedFile>& files) {
+    HolderReport report = Watch(files);
+    Stop();
+    return report;
+  }
 };
 
 // Whether a program of this name keeps its own copy of the files it holds

@@ -37,7 +37,7 @@ TEST(HolderNameTest, NamesTheProgramAndItsProcess) {
 
 class FixedSource : public HolderSource {
  public:
-  HolderReport Watch(const std::vector<std::string>&) override { return {}; }
+  HolderReport Watch(const std::vector<WatchedFile>&) override { return {}; }
   HolderReport Check(bool) override { return {}; }
   void Stop() override {}
 };

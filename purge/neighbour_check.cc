@@ -34,22 +34,22 @@ std::string HostName(const std::string& dosPath) {
 
 }  // namespace
 
-std::vector<std::string> FilesTheRunChanges(const bbsfiles::SystemPaths& paths) {
-  std::vector<std::string> files;
+std::vector<platform::WatchedFile> FilesTheRunChanges(const bbsfiles::SystemPaths& paths) {
+  std::vector<platform::WatchedFile> files;
   std::string dataDir = bbsfiles::DataDirText(paths);
   // Both places the pass may find the user file in, the current
   // directory's first: looking for it would be one of the run's file
   // operations.
-  files.push_back("USERFILE.DAT");
-  files.push_back(dataDir + "\\USERFILE.DAT");
+  files.push_back({"USERFILE.DAT"});
+  files.push_back({dataDir + "\\USERFILE.DAT"});
   std::string mailDir = bbsfiles::MailDirText(paths);
-  files.push_back(mailDir + "\\EMAIL.DAT");
-  files.push_back(mailDir + "\\ONELINE.DAT");
+  files.push_back({mailDir + "\\EMAIL.DAT", false});
+  files.push_back({mailDir + "\\ONELINE.DAT", false});
   int32_t topics = TopicCount(paths);
   for (int32_t topic = 1; topic <= topics; ++topic) {
-    files.push_back(dataDir + "\\VOTE" + support::IntText(topic) + ".DAT");
+    files.push_back({dataDir + "\\VOTE" + support::IntText(topic) + ".DAT", false});
   }
-  files.push_back(dataDir + "\\USERFILE.IDX");
+  files.push_back({dataDir + "\\USERFILE.IDX"});
   return files;
 }
 
@@ -76,7 +76,7 @@ void NeighbourCheck::StopOnBuffering(const platform::HolderReport& report,
   Note(report);
   const platform::FileHolder* holder = FirstBufferingHolder(report);
   if (holder == nullptr) return;
-  const std::string& file = files_[holder->file];
+  const std::string& file = files_[holder->file].dosPath;
   platform::AddHint(platform::HolderName(*holder) + " has " + HostName(file) +
                     " open: DOSBox keeps its own copy of a file a DOS program holds open");
   if (purged_ > 0) {
@@ -89,7 +89,7 @@ void NeighbourCheck::StopOnBuffering(const platform::HolderReport& report,
   // The holder's processes are not listed once more with the others.
   seen_.erase({holder->pid, holder->program});
   stopped_ = true;
-  Finish(false);
+  Finish();
   console::NeighbourStop stop;
   stop.program = holder->program;
   stop.pid = holder->pid;
@@ -120,15 +120,13 @@ void NeighbourCheck::BeforeIndex() {
                   console::NeighbourStop::When::kBeforeIndex, 0);
 }
 
-void NeighbourCheck::Finish(bool thorough) {
+void NeighbourCheck::Finish() {
   if (!watching_) return;
-  platform::HolderSource& source = platform::CurrentHolderSource();
-  if (thorough) Note(source.Check(true));
-  source.Stop();
+  platform::CurrentHolderSource().Stop();
   watching_ = false;
   for (const auto& [who, held] : seen_) {
     std::string names;
-    for (size_t file : held) names += (names.empty() ? "" : ", ") + files_[file];
+    for (size_t file : held) names += (names.empty() ? "" : ", ") + files_[file].dosPath;
     platform::AddHint("beside the BBS: " + who.second + " (process " + std::to_string(who.first) +
                       ") had " + names + " open; it is not DOSBox, so Sifter worked beside it");
   }
@@ -150,16 +148,14 @@ void NeighbourCheckingHandler::FinishList() {
 }
 
 std::optional<console::NeighbourStop> ForeseeNeighbourStop(const bbsfiles::SystemPaths& paths) {
-  std::vector<std::string> files = FilesTheRunChanges(paths);
-  platform::HolderSource& source = platform::CurrentHolderSource();
-  platform::HolderReport report = source.Watch(files);
-  source.Stop();
+  std::vector<platform::WatchedFile> files = FilesTheRunChanges(paths);
+  platform::HolderReport report = platform::CurrentHolderSource().LookOnce(files);
   const platform::FileHolder* holder = FirstBufferingHolder(report);
   if (holder == nullptr) return std::nullopt;
   console::NeighbourStop stop;
   stop.program = holder->program;
   stop.pid = holder->pid;
-  stop.file = files[holder->file];
+  stop.file = files[holder->file].dosPath;
   return stop;
 }
 

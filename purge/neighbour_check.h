@@ -39,7 +39,10 @@ namespace purge {
 // exist is the holder source's business. Changes nothing, never stops the
 // run, and makes none of the run's file operations (VOTE.CFG's size is
 // read through the host's own file layer).
-std::vector<std::string> FilesTheRunChanges(const bbsfiles::SystemPaths& paths);
+// The message and vote files, which the run opens for every purge, are
+// watched without news of their opens (platform::WatchedFile::told): their
+// holders are found at the looks.
+std::vector<platform::WatchedFile> FilesTheRunChanges(const bbsfiles::SystemPaths& paths);
 
 // The first holder of the DOSBox family in report; nullptr when none.
 const platform::FileHolder* FirstBufferingHolder(const platform::HolderReport& report);
@@ -60,11 +63,10 @@ class NeighbourCheck {
   void BeforeUser(int32_t userNumber);
   // After the last purge, before USERFILE.IDX is deleted.
   void BeforeIndex();
-  // After the run, however it ended: the notes on standard error (hints)
-  // about the other holders seen and about DOSBox processes that could not
-  // be looked at; then stops watching. thorough: take one more look first
-  // (the run went to its end).
-  void Finish(bool thorough);
+  // After the run, however it ended: stops watching, and leaves the notes
+  // on standard error (hints) about the other holders seen at the checks
+  // and about DOSBox processes that could not be looked at.
+  void Finish();
 
  private:
   void Note(const platform::HolderReport& report);
@@ -72,7 +74,7 @@ class NeighbourCheck {
                        int32_t userNumber);
 
   bool watching_ = false;
-  std::vector<std::string> files_;
+  std::vector<platform::WatchedFile> files_;
   int32_t purged_ = 0;
   bool stopped_ = false;  // by a holder of the DOSBox family
   // Every other holder seen, by pid and program, with the files it held.

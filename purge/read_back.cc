@@ -106,17 +106,23 @@ std::string Shown(const uint8_t* bytes, size_t size) {
 std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
   // Each record once, by file, in file order; with the user whose purge
   // wrote it last.
-  std::map<std::string, std::map<int32_t, int32_t>> written;
+  std::map<uint32_t, std::vector<std::pair<int32_t, int32_t>>> byPath;
   for (const platform::WriteRecorder::Written& write : recorder.writes()) {
     NotKept::File file;
     int32_t topic;
-    if (!KindOf(write.dosPath, &file, &topic)) continue;
+    if (!KindOf(recorder.PathOf(write), &file, &topic)) continue;
     size_t size = RecordSize(file);
     uint64_t first = write.position / size;
     uint64_t end = (uint64_t{write.position} + write.count + size - 1) / size;
     for (uint64_t index = first; index < end; ++index) {
-      written[write.dosPath][static_cast<int32_t>(index)] = write.tag;
+      byPath[write.path].emplace_back(static_cast<int32_t>(index), write.tag);
     }
+  }
+  std::vector<std::pair<std::string, std::map<int32_t, int32_t>>> written;
+  for (auto& [path, records] : byPath) {
+    std::map<int32_t, int32_t> last;
+    for (const auto& [index, tag] : records) last[index] = tag;
+    written.emplace_back(recorder.PathOf(path), std::move(last));
   }
   std::vector<NotKept> notKept;
   // Through the host's own file layer, as the holder check reads: the
@@ -144,8 +150,38 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
       }
       span.resize(got);
     }
+    // A message file's owners and marks likewise, as two fields: a record
+    // is read whole only when its mark did not stay.
+    std::vector<uint8_t> owners;
+    std::vector<uint8_t> marks;
+    size_t fields = 0;
+    bool mail = file == NotKept::File::kEmail || file == NotKept::File::kOneLine;
+    if (mail) {
+      size_t count = static_cast<size_t>(records.rbegin()->first - spanFirst + 1);
+      owners.resize(count * 4);
+      marks.resize(count * 2);
+      size_t gotOwners = 0;
+      size_t gotMarks = 0;
+      int32_t at = static_cast<int32_t>(static_cast<uint32_t>(spanFirst) * size);
+      if (env.Seek(handle, at) == 0) {
+        env.ReadRecordFields(handle, {size, bbsfiles::mail::kUserNumber, 4}, count, owners.data(),
+                             &gotOwners);
+      }
+      if (env.Seek(handle, at) == 0) {
+        env.ReadRecordFields(handle, {size, bbsfiles::mail::kDeletedMark, 2}, count, marks.data(),
+                             &gotMarks);
+      }
+      fields = std::min(gotOwners, gotMarks);
+    }
     std::vector<uint8_t> record(size);
     for (const auto& [index, user] : records) {
+      if (mail) {
+        size_t i = static_cast<size_t>(index - spanFirst);
+        if (i < fields && (bbsfiles::GetS32(owners.data() + i * 4) != user ||
+                           bbsfiles::GetU16(marks.data() + i * 2) == 1)) {
+          continue;
+        }
+      }
       NotKept item{file, dosPath, user, index, topic, false, ""};
       const uint8_t* now = nullptr;
       if (file == NotKept::File::kVote) {

@@ -8,8 +8,13 @@ platform::HolderReport ScriptedHolders::Answer(bool thorough) {
   return script_(calls_, thorough, watched_);
 }
 
-platform::HolderReport ScriptedHolders::Watch(const std::vector<std::string>& dosPaths) {
-  watched_ = dosPaths;
+platform::HolderReport ScriptedHolders::Watch(const std::vector<platform::WatchedFile>& files) {
+  watched_.clear();
+  told_.clear();
+  for (const platform::WatchedFile& file : files) {
+    watched_.push_back(file.dosPath);
+    told_.push_back(file.told);
+  }
   calls_ = 0;
   return Answer(true);
 }

@@ -23,12 +23,13 @@ class ScriptedHolders : public platform::HolderSource {
 
   explicit ScriptedHolders(Script script = {}) : script_(std::move(script)) {}
 
-  platform::HolderReport Watch(const std::vector<std::string>& dosPaths) override;
+  platform::HolderReport Watch(const std::vector<platform::WatchedFile>& files) override;
   platform::HolderReport Check(bool thorough) override;
   void Stop() override { ++stops_; }
 
-  // The files of the last Watch.
+  // The DOS paths of the last Watch, and which of them were to be told.
   const std::vector<std::string>& watched() const { return watched_; }
+  const std::vector<bool>& told() const { return told_; }
   int calls() const { return calls_; }
   int stops() const { return stops_; }
 
@@ -37,6 +38,7 @@ class ScriptedHolders : public platform::HolderSource {
 
   Script script_;
   std::vector<std::string> watched_;
+  std::vector<bool> told_;
   int calls_ = 0;
   int stops_ = 0;
 };

@@ -28,8 +28,8 @@ std::string NameOf(const std::string& dosPath) {
 
 // Where a write to a BBS file lies, for the sysop: "user 35: USERFILE.DAT:
 // securityLevel", "EMAIL.DAT record 12: deletedMark", "user 35: VOTE2.DAT".
-std::string PlaceOf(const platform::WriteRecorder::Written& write) {
-  std::string name = NameOf(write.dosPath);
+std::string PlaceOf(const std::string& dosPath, const platform::WriteRecorder::Written& write) {
+  std::string name = NameOf(dosPath);
   std::string upper;
   for (char c : name) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   if (upper == "USERFILE.DAT") {
@@ -94,9 +94,9 @@ std::vector<std::string> FilesTheRestoreChanges(const journal::DecodedJournal& j
 
 std::optional<console::NeighbourStop> NeighbourBeforeRestore(
     const std::vector<std::string>& files) {
-  platform::HolderSource& source = platform::CurrentHolderSource();
-  platform::HolderReport report = source.Watch(files);
-  source.Stop();
+  std::vector<platform::WatchedFile> watched;
+  for (const std::string& file : files) watched.push_back({file});
+  platform::HolderReport report = platform::CurrentHolderSource().LookOnce(watched);
   const platform::FileHolder* holder = purge::FirstBufferingHolder(report);
   if (holder == nullptr) return std::nullopt;
   console::NeighbourStop stop;
@@ -114,9 +114,11 @@ void ReadBackRestore(const platform::WriteRecorder& recorder, RestoreOutcome& ou
   // restore's file operations, which a test's Env counts.
   platform::Env& env = platform::HostEnv();
   for (const platform::WriteRecorder::Written& write : recorder.writes()) {
-    if (write.bytes.size() != write.count) continue;  // none of the restore's fields
+    std::span<const uint8_t> bytes = recorder.BytesOf(write);
+    if (bytes.size() != write.count) continue;  // none of the restore's fields
+    const std::string& dosPath = recorder.PathOf(write);
     platform::FileHandle handle = -1;
-    if (env.OpenReadOnly(write.dosPath, &handle) != 0) continue;
+    if (env.OpenReadOnly(dosPath, &handle) != 0) continue;
     std::vector<uint8_t> now(write.count);
     size_t got = 0;
     bool read = env.Seek(handle, static_cast<int32_t>(write.position)) == 0 &&
@@ -124,9 +126,9 @@ void ReadBackRestore(const platform::WriteRecorder& recorder, RestoreOutcome& ou
     env.Close(handle);
     if (!read) continue;
     now.resize(got);
-    if (now == write.bytes) continue;
-    ReportConflict(out, PlaceOf(write) + " holds " + Hex(now.data(), now.size()) + ", not the " +
-                            Hex(write.bytes.data(), write.bytes.size()) +
+    if (std::equal(now.begin(), now.end(), bytes.begin(), bytes.end())) continue;
+    ReportConflict(out, PlaceOf(dosPath, write) + " holds " + Hex(now.data(), now.size()) +
+                            ", not the " + Hex(bytes.data(), bytes.size()) +
                             " the restore wrote (another program wrote over it)");
   }
 }

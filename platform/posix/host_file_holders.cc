@@ -15,8 +15,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/fanotify.h>
+#include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #endif
 
 namespace platform {
@@ -29,11 +31,18 @@ bool fallbackForTesting = false;
 
 using Clock = std::chrono::steady_clock;
 
-// Looks at most this share of the time when no news of opens can be had.
-constexpr int kLookShare = 20;
+// The looks by the clock, between the others: at most this share of the
+// time, and no more often than every so long. With news of opens they
+// only find the holders of the files whose opens are not told (the vote
+// files); without, they are all there is.
+constexpr int kToldLookShare = 50;
+constexpr auto kToldLookInterval = std::chrono::milliseconds(250);
+constexpr int kBlindLookShare = 20;
+constexpr auto kBlindLookInterval = std::chrono::milliseconds(50);
 
 struct Target {
   std::string hostPath;  // "" when the DOS path names no host file
+  bool told = true;      // marked for news of its opens
   bool exists = false;
   dev_t device = 0;
   ino_t inode = 0;
@@ -97,9 +106,9 @@ class ProcSource : public HolderSource {
  public:
   ~ProcSource() override { Stop(); }
 
-  HolderReport Watch(const std::vector<std::string>& dosPaths) override {
+  HolderReport Watch(const std::vector<WatchedFile>& files) override {
     Stop();
-    dosPaths_ = dosPaths;
+    files_ = files;
     self_ = getpid();
     if (!fallbackForTesting) {
       notify_ = fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_FID | FAN_CLOEXEC | FAN_NONBLOCK,
@@ -108,30 +117,39 @@ class ProcSource : public HolderSource {
     // Marked first, looked at then: an open that comes between is both
     // told and seen.
     Resolve();
+    if (NobodyElseHasThemOpen()) return Remember({}, Clock::now(), false);
     return Look();
   }
 
+  HolderReport LookOnce(const std::vector<WatchedFile>& files) override {
+    Stop();
+    files_ = files;
+    self_ = getpid();
+    Resolve();
+    HolderReport report = NobodyElseHasThemOpen() ? HolderReport{} : Look();
+    Stop();
+    return report;
+  }
+
   HolderReport Check(bool thorough) override {
-    if (dosPaths_.empty()) return last_;
+    if (files_.empty()) return last_;
     // Found again: a watched name that names another file than at the last
     // look (made, replaced or gone since) is looked at anew.
     bool moved = thorough && Resolve();
-    if (notify_ >= 0) {
-      News news = ReadNews();
-      if (news.renamed && !thorough) moved = Resolve();
-      if (news.opened || news.renamed || moved) return Look();
-      return last_;
-    }
-    if (moved || Clock::now() - lastLook_ >= kLookShare * lastLookCost_) return Look();
+    News news;
+    if (notify_ >= 0) news = ReadNews();
+    if (news.renamed && !thorough) moved = Resolve();
+    if (news.opened || news.renamed || moved || LookIsDue()) return Look();
     return last_;
   }
 
   void Stop() override {
-    if (notify_ >= 0) close(notify_);
+    if (notify_ >= 0) ReleaseGroup(notify_);
     notify_ = -1;
-    dosPaths_.clear();
+    files_.clear();
     targets_.clear();
     last_ = {};
+    ReapHelpers();
   }
 
   int looks() const { return looks_; }
@@ -148,10 +166,11 @@ class ProcSource : public HolderSource {
   // mark that can't be made leaves the source without news: it looks by the
   // clock from then on.
   bool Resolve() {
-    std::vector<Target> found(dosPaths_.size());
-    for (size_t i = 0; i < dosPaths_.size(); ++i) {
+    std::vector<Target> found(files_.size());
+    for (size_t i = 0; i < files_.size(); ++i) {
       Target& target = found[i];
-      if (CurrentEnv().HostPathOf(dosPaths_[i], &target.hostPath) != 0) continue;
+      target.told = files_[i].told;
+      if (CurrentEnv().HostPathOf(files_[i].dosPath, &target.hostPath) != 0) continue;
       struct stat info = {};
       if (stat(target.hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
       target.exists = true;
@@ -169,7 +188,7 @@ class ProcSource : public HolderSource {
     if (notify_ < 0) return true;
     fanotify_mark(notify_, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
     for (const Target& target : targets_) {
-      if (!target.exists) continue;
+      if (!target.exists || !target.told) continue;
       if (fanotify_mark(notify_, FAN_MARK_ADD,
                         FAN_OPEN | FAN_ATTRIB | FAN_MOVE_SELF | FAN_DELETE_SELF, AT_FDCWD,
                         target.hostPath.c_str()) != 0 &&
@@ -281,15 +300,79 @@ class ProcSource : public HolderSource {
     return Remember(report, start);
   }
 
-  HolderReport Remember(const HolderReport& report, Clock::time_point start) {
+  // The report stands from now; looked: it comes from a look, whose cost
+  // sets when the next one by the clock is due.
+  HolderReport Remember(const HolderReport& report, Clock::time_point start, bool looked = true) {
     last_ = report;
     lastLook_ = Clock::now();
-    lastLookCost_ = lastLook_ - start;
+    if (looked) lastLookCost_ = lastLook_ - start;
     return report;
   }
 
-  std::vector<std::string> dosPaths_;
+  bool LookIsDue() const {
+    bool told = notify_ >= 0;
+    Clock::duration wait =
+        std::max<Clock::duration>(told ? kToldLookInterval : kBlindLookInterval,
+                                  (told ? kToldLookShare : kBlindLookShare) * lastLookCost_);
+    return Clock::now() - lastLook_ >= wait;
+  }
+
+  // Whether no other open file (of any process, this one's included) is on
+  // any of the watched files, found out without a look: a write lease can
+  // be had only on a file that nobody else has open. Each lease is let go
+  // at once; a process that opens the file meanwhile waits that long, and
+  // the signal that tells a lease holder of such an open is set to one
+  // ignored by default (SIGURG). false when any lease can't be had: the
+  // file is open elsewhere, or this user may not take leases on it
+  // (another user's file, a file system without leases).
+  bool NobodyElseHasThemOpen() {
+    for (const Target& target : targets_) {
+      if (!target.exists) continue;
+      int fd = open(target.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (fd < 0) return false;
+      bool alone = fcntl(fd, F_SETSIG, SIGURG) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+      if (alone) fcntl(fd, F_SETLEASE, F_UNLCK);
+      close(fd);
+      if (!alone) return false;
+    }
+    return true;
+  }
+
+  // Lets go of the notification group without waiting. The last close of
+  // a group that had marks waits until the kernel has retired them (a
+  // grace period of its own: up to some tens of milliseconds, more than a
+  // whole purge of hundreds of users takes). A child that holds the group
+  // too takes that last close, and the wait, on itself: it ends as soon as
+  // this process has closed its end of a pipe, after its own close of the
+  // group. Where no child can be had, the group is closed here.
+  void ReleaseGroup(int group) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      close(group);
+      return;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+      close(ends[1]);
+      char byte;
+      while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    close(ends[0]);
+    close(group);
+    close(ends[1]);
+    if (child > 0) helpers_.push_back(child);
+  }
+
+  // The children of ReleaseGroup that have ended, waited for.
+  void ReapHelpers() {
+    std::erase_if(helpers_, [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; });
+  }
+
+  std::vector<WatchedFile> files_;
   std::vector<Target> targets_;
+  std::vector<pid_t> helpers_;
   pid_t self_ = 0;
   int notify_ = -1;  // the fanotify group; -1 without news
   HolderReport last_;
@@ -304,7 +387,7 @@ class ProcSource : public HolderSource {
 // No /proc to look at: nobody is ever seen.
 class ProcSource : public HolderSource {
  public:
-  HolderReport Watch(const std::vector<std::string>&) override { return {}; }
+  HolderReport Watch(const std::vector<WatchedFile>&) override { return {}; }
   HolderReport Check(bool) override { return {}; }
   void Stop() override {}
   int looks() const { return 0; }

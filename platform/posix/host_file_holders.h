@@ -13,18 +13,30 @@
 // a file mapped into memory with its descriptor closed.
 //
 // A look costs a system call for every open descriptor of every process,
-// far more than a purge. So between looks the files are watched with
-// fanotify (Linux 5.13 or later lets any user do so, for files the user
-// may read): every open of a watched file by another process, and any
-// rename, deletion or attribute change of one, is told at once; the check
-// before each user reads that news (one system call) and looks again only
-// when there is some. Opens by this process are told too, and passed over.
-// Where fanotify is not to be had (an older kernel, a file system without
-// file handles), the check looks again only once the time since the last
-// look is at least twenty times what that look took: the checks then cost
-// at most a twentieth of the run, and a holder that came since is found
-// that much later.
-//
+// far more than a purge. So:
+// - At the start a write lease is tried on each watched file, and let go
+//   at once (fcntl F_SETLEASE): the kernel grants one only on a file that
+//   no other open file is on, so when every one is granted nobody holds
+//   any of them and no look is made. (Leases are for the file's owner or
+//   root, and not on every file system: where one is refused, the start
+//   looks.)
+// - Between looks the files are watched with fanotify (Linux 5.13 or later
+//   lets any user do so, for files the user may read): every open of a
+//   told file by another process, and any rename, deletion or attribute
+//   change of one, is news; the check before each user reads the news (one
+//   system call) and looks again only when there is some. This process's
+//   own opens are news too, and passed over; each costs the kernel about a
+//   microsecond, which is why a file this process opens for every user
+//   (WatchedFile::told false) is not told.
+// - By the clock, a look comes when the last one is at least 250 ms and
+//   fifty times its own cost old (for the files not told). Where fanotify
+//   is not to be had (an older kernel, a file system without file handles)
+//   it comes after 50 ms and twenty times its cost: the checks then cost at
+//   most a twentieth of the run, and a holder that came since is found that
+//   much later.
+// - The group is let go through a child process (ReleaseGroup), so that
+//   the kernel's wait to retire its marks does not hold the run up.
+
 // On other POSIX systems no look can be made: nobody is ever seen. (Nor
 // when /proc can't be read.)
 #pragma once

@@ -33,7 +33,8 @@ class HostFileHoldersTest : public ::testing::Test {
     box.WriteFile("USERFILE.DAT", std::string(1048, 'u'));
     box.WriteFile("EMAIL.DAT", std::string(582, 'm'));
     fs::create_symlink("/bin/sleep", box.Host("dosbox"));
-    files = {DosPathOfHostPath(box.Host("USERFILE.DAT")), DosPathOfHostPath(box.Host("EMAIL.DAT"))};
+    files = {{DosPathOfHostPath(box.Host("USERFILE.DAT"))},
+             {DosPathOfHostPath(box.Host("EMAIL.DAT"))}};
   }
   void TearDown() override {
     HostHolderSource().Stop();
@@ -61,7 +62,7 @@ class HostFileHoldersTest : public ::testing::Test {
   }
 
   testsupport::DriveSandbox box;
-  std::vector<std::string> files;
+  std::vector<WatchedFile> files;
 };
 
 TEST_F(HostFileHoldersTest, NobodyHoldsAFileOnlyThisProcessHasOpen) {
@@ -69,6 +70,38 @@ TEST_F(HostFileHoldersTest, NobodyHoldsAFileOnlyThisProcessHasOpen) {
   HolderReport report = HostHolderSource().Watch(files);
   close(fd);
   EXPECT_TRUE(report.holders.empty());
+}
+
+// The files are this user's: a lease on each tells that nobody has them
+// open, and no look at every process is needed.
+TEST_F(HostFileHoldersTest, FilesNobodyHasOpenAreKnownFreeWithoutALook) {
+  int looks = HostHolderLooks();
+  EXPECT_TRUE(HostHolderSource().Watch(files).holders.empty());
+  EXPECT_TRUE(HostHolderSource().LookOnce(files).holders.empty());
+  EXPECT_EQ(HostHolderLooks(), looks);
+  auto child = Holder("<EMAIL.DAT", "sleep");
+  EXPECT_EQ(HostHolderSource().LookOnce(files).holders.size(), 1u);
+  EXPECT_EQ(HostHolderLooks(), looks + 1);
+}
+
+// A file whose opens are not told (one a purge opens for every user) is
+// looked at by the clock.
+TEST_F(HostFileHoldersTest, AHolderOfAFileNotToldIsFoundByTheClock) {
+  box.WriteFile("VOTE1.DAT", "vv");
+  files.push_back({DosPathOfHostPath(box.Host("VOTE1.DAT")), false});
+  HolderSource& source = HostHolderSource();
+  EXPECT_TRUE(source.Watch(files).holders.empty());
+  auto child = Holder("<>VOTE1.DAT", "./dosbox");
+  auto start = std::chrono::steady_clock::now();
+  HolderReport report;
+  while (report.holders.empty() && std::chrono::steady_clock::now() - start < 10s) {
+    report = source.Check(false);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(report.holders.size(), 1u);
+  EXPECT_EQ(report.holders[0].file, 2u);
+  // Not before a quarter of a second since the last look.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 }
 
 TEST_F(HostFileHoldersTest, AHolderIsFoundByItsDeviceAndInodeWhateverNameItOpenedBy) {
@@ -131,7 +164,7 @@ TEST_F(HostFileHoldersTest, WithoutNewsOfOpensTheCheckLooksAgainByTheClock) {
 }
 
 TEST_F(HostFileHoldersTest, AFileMadeAfterTheWatchIsFoundByAThoroughCheck) {
-  files.push_back(DosPathOfHostPath(box.Host("VOTE4.DAT")));
+  files.push_back({DosPathOfHostPath(box.Host("VOTE4.DAT"))});
   HolderSource& source = HostHolderSource();
   EXPECT_TRUE(source.Watch(files).holders.empty());
   box.WriteFile("VOTE4.DAT", "vv");

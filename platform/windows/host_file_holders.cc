@@ -80,13 +80,13 @@ std::vector<RM_PROCESS_INFO> HoldersOf(const std::wstring& path) {
 
 class RestartManagerSource : public HolderSource {
  public:
-  HolderReport Watch(const std::vector<std::string>& dosPaths) override {
-    dosPaths_ = dosPaths;
+  HolderReport Watch(const std::vector<WatchedFile>& files) override {
+    files_ = files;
     return Look();
   }
 
   HolderReport Check(bool thorough) override {
-    if (dosPaths_.empty()) return last_;
+    if (files_.empty()) return last_;
     if (thorough) return Look();
     for (const auto& [pid, name] : RunningProcesses()) {
       if (pid != self_ && IsBufferingProgram(name)) return Look();
@@ -95,7 +95,7 @@ class RestartManagerSource : public HolderSource {
   }
 
   void Stop() override {
-    dosPaths_.clear();
+    files_.clear();
     last_ = {};
   }
 
@@ -104,9 +104,9 @@ class RestartManagerSource : public HolderSource {
     self_ = GetCurrentProcessId();
     HolderReport report;
     std::vector<std::pair<DWORD, std::string>> running;
-    for (size_t i = 0; i < dosPaths_.size(); ++i) {
+    for (size_t i = 0; i < files_.size(); ++i) {
       std::string hostPath;
-      if (CurrentEnv().HostPathOf(dosPaths_[i], &hostPath) != 0) continue;
+      if (CurrentEnv().HostPathOf(files_[i].dosPath, &hostPath) != 0) continue;
       std::wstring path = Utf8ToWide(hostPath);
       DWORD attributes = GetFileAttributesW(path.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -133,7 +133,7 @@ class RestartManagerSource : public HolderSource {
     return report;
   }
 
-  std::vector<std::string> dosPaths_;
+  std::vector<WatchedFile> files_;
   DWORD self_ = 0;
   HolderReport last_;
 };
