@@ -144,7 +144,13 @@ class ProcSource : public HolderSource {
   }
 
   void Stop() override {
-    if (notify_ >= 0) ReleaseGroup(notify_);
+    // A group that never had a mark has nothing to retire: closed here.
+    if (notify_ >= 0 && marked_) {
+      ReleaseGroup(notify_);
+    } else if (notify_ >= 0) {
+      close(notify_);
+    }
+    marked_ = false;
     notify_ = -1;
     files_.clear();
     targets_.clear();
@@ -191,9 +197,15 @@ class ProcSource : public HolderSource {
       if (!target.exists || !target.told) continue;
       if (fanotify_mark(notify_, FAN_MARK_ADD,
                         FAN_OPEN | FAN_ATTRIB | FAN_MOVE_SELF | FAN_DELETE_SELF, AT_FDCWD,
-                        target.hostPath.c_str()) != 0 &&
-          errno != ENOENT) {
-        close(notify_);
+                        target.hostPath.c_str()) == 0) {
+        marked_ = true;
+      } else if (errno != ENOENT) {
+        if (marked_) {
+          ReleaseGroup(notify_);
+        } else {
+          close(notify_);
+        }
+        marked_ = false;
         notify_ = -1;
         break;
       }
@@ -374,7 +386,8 @@ class ProcSource : public HolderSource {
   std::vector<Target> targets_;
   std::vector<pid_t> helpers_;
   pid_t self_ = 0;
-  int notify_ = -1;  // the fanotify group; -1 without news
+  int notify_ = -1;      // the fanotify group; -1 without news
+  bool marked_ = false;  // a mark was made in it
   HolderReport last_;
   Clock::time_point lastLook_;
   Clock::duration lastLookCost_{};

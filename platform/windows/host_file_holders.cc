@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,17 @@ std::vector<std::pair<DWORD, std::string>> RunningProcesses() {
   return processes;
 }
 
-// The processes the Restart Manager says have the file open.
-std::vector<RM_PROCESS_INFO> HoldersOf(const std::wstring& path) {
+// The processes the Restart Manager says have any of the files open.
+std::vector<RM_PROCESS_INFO> HoldersOf(const std::vector<std::wstring>& paths) {
   std::vector<RM_PROCESS_INFO> holders;
+  if (paths.empty()) return holders;
   DWORD session = 0;
   WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
   if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return holders;
-  LPCWSTR files[] = {path.c_str()};
-  if (RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+  std::vector<LPCWSTR> files;
+  for (const std::wstring& path : paths) files.push_back(path.c_str());
+  if (RmRegisterResources(session, static_cast<UINT>(files.size()), files.data(), 0, nullptr, 0,
+                          nullptr) == ERROR_SUCCESS) {
     // The list may grow between the calls: asked again until it fits.
     for (int tries = 0; tries < 4; ++tries) {
       UINT needed = 0;
@@ -78,17 +82,34 @@ std::vector<RM_PROCESS_INFO> HoldersOf(const std::wstring& path) {
   return holders;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The process list before a user is taken at most this share of the time,
+// and no more often than every so long: under Wine, and on a busy machine,
+// it costs more than a purge.
+constexpr int kListShare = 20;
+constexpr auto kListInterval = std::chrono::milliseconds(100);
+
 class RestartManagerSource : public HolderSource {
  public:
   HolderReport Watch(const std::vector<WatchedFile>& files) override {
     files_ = files;
+    listed_ = Clock::now();
+    listCost_ = {};
     return Look();
   }
 
   HolderReport Check(bool thorough) override {
     if (files_.empty()) return last_;
     if (thorough) return Look();
-    for (const auto& [pid, name] : RunningProcesses()) {
+    Clock::time_point now = Clock::now();
+    if (now - listed_ < std::max<Clock::duration>(kListInterval, kListShare * listCost_)) {
+      return last_;
+    }
+    std::vector<std::pair<DWORD, std::string>> running = RunningProcesses();
+    listed_ = Clock::now();
+    listCost_ = listed_ - now;
+    for (const auto& [pid, name] : running) {
       if (pid != self_ && IsBufferingProgram(name)) return Look();
     }
     return last_;
@@ -100,10 +121,13 @@ class RestartManagerSource : public HolderSource {
   }
 
  private:
+  // One session for all the files first; only when it names somebody, one
+  // for each file, to tell which it holds.
   HolderReport Look() {
     self_ = GetCurrentProcessId();
     HolderReport report;
-    std::vector<std::pair<DWORD, std::string>> running;
+    std::vector<std::pair<size_t, std::wstring>> existing;
+    std::vector<std::wstring> paths;
     for (size_t i = 0; i < files_.size(); ++i) {
       std::string hostPath;
       if (CurrentEnv().HostPathOf(files_[i].dosPath, &hostPath) != 0) continue;
@@ -111,7 +135,16 @@ class RestartManagerSource : public HolderSource {
       DWORD attributes = GetFileAttributesW(path.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         continue;
-      for (const RM_PROCESS_INFO& info : HoldersOf(path)) {
+      existing.emplace_back(i, path);
+      paths.push_back(path);
+    }
+    std::vector<RM_PROCESS_INFO> anybody = HoldersOf(paths);
+    bool others = std::any_of(anybody.begin(), anybody.end(), [this](const RM_PROCESS_INFO& info) {
+      return info.Process.dwProcessId != self_;
+    });
+    std::vector<std::pair<DWORD, std::string>> running;
+    for (const auto& [i, path] : others ? existing : decltype(existing){}) {
+      for (const RM_PROCESS_INFO& info : HoldersOf({path})) {
         DWORD pid = info.Process.dwProcessId;
         if (pid == self_) continue;
         std::string program = ExecutableName(pid);
@@ -136,6 +169,8 @@ class RestartManagerSource : public HolderSource {
   std::vector<WatchedFile> files_;
   DWORD self_ = 0;
   HolderReport last_;
+  Clock::time_point listed_;  // the last process list
+  Clock::duration listCost_{};
 };
 
 }  // namespace
