@@ -90,18 +90,19 @@ TEST_F(HostFileHoldersTest, AHolderOfAFileNotToldIsFoundByTheClock) {
   box.WriteFile("VOTE1.DAT", "vv");
   files.push_back({DosPathOfHostPath(box.Host("VOTE1.DAT")), false});
   HolderSource& source = HostHolderSource();
+  auto watched = std::chrono::steady_clock::now();
   EXPECT_TRUE(source.Watch(files).holders.empty());
   auto child = Holder("<>VOTE1.DAT", "./dosbox");
-  auto start = std::chrono::steady_clock::now();
   HolderReport report;
-  while (report.holders.empty() && std::chrono::steady_clock::now() - start < 10s) {
+  while (report.holders.empty() && std::chrono::steady_clock::now() - watched < 10s) {
     report = source.Check(false);
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_EQ(report.holders.size(), 1u);
   EXPECT_EQ(report.holders[0].file, 2u);
-  // Not before a quarter of a second since the last look.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  // Not before a quarter of a second since the start (with news of the
+  // other files; without, a twentieth).
+  EXPECT_GE(std::chrono::steady_clock::now() - watched, HostHolderNotified() ? 250ms : 50ms);
 }
 
 TEST_F(HostFileHoldersTest, AHolderIsFoundByItsDeviceAndInodeWhateverNameItOpenedBy) {
