@@ -12,6 +12,7 @@
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/records.h"
 #include "console/colour.h"
+#include "console/neighbour_stop.h"
 #include "console/report.h"
 #include "platform/host.h"
 #include "platform/process.h"
@@ -19,6 +20,7 @@
 #include "platform/screen.h"
 #include "platform/shown_text.h"
 #include "purge/counting_handler.h"
+#include "purge/neighbour_check.h"
 #include "purge/purge_foresight.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
@@ -131,15 +133,31 @@ void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
                         ": mend this first, then preview again.\r\n");
 }
 
+// sifter's stop at its start beside a DOSBox that holds the BBS's files:
+// sifter's own message, then the exit code. Returns it.
+int ShowForeseenNeighbourStop(const console::NeighbourStop& stop) {
+  platform::ScreenWrite("sifter would stop at its start with:\r\n");
+  console::ShowNeighbourStop(stop);
+  platform::ScreenWrite("sifter would end with exit code " +
+                        support::IntText(console::kNeighbourExitCode) + ".\r\n");
+  return console::kNeighbourExitCode;
+}
+
 // Below the list, which stays on screen: the counts, a warning for every
-// word sifter would ignore, every file that would stop sifter and, when
+// word sifter would ignore, the DOSBox that would stop sifter at its start
+// or every file that would stop it and, when
 // anybody was selected and nothing would stop it, the command that purges
 // them.
 void ShowSummary(const purge::CountingHandler& count, const std::vector<std::string>& args,
-                 const std::vector<ForeseenStop>& stops) {
+                 const std::vector<ForeseenStop>& stops,
+                 const std::optional<console::NeighbourStop>& neighbour) {
   console::WriteCodedLine("");
   console::WriteCodedLine("\0030" + SelectedCountText(count.selected(), count.records()));
   WarnAboutIgnoredWords(args);
+  if (neighbour) {
+    ShowForeseenNeighbourStop(*neighbour);
+    return;
+  }
   if (!stops.empty()) {
     ShowForeseenStops(stops);
     return;
@@ -178,13 +196,16 @@ std::optional<ForeseenStop> ForeseeJournal(platform::JournalStore* journal) {
 
 // sifter's run, as the preview foresees it: *startStops gets what would stop
 // sifter before its title (SYSPATHS.CFG opened for writing too, the journal
-// created, the log created) as soon as that is known. Returns the exit code.
+// created, the log created) as soon as that is known, and found.neighbour
+// the stop beside a DOSBox that holds the files, which comes after the first
+// and before the others. Returns the exit code.
 int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore* journal,
                     std::vector<ForeseenStop>* startStops, PreviewFindings& found) {
   std::string sysPathsFile;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsFile);
   Append(*startStops, bbsfiles::ForeseeOpen(sysPathsFile, bbsfiles::FileRole::kSysPaths));
   Append(*startStops, purge::ForeseeUntrustedLink(paths, LogPath(paths)));
+  if (startStops->empty()) found.neighbour = purge::ForeseeNeighbourStop(paths);
   Append(*startStops, ForeseeJournal(journal));
   Append(*startStops, bbsfiles::ForeseeCreate(LogPath(paths), bbsfiles::FileRole::kLog));
   console::ShowTitleOnScreen();
@@ -211,7 +232,8 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
     Append(stops, stop);
   }
   found.stops = stops;
-  ShowSummary(counting, args, stops);
+  ShowSummary(counting, args, stops, found.neighbour);
+  if (found.neighbour) return console::kNeighbourExitCode;
   return stops.empty() ? 0 : stops.front().probe.error;
 }
 
@@ -265,6 +287,8 @@ int RunPreview(const std::vector<std::string>& args, platform::JournalStore* jou
     // A stop of the preview's own (sifter's message, or a run-time error)
     // comes later in sifter's run than a stop at its start: sifter would
     // end there first. A break is the operator's, and stays one.
+    if (found.neighbour && ended.exitCode != 255)
+      return ShowForeseenNeighbourStop(*found.neighbour);
     if (startStops.empty() || ended.exitCode == 255) {
       found.ended = ended;
       return ended.exitCode;

@@ -8,6 +8,7 @@
 
 #include "app/preview_list.h"
 #include "bbsfiles/file_check.h"
+#include "console/neighbour_stop.h"
 #include "platform/journal_store.h"
 #include "platform/process.h"
 #include "purge/purge_options.h"
@@ -24,6 +25,10 @@ struct PreviewFindings {
   // Every stop sifter would meet, in the order it would meet them (the
   // first one ends it); empty when none is foreseen.
   std::vector<bbsfiles::ForeseenStop> stops;
+  // sifter's stop at its start beside a DOSBox that holds the BBS's files
+  // (console/neighbour_stop.h): when there is one, it comes first, and
+  // stops is what sifter would meet once the BBS is down.
+  std::optional<console::NeighbourStop> neighbour;
   // The preview's own stop, where sifter stops too (its message, a
   // malformed option, a run-time error, the break), unless a stop at
   // sifter's start comes first (then in stops).

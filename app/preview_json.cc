@@ -97,6 +97,10 @@ const char* CauseName(platform::EndCause cause) {
       return "runtimeError";
     case platform::EndCause::kBreak:
       return "break";
+    case platform::EndCause::kNeighbour:
+      return "neighbour";
+    case platform::EndCause::kNotKept:
+      return "notKept";
     case platform::EndCause::kProgramStop:
       break;
   }
@@ -119,6 +123,16 @@ std::string StopLine(const std::string& screen, platform::EndCause cause) {
   return cause == platform::EndCause::kNoSystemPaths ? lines.front() : lines.back();
 }
 
+// sifter's stop at its start beside a DOSBox that holds the BBS's files.
+json NeighbourStopJson(const console::NeighbourStop& stop) {
+  std::string line = console::NeighbourHolding(stop);
+  return {
+      {"cause", "neighbour"},      {"program", stop.program},
+      {"pid", stop.pid},           {"dosPath", Utf8OfCp437(stop.file)},
+      {"line", Utf8OfCp437(line)}, {"exitCode", console::kNeighbourExitCode},
+  };
+}
+
 json OwnStopJson(const platform::RunEnded& ended, const std::string& screen) {
   return {
       {"cause", CauseName(ended.cause)},
@@ -130,7 +144,9 @@ json OwnStopJson(const platform::RunEnded& ended, const std::string& screen) {
 // The command the screen shows below the list, as one text.
 json CommandJson(const PreviewReport& report) {
   const PreviewFindings& found = report.findings;
-  if (found.listed.empty() || !found.stops.empty() || found.ended) return nullptr;
+  if (found.listed.empty() || !found.stops.empty() || found.ended || found.neighbour) {
+    return nullptr;
+  }
   CommandPlace place{platform::HostWorkingFolder(), platform::HostDriveSettings()};
   std::string text;
   for (const std::string& line :
@@ -206,6 +222,7 @@ std::string PreviewJson(const PreviewReport& report) {
   json users = json::array();
   for (const ListedUser& user : found.listed) users.push_back(UserJson(user));
   json stops = json::array();
+  if (found.neighbour) stops.push_back(NeighbourStopJson(*found.neighbour));
   for (const bbsfiles::ForeseenStop& stop : found.stops) stops.push_back(ForeseenStopJson(stop));
   if (found.ended) stops.push_back(OwnStopJson(*found.ended, report.screen));
   json document = CommonJson(report, "list");

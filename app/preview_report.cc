@@ -52,6 +52,10 @@ void WriteHints(const std::vector<std::string>& hints) {
 // hints, on standard error.
 int WriteCsvReport(const PreviewReport& report) {
   platform::WriteHostOutput(PreviewCsv(report.findings.listed));
+  if (const auto& neighbour = report.findings.neighbour) {
+    platform::WriteHostErrorOutput("sifter-preview: sifter stops at its start: " +
+                                   console::NeighbourHolding(*neighbour) + "\n");
+  }
   for (const bbsfiles::ForeseenStop& stop : report.findings.stops) {
     platform::WriteHostErrorOutput("sifter-preview: sifter stops " + WhenItStops(stop.role) + ": " +
                                    stop.Line() + "\n");

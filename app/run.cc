@@ -14,10 +14,13 @@
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "platform/write_recorder.h"
+#include "purge/neighbour_check.h"
 #include "purge/purge_foresight.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
 #include "purge/purging_handler.h"
+#include "purge/read_back.h"
 
 namespace app {
 
@@ -27,8 +30,17 @@ namespace {
 // hide the folders at its end.
 std::string SystemPathsSearchList() { return ".;" + platform::HostSearchList(); }
 
+// What the run keeps beside the designed steps to see that its changes
+// stay: the writes it made (for the read-back after the pass) and who
+// holds the BBS's files (purge/neighbour_check.h).
+struct Neighbourhood {
+  platform::WriteRecorder written{platform::CurrentEnv()};
+  platform::ScopedEnv recording{written};
+  purge::NeighbourCheck check;
+};
+
 void RunSteps(const std::vector<std::string>& args, platform::JournalStore* store,
-              journal::JournalWriter& writer) {
+              journal::JournalWriter& writer, Neighbourhood& neighbours) {
   std::string sysPathsPath;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsPath);
   std::string logPath = LogPath(paths);
@@ -36,6 +48,9 @@ void RunSteps(const std::vector<std::string>& args, platform::JournalStore* stor
   // user could have aimed, stops the run before anything is changed or read
   // through it.
   if (auto link = purge::ForeseeUntrustedLink(paths, logPath)) bbsfiles::StopAsForeseen(*link);
+  // Before the first change, the journal's file and the log included: a
+  // DOSBox that holds the files stops the run with nothing changed.
+  neighbours.check.Start(paths);
   // Before the log is created: creating it replaces the previous one,
   // which the journal keeps.
   if (store != nullptr) writer.Open(*store, {args, sysPathsPath, paths, logPath});
@@ -43,7 +58,8 @@ void RunSteps(const std::vector<std::string>& args, platform::JournalStore* stor
   console::ShowTitle();
   const purge::PurgeOptions options = ParseOptions(args);
   purge::PurgingHandler purging(paths, options.prompt);
-  purge::RunPurgePass(paths, options, purging);
+  purge::NeighbourCheckingHandler checked(purging, neighbours.check, &neighbours.written);
+  purge::RunPurgePass(paths, options, checked);
   bbsfiles::CloseLog();
   console::ShowClosing();
 }
@@ -85,15 +101,29 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* stor
   // are on stable storage.
   journal::JournalSyncingEnv syncing(platform::CurrentEnv());
   platform::ScopedEnv syncingFiles(syncing);
+  Neighbourhood neighbours;
   try {
     ResetRunState();
-    RunSteps(args, store, writer);
+    RunSteps(args, store, writer, neighbours);
+    // A run whose changes did not all stay is no success.
+    std::vector<purge::NotKept> notKept = purge::ReadBackPurge(neighbours.written);
+    purge::ReportNotKept(notKept, false);
+    neighbours.check.Finish();
+    if (!notKept.empty()) {
+      platform::RunEnded ending{purge::kNotKeptExitCode, platform::EndCause::kNotKept};
+      writer.Close(ending);
+      return ending.exitCode;
+    }
     writer.Close(std::nullopt);
     return 0;
   } catch (const platform::RunEnded& ended) {
     // The log text still buffered is written out before the stop's code is
     // returned; a failure doing so leaves the stop's own message and code.
     bbsfiles::CloseLogQuietly();
+    // What was changed before the stop is read back too; the stop's own
+    // message and code stand.
+    purge::ReportNotKept(purge::ReadBackPurge(neighbours.written), true);
+    neighbours.check.Finish();
     writer.Close(ended);
     return ended.exitCode;
   }

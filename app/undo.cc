@@ -9,6 +9,7 @@
 #include "app/run_age.h"
 #include "app/shell_words.h"
 #include "bbsfiles/runtime_error.h"
+#include "console/neighbour_stop.h"
 #include "journal/entries.h"
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -16,8 +17,10 @@
 #include "platform/process.h"
 #include "platform/read_only_env.h"
 #include "platform/shown_text.h"
+#include "platform/write_recorder.h"
 #include "support/text.h"
 #include "undo/restore.h"
+#include "undo/restore_guard.h"
 
 #ifndef SIFTER_VERSION
 #error "SIFTER_VERSION must name the project's version"
@@ -249,6 +252,12 @@ std::string EndText(const Run& run) {
       return "stopped at a malformed option";
     case platform::EndCause::kNoUserFile:
       return "stopped: USERFILE.DAT not found";
+    case platform::EndCause::kNeighbour:
+      return "stopped: DOSBox had the BBS's files open (exit code " +
+             std::to_string(run.end->exitCode) + ")";
+    case platform::EndCause::kNotKept:
+      return "ended, but some of its changes did not stay (exit code " +
+             std::to_string(run.end->exitCode) + ")";
     case platform::EndCause::kNoSystemPaths:
     case platform::EndCause::kProgramStop:
       break;
@@ -557,6 +566,15 @@ int Restore(platform::JournalStore& store, const std::vector<Run>& runs, const R
   request.force = command.force;
   request.runName = run.id;
   if (const Run* replaced = LogReplacedBy(runs, run, files)) request.logReplacedBy = replaced->id;
+  // Nothing is restored beside a DOSBox that holds the files: it would
+  // write its old copy back over the restore.
+  if (auto stop =
+          undo::NeighbourBeforeRestore(undo::FilesTheRestoreChanges(run.journal, request))) {
+    std::string text = "sifter-undo: " + console::NeighbourHolding(*stop) + "\n";
+    for (const std::string& line : console::NeighbourAdvice(*stop)) text += line + "\n";
+    output.err(text);
+    return console::kNeighbourExitCode;
+  }
   undo::RestoreOutcome outcome;
   if (command.dryRun) {
     // Whatever the steps ask for, a read-only file layer writes nothing.
@@ -564,7 +582,14 @@ int Restore(platform::JournalStore& store, const std::vector<Run>& runs, const R
     platform::ScopedEnv scoped(readOnly);
     outcome = undo::RestoreRun(run.journal, request);
   } else {
-    outcome = undo::RestoreRun(run.journal, request);
+    // What the restore writes, read back after it: a write another program
+    // undid is a conflict, not a restore.
+    platform::WriteRecorder written(platform::CurrentEnv());
+    {
+      platform::ScopedEnv scoped(written);
+      outcome = undo::RestoreRun(run.journal, request);
+    }
+    undo::ReadBackRestore(written, outcome);
   }
   for (const std::string& line : outcome.lines) output.out(line + "\n");
   if (command.user && outcome.users == 0) {

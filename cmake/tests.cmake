@@ -127,3 +127,8 @@ if(NOT WIN32)
     endif()
   endforeach()
 endif()
+
+# Sifter beside real DOSBox: a POSIX host's own programs only.
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  include(cmake/dosbox_tests.cmake)
+endif()

@@ -42,6 +42,7 @@
 #include "testsupport/memory_journal_store.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/scripted_holders.h"
 #include "testsupport/test_screen.h"
 #include "testsupport/undo_run.h"
 
@@ -439,6 +440,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Options options;
   bool modelled = MakeArgs(in, args, options);
 
+  // The BBS is in memory, where no other process can hold its files.
+  testsupport::ScriptedHolders nobody;
+  platform::ScopedHolderSource noNeighbours(nobody);
   testsupport::MemoryEnv env('C', "VBBS");
   env.AddDirectory("C:\\VBBS\\DATA");
   env.AddDirectory("C:\\VBBS\\MAIL");

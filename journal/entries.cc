@@ -147,6 +147,14 @@ void Put(Out& out, const UndoneEntry& e) {
   out.U8(e.forced);
 }
 
+void Put(Out& out, const ReadBackEntry& e) {
+  out.U8(e.file);
+  out.S32(e.userNumber);
+  out.S32(e.index);
+  out.S32(e.topic);
+  out.Text(e.now);
+}
+
 // Each payload's reader: false when the payload is not exactly one of its
 // kind.
 bool Take(In& in, StartEntry& e) {
@@ -245,6 +253,15 @@ bool Take(In& in, UndoneEntry& e) {
   e.userNumber = in.S32();
   e.forced = in.U8();
   return in.Whole() && e.userNumber >= 0 && e.forced <= 1;
+}
+
+bool Take(In& in, ReadBackEntry& e) {
+  e.file = in.U8();
+  e.userNumber = in.S32();
+  e.index = in.S32();
+  e.topic = in.S32();
+  e.now = in.Text();
+  return in.Whole() && e.file >= 1 && e.file <= 4 && e.userNumber >= 1 && e.index >= 0;
 }
 
 // An entry's bytes, by its own type: its number and its payload's writer

@@ -43,6 +43,15 @@
 //                    (--force), else 0. sifter-undo writes these into a file
 //                    of their own beside the run's journal (RUN.undone), so
 //                    that the run's journal stays as sifter wrote it.
+//   12 READ-BACK     a change of the run that did not stay, found when the
+//                    run read back what it wrote (after the pass, or after a
+//                    stop): u8 file, 1 USERFILE.DAT, 2 EMAIL.DAT, 3
+//                    ONELINE.DAT, 4 VOTE<k>.DAT; s32 the user number whose
+//                    purge made the change; s32 the record's index (a vote
+//                    file's slot); s32 the topic k of a vote file, else 0;
+//                    text what the record holds now ("" when it is no longer
+//                    in the file). Journals of runs before it was known hold
+//                    none.
 //
 // Each entry's struct carries its type (kType), by which alone it is
 // encoded and decoded: an entry can't be written under another type's
@@ -75,6 +84,7 @@ enum class EntryType : uint8_t {
   kIndex = 9,
   kRunEnd = 10,
   kUndone = 11,
+  kReadBack = 12,
 };
 
 struct StartEntry {
@@ -165,11 +175,20 @@ struct UndoneEntry {
   uint8_t forced = 0;
 };
 
+struct ReadBackEntry {
+  static constexpr EntryType kType = EntryType::kReadBack;
+  uint8_t file = 1;  // 1 USERFILE.DAT, 2 EMAIL.DAT, 3 ONELINE.DAT, 4 VOTE<k>.DAT
+  int32_t userNumber = 0;
+  int32_t index = 0;
+  int32_t topic = 0;
+  std::string now;
+};
+
 // Any one entry. The order of the types here means nothing: each is known
 // by its kType.
 using Entry =
     std::variant<StartEntry, FoldersEntry, PreviousLogEntry, UserFileEntry, UserEntry, MailEntry,
-                 VoteEntry, PassEndEntry, IndexEntry, RunEndEntry, UndoneEntry>;
+                 VoteEntry, PassEndEntry, IndexEntry, RunEndEntry, UndoneEntry, ReadBackEntry>;
 
 inline EntryType TypeOf(const Entry& entry) {
   return std::visit([](const auto& e) { return e.kType; }, entry);

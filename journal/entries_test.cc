@@ -84,7 +84,8 @@ std::vector<Entry> OneOfEach() {
           PassEndEntry{100, 1},
           IndexEntry{"C:\\VBBS\\DATA\\USERFILE.IDX"},
           RunEndEntry{5, 101, 0x13000070, 1234},
-          UndoneEntry{"2026-12-25 08:00:00", 35, 1}};
+          UndoneEntry{"2026-12-25 08:00:00", 35, 1},
+          ReadBackEntry{4, 40, 39, 3, std::string("\x05\0", 2)}};
 }
 
 std::string Concatenated(const std::vector<Entry>& entries, std::vector<size_t>* starts = nullptr) {
@@ -100,7 +101,7 @@ std::string Concatenated(const std::vector<Entry>& entries, std::vector<size_t>*
 // gives it (OneOfEach lists them in the table's order, from 1).
 TEST(JournalFormatTest, EachKindIsWrittenUnderItsType) {
   std::vector<Entry> entries = OneOfEach();
-  ASSERT_EQ(entries.size(), 11u);
+  ASSERT_EQ(entries.size(), 12u);
   for (size_t i = 0; i < entries.size(); ++i) {
     std::string bytes = EncodeEntry(entries[i]);
     ASSERT_GT(bytes.size(), 5u);
@@ -244,6 +245,18 @@ std::string Le32(int32_t value) {
   return bytes;
 }
 
+// READ-BACK, as the format's table has it: file, user, index, topic, and
+// what the record holds now.
+TEST(JournalFormatTest, AReadBackEntryIsLaidOutAsDocumented) {
+  std::string body = std::string(1, '\2') + Le32(35) + Le32(7) + Le32(0) + Le32(2) + "ab";
+  EXPECT_EQ(Hex(EncodeEntry(ReadBackEntry{2, 35, 7, 0, "ab"})), Hex(Sealed(1, 12, body)));
+  EXPECT_EQ(DecodeJournal(Sealed(1, 12, body)).entries.size(), 1u);
+  // A file kind beyond the four, or no user, is no entry.
+  EXPECT_TRUE(DecodeJournal(Sealed(1, 12, std::string(1, '\5') + body.substr(1))).entries.empty());
+  EXPECT_TRUE(
+      DecodeJournal(Sealed(1, 12, body.substr(0, 1) + Le32(0) + body.substr(5))).entries.empty());
+}
+
 // Entries whose check holds but whose contents do not fit their type are
 // no entries: a newer version, an unknown type, a payload too short or too
 // long, values out of range.
@@ -257,10 +270,10 @@ TEST(JournalFormatTest, WellSealedNonsenseIsNoEntry) {
   EXPECT_EQ(DecodeJournal(Sealed(1, 6, mail)).entries.size(), 1u);
   EXPECT_EQ(DecodeJournal(Sealed(1, 7, vote)).entries.size(), 1u);
   for (const std::string& nonsense :
-       {Sealed(2, 8, passEnd), Sealed(1, 0, passEnd), Sealed(1, 12, passEnd),
-        Sealed(1, 8, passEnd + "x"), Sealed(1, 8, passEnd.substr(0, 7)),
-        Sealed(1, 5, Le32(0) + std::string(1048, 'x')), Sealed(1, 5, user.substr(0, 1000)),
-        Sealed(1, 6, std::string(1, '\3') + mail.substr(1)),
+       {Sealed(2, 8, passEnd), Sealed(1, 0, passEnd), Sealed(1, 13, passEnd),
+        Sealed(1, 11, passEnd), Sealed(1, 12, passEnd), Sealed(1, 8, passEnd + "x"),
+        Sealed(1, 8, passEnd.substr(0, 7)), Sealed(1, 5, Le32(0) + std::string(1048, 'x')),
+        Sealed(1, 5, user.substr(0, 1000)), Sealed(1, 6, std::string(1, '\3') + mail.substr(1)),
         Sealed(1, 6, mail.substr(0, 5) + Le32(-1) + mail.substr(9)),
         Sealed(1, 7, vote.substr(0, 12) + std::string(1, '\3') + vote.substr(13)),
         Sealed(1, 3, std::string(1, '\0') + Le32(1) + "x"), Sealed(1, 4, Le32(1000) + "short")}) {

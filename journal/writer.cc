@@ -170,6 +170,19 @@ void JournalWriter::WriteIndex(const std::string& dosPath) {
   Write(IndexEntry{dosPath});
 }
 
+void JournalWriter::WriteReadBack(const ReadBackEntry& entry) {
+  if (!IsOpen() || failed_) return;
+  std::string bytes = EncodeEntry(entry);
+  platform::JournalStatus status = store_->Append(handle_, bytes.data(), bytes.size());
+  if (status.ok()) {
+    written_ += bytes.size();
+    return;
+  }
+  failed_ = true;
+  failedEntryAt_ = static_cast<uint32_t>(written_);
+  platform::AddHint("can't write the journal " + status.path + ": " + status.reason);
+}
+
 void JournalWriter::Close(const std::optional<platform::RunEnded>& ending) {
   if (!IsOpen()) return;
   RunEndEntry end;
@@ -256,6 +269,10 @@ int JournalSyncingEnv::Delete(const std::string& dosPath) {
 int JournalSyncingEnv::Truncate(platform::FileHandle handle, int32_t size) {
   SyncTheRunsJournal();
   return EnvWrapper::Truncate(handle, size);
+}
+
+void WriteReadBack(const ReadBackEntry& entry) {
+  if (runJournal != nullptr) runJournal->WriteReadBack(entry);
 }
 
 }  // namespace journal

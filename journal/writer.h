@@ -97,6 +97,11 @@ class JournalWriter {
   // The syncs so far, for the figures and the tests.
   int syncs() const { return syncs_; }
 
+  // A change of the run that did not stay (the read-back after the pass or
+  // after a stop). Unlike the entries above, no change follows it: a
+  // failure stops nothing and only leaves a hint.
+  void WriteReadBack(const ReadBackEntry& entry);
+
   // Records how the run ended (nullopt: normally) and closes the journal. A
   // failure here changes nothing of the run's end; it only leaves a hint.
   void Close(const std::optional<platform::RunEnded>& ending);
@@ -158,5 +163,6 @@ void WriteVote(int32_t topic, int32_t userNumber, int32_t sizeBefore, const uint
                size_t slotBytes);
 void WritePassEnd();
 void WriteIndex(const std::string& dosPath);
+void WriteReadBack(const ReadBackEntry& entry);
 
 }  // namespace journal

@@ -18,6 +18,8 @@ enum class EndCause : uint8_t {
   kNoUserFile = 4,     // "USERFILE Not Found!"
   kRuntimeError = 5,   // the run-time error stop, at location
   kBreak = 6,          // the operator's break, or the end of input at a question
+  kNeighbour = 7,      // a program of the DOSBox family held a file the run would change
+  kNotKept = 8,        // the run went to its end, but some of its changes did not stay
 };
 
 struct RunEnded {
