@@ -40,6 +40,12 @@ int Env::ReadRecordFields(FileHandle handle, const RecordField& field, size_t co
   return 0;
 }
 
+int Env::Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                   bool* held) {
+  *held = true;
+  return Write(handle, buffer, count, written);
+}
+
 int EnvWrapper::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
   return wrapped_.QueryAttributes(dosPath, isDirectory);
 }
@@ -66,6 +72,11 @@ int EnvWrapper::Read(FileHandle handle, void* buffer, size_t count, size_t* got)
 
 int EnvWrapper::Write(FileHandle handle, const void* buffer, size_t count, size_t* written) {
   return wrapped_.Write(handle, buffer, count, written);
+}
+
+int EnvWrapper::Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                          bool* held) {
+  return wrapped_.Overwrite(handle, buffer, count, written, held);
 }
 
 int EnvWrapper::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,

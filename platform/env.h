@@ -85,6 +85,20 @@ class Env {
   // A full disk gives 101.
   virtual int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) = 0;
 
+  // Writes count bytes at the position over bytes the file holds: a record
+  // rewritten where it lies, which must not make the file longer when
+  // another process has cut it short since the record was read. *held
+  // tells whether the file still held all of them; when it did not, nothing
+  // is written but what may land before the file's end, and the file keeps
+  // its length. Otherwise as Write: *written tells how many went out; a
+  // full disk gives 101.
+  // This default writes as Write does, so it lengthens a file cut short
+  // again (the Windows host's Env writes so; *held is always true); the
+  // POSIX host's stores the bytes through a shared mapping of the file,
+  // which cannot (platform/posix/host_env.h).
+  virtual int Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                        bool* held);
+
   // Reads one field of each of count consecutive records, the first at the
   // position: record i's field goes to fields + i * field.size. *records
   // tells how many records were given: all count; fewer, with 0, when the
@@ -166,6 +180,8 @@ class EnvWrapper : public Env {
   int Seek(FileHandle handle, int32_t position) override;
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                bool* held) override;
   int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
                        size_t* records) override;
   int FileSize(FileHandle handle, int32_t* size) override;

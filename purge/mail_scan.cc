@@ -15,15 +15,18 @@ using bbsfiles::RecordFile;
 constexpr size_t kMailSize = bbsfiles::mail::kSize;
 
 // Reads record index afresh by itself and, when it still belongs to the user,
-// marks it and writes it back: the bytes written are those just read, and
-// the journal has them first.
+// marks it and writes it back over itself: the bytes written are those just
+// read, the journal has them first, and a record that another process cut
+// off the file meanwhile is not written back past the new end (which would
+// lengthen the file again with zeros): the scan stops there with 100, as
+// reading it a moment later would have.
 void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber) {
   bbsfiles::MailRecord message;
   file.ReadRecord(index, message.bytes.data());
   if (bbsfiles::MailUserNumber(message) != userNumber) return;
   journal::WriteMail(file.role, userNumber, index, message);
   bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
-  file.WriteRecord(index, message.bytes.data());
+  file.OverwriteRecord(index, message.bytes.data());
 }
 }  // namespace
 

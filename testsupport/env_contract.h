@@ -127,6 +127,27 @@ TYPED_TEST_P(EnvContract, WritingPastTheEndExtendsTheFileWithZeroBytes) {
             std::string(8, 'v') + std::string(12, '\0'));
 }
 
+// A record rewritten where it lies: the bytes go over those the file holds,
+// the file keeps its length, and a read sees them at once.
+TYPED_TEST_P(EnvContract, OverwriteWritesOverTheBytesTheFileHolds) {
+  platform::FileHandle handle = -1;
+  ASSERT_EQ(this->env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
+  ASSERT_EQ(this->env.Seek(handle, 3), 0);
+  EXPECT_EQ(this->Read(handle, 4), "3456");
+  ASSERT_EQ(this->env.Seek(handle, 3), 0);
+  size_t written = 0;
+  bool held = false;
+  ASSERT_EQ(this->env.Overwrite(handle, "wxyz", 4, &written, &held), 0);
+  EXPECT_EQ(written, 4u);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(this->Read(handle, 3), "789");  // the position moved past them
+  ASSERT_EQ(this->env.Seek(handle, 0), 0);
+  EXPECT_EQ(this->Read(handle, 10), "012wxyz789");
+  EXPECT_EQ(this->SizeOf(handle), 10);
+  ASSERT_EQ(this->env.Close(handle), 0);
+  EXPECT_EQ(this->world.ReadFile("Vbbs/Data/UserFile.dat"), "012wxyz789");
+}
+
 // What the Env itself did to the file shows in the size as last taken.
 TYPED_TEST_P(EnvContract, LastFileSizeIsTheSizeAsOpenedOrAsLastTaken) {
   platform::FileHandle handle = -1;
@@ -411,6 +432,6 @@ REGISTER_TYPED_TEST_SUITE_P(
     EachHandleHasItsOwnPosition, HandleCallsOnAClosedHandleFail,
     CurrentDriveAndDirectoryAreTheOnesSetUp, FieldReadsGiveEachWholeRecordsFieldUpToTheEnd,
     TruncateCutsBackAndExtendsWithZeroBytes, HostPathOfNamesWhatExistsAsTheFilesDo,
-    ProbeForeseesWhatTheOperationDoes);
+    ProbeForeseesWhatTheOperationDoes, OverwriteWritesOverTheBytesTheFileHolds);
 
 }  // namespace testsupport

@@ -2,7 +2,8 @@
 // make chosen operations fail or come up short.
 //
 // Every call is forwarded to the wrapped Env (EnvWrapper) and counted by
-// kind, 1-based; LastFileSize counts, traces and fails as a size (FileOp::kSize).
+// kind, 1-based; LastFileSize counts, traces and fails as a size (FileOp::kSize),
+// Overwrite as a write (FileOp::kWrite).
 // FailOperation(kind, k, error) makes the k-th operation of that kind (of any
 // kind with FileOp::kAny) return error instead; a failed operation is not
 // forwarded, except Close, which still closes the wrapped handle so no
@@ -95,6 +96,9 @@ class FaultEnv : public platform::EnvWrapper {
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override;
+  // Counted, traced, failed and shortened as a write (FileOp::kWrite).
+  int Overwrite(platform::FileHandle handle, const void* buffer, size_t count, size_t* written,
+                bool* held) override;
   int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
                        size_t count, uint8_t* fields, size_t* records) override;
   int FileSize(platform::FileHandle handle, int32_t* size) override;

@@ -90,6 +90,25 @@ size_t CopyRecordFieldsGuarded(const uint8_t* records, const RecordField& field,
   return guard.copied;
 }
 
+namespace {
+[[gnu::noinline]] void Store(uint8_t* to, const void* bytes, size_t count) {
+  std::memcpy(to, bytes, count);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+}  // namespace
+
+bool StoreGuarded(uint8_t* to, const void* bytes, size_t count) {
+  ReadyOnce();
+  volatile bool stored = false;
+  if (sigsetjmp(guard.resume, 0) == 0) {
+    guard.active = 1;
+    Store(to, bytes, count);
+    stored = true;
+  }
+  guard.active = 0;
+  return stored;
+}
+
 void ResumeGuardedCopy(int signal, const siginfo_t* info) {
   // A SIGBUS that the kernel raised (si_code > 0; one sent by kill() has
   // none) while a copy runs comes from a page that the copy touched: the copy

@@ -119,7 +119,9 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
 }
 
 int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
-  return OpenExistingWith(dosPath, O_RDWR, true, handle);
+  int error = OpenExistingWith(dosPath, O_RDWR, true, handle);
+  if (error == 0) open_[static_cast<size_t>(*handle)].readWrite = true;
+  return error;
 }
 
 int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
@@ -223,9 +225,9 @@ int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size
         file->position < file->size ? (file->size - file->position) / field.recordSize : 0;
     size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, whole));
     // The whole file, not only these records: a scan reads it in many calls.
-    const uint8_t* mapping =
-        inFile == 0 ? nullptr
-                    : mappings_.Covering(file->hostPath, file->identity, handle, file->size);
+    const uint8_t* mapping = inFile == 0 ? nullptr
+                                         : mappings_.Covering(file->hostPath, file->identity,
+                                                              handle, file->size, file->readWrite);
     if (mapping != nullptr) {
       copied = CopyRecordFieldsGuarded(mapping + file->position, field, inFile, fields);
       file->position += static_cast<uint64_t>(copied) * field.recordSize;
@@ -240,6 +242,41 @@ int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size
                                                       fields + copied * field.size, &more);
   *records = copied + more;
   return error;
+}
+
+bool PosixEnv::StoreThroughMapping(FileHandle handle, OpenFile& file, const void* buffer,
+                                   size_t count) {
+  if (!file.regular || !file.readWrite || !KnowStatus(handle, file)) return false;
+  // Within the size as last taken, which is what the mapping is made to
+  // cover; past it the file may have grown, which only the host can tell.
+  if (file.position > file.size || count > file.size - file.position) return false;
+  uint8_t* mapping = mappings_.Covering(file.hostPath, file.identity, handle, file.size, true);
+  return mapping != nullptr && StoreGuarded(mapping + file.position, buffer, count);
+}
+
+int PosixEnv::Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                        bool* held) {
+  *written = 0;
+  *held = true;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  if (!file->positioned) return Write(handle, buffer, count, written);
+  if (count == 0) return 0;
+  if (StoreThroughMapping(handle, *file, buffer, count)) {
+    *written = count;
+    file->position += count;
+    return 0;
+  }
+  // No mapping, or a page the store could not touch: the size now says
+  // whether the file still holds the bytes, and the write says what the
+  // host makes of them.
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return FromErrno();
+  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) < file->position + count) {
+    *held = false;
+    return 0;
+  }
+  return Write(handle, buffer, count, written);
 }
 
 int PosixEnv::FileSize(FileHandle handle, int32_t* size) {

@@ -336,6 +336,88 @@ TEST_F(PosixFieldReadTest, FileShortenedUnderTheReadEndsTheFieldsWhereTheRecords
   EXPECT_EQ(env.mappings().MappingsMade(), 1);
 }
 
+// --- Overwrite: a record written back over itself, never past the end -----
+
+class PosixOverwriteTest : public PosixFieldReadTest {
+ protected:
+  // Opens C:\MAIL.DAT, runs afterOpen, overwrites record index with a
+  // record of owner 7777, and closes it; the result, with *held.
+  int OverwriteRecord(uint32_t index, bool* held,
+                      const std::function<void()>& afterOpen = nullptr) {
+    FileHandle handle = -1;
+    EXPECT_EQ(env.OpenExisting("C:\\MAIL.DAT", &handle), 0);
+    if (afterOpen) afterOpen();
+    EXPECT_EQ(env.Seek(handle, static_cast<int32_t>(index * kSize)), 0);
+    std::string record = Records(index, 1, 7777 - index);
+    size_t written = 99;
+    int result = env.Overwrite(handle, record.data(), kSize, &written, held);
+    EXPECT_EQ(written, *held ? kSize : 0u);
+    EXPECT_EQ(env.Close(handle), 0);
+    return result;
+  }
+  std::string File() { return box.ReadFile("c/MAIL.DAT").value_or(""); }
+};
+
+TEST_F(PosixOverwriteTest, RecordIsStoredThroughTheMappingTheFieldReadsKeep) {
+  EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  bool held = false;
+  EXPECT_EQ(OverwriteRecord(9, &held), 0);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(OverwriteRecord(63, &held), 0);
+  std::string expected = Records(0, 64);
+  expected.replace(9 * kSize, kSize, Records(9, 1, 7777 - 9));
+  expected.replace(63 * kSize, kSize, Records(63, 1, 7777 - 63));
+  EXPECT_EQ(File(), expected);
+  EXPECT_EQ(ReadOwners(8, 3, &owners), 0);
+  EXPECT_EQ(owners, (std::vector<uint32_t>{9, 7777, 11}));
+  // One mapping, made writable by the first scan's open for writing.
+  EXPECT_EQ(env.mappings().MappingsMade(), 1);
+}
+
+// Another process cuts the file short between the record's read and its
+// write: the write finds the record gone and the file keeps the length the
+// cut gave it, wherever the end now lies.
+TEST_F(PosixOverwriteTest, RecordCutOffTheFileIsNotWrittenBackPastTheEnd) {
+  bool held = true;
+  // The record's page wholly beyond the new end.
+  EXPECT_EQ(OverwriteRecord(40, &held, [&] { Truncate(16 * kSize); }), 0);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(File(), Records(0, 16));
+  // In the page where the file now ends: what lies beyond the end is dropped.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(OverwriteRecord(17, &held, [&] { Truncate(16 * kSize + 100); }), 0);
+  EXPECT_EQ(File(), Records(0, 17).substr(0, 16 * kSize + 100));
+  // The end cuts through the record.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(OverwriteRecord(16, &held, [&] { Truncate(16 * kSize + 100); }), 0);
+  EXPECT_EQ(File().size(), 16 * kSize + 100);
+  EXPECT_EQ(File().substr(0, 16 * kSize), Records(0, 16));
+  // Cut to nothing.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(OverwriteRecord(0, &held, [&] { Truncate(0); }), 0);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(File(), "");
+}
+
+// A record past the size the open found (the file grew since) has no
+// mapping to go through: the size is asked, and the write made when the
+// file holds the record, not when another process has cut it off again.
+TEST_F(PosixOverwriteTest, RecordPastTheSizeAsOpenedIsWrittenOnlyWhereTheFileHoldsIt) {
+  auto grow = [&] { box.WriteFile("c/MAIL.DAT", Records(0, 66)); };
+  bool held = false;
+  EXPECT_EQ(OverwriteRecord(65, &held, grow), 0);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(File(), Records(0, 65) + Records(65, 1, 7777 - 65));
+  EXPECT_EQ(OverwriteRecord(65, &held,
+                            [&] {
+                              grow();
+                              Truncate(10 * kSize);
+                            }),
+            0);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(File(), Records(0, 10));
+}
+
 TEST_F(PosixFieldReadTest, FileWithoutMappingsIsReadWhole) {
   // procfs has no mappings (/proc/version is one that qemu-user does not
   // stand in for with a file of its own).
