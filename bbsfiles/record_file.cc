@@ -24,7 +24,10 @@ std::string CutFileName(const std::string& name) {
 
 void RecordFile::Open(const std::string& path, int32_t size) {
   recordSize = size;
-  std::string name = CutFileName(path);
+  // Most names need no cut: they are opened as they are, without a copy.
+  bool cut = path.size() > kMaxFileName || path.find('\0') != std::string::npos;
+  std::string cutName = cut ? CutFileName(path) : std::string();
+  const std::string& name = cut ? cutName : path;
   int error = Files().OpenExisting(name, &handle);
   if (error != 0) {
     HintAboutFailure(name, platform::FileAccess::kOpenReadWrite, error);

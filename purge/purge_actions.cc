@@ -79,9 +79,12 @@ void ClearUserVotes(const bbsfiles::SystemPaths& paths, int32_t userNumber) {
   int32_t topicCount = topics.RecordCount();
   std::string dataDir = bbsfiles::DataDirText(paths);
   const uint8_t cleared[bbsfiles::vote::kSlotSize] = {0, 0};
+  std::string name;
   for (int32_t topic = 1; topic <= topicCount; ++topic) {
     RecordFile votes{FileRole::kVoteData};
-    votes.Open(dataDir + "\\VOTE" + support::IntText(topic) + ".DAT", bbsfiles::vote::kSlotSize);
+    // dataDir + "\\VOTE" + the topic's number + ".DAT", built in one string.
+    name.assign(dataDir).append("\\VOTE").append(support::IntText(topic)).append(".DAT");
+    votes.Open(name, bbsfiles::vote::kSlotSize);
     JournalVoteSlot(votes, topic, userNumber);
     votes.WriteRecord(userNumber - 1, cleared);
     votes.Close();

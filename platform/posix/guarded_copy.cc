@@ -24,11 +24,17 @@ struct Guard {
 };
 Guard guard;
 
+// Records ahead of the one copied whose field is fetched into the cache
+// meanwhile: a scan of a large file waits for memory, not for the processor.
+// A prefetch never faults, also past the mapping or the file's end.
+constexpr size_t kPrefetchAhead = 128;
+
 // The signal fence keeps each record's load from the mapping before the
 // count that says it was copied, as the signal handler sees them.
 template <size_t kSize>
 void CopyFixedSize(const uint8_t* from, size_t stride, size_t count, uint8_t* to) {
   for (size_t i = 0; i < count; ++i) {
+    __builtin_prefetch(from + (i + kPrefetchAhead) * stride);
     std::memcpy(to + i * kSize, from + i * stride, kSize);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guard.copied = i + 1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/host_testing.h"
@@ -81,7 +82,30 @@ void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct st
   }
   file.open = true;
   if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
-  open_[static_cast<size_t>(fd)] = file;
+  open_[static_cast<size_t>(fd)] = std::move(file);
+}
+
+namespace {
+bool SameTable(const DriveTable& a, const DriveTable& b) {
+  return a.currentDrive == b.currentDrive && a.currentDirectoryKnown == b.currentDirectoryKnown &&
+         a.roots == b.roots && a.currentDirectory == b.currentDirectory;
+}
+
+// More DOS paths than a run opens (the message files, VOTE.CFG and a vote
+// file per topic); a process that opens many more forgets them now and then.
+constexpr size_t kMostGuesses = 1024;
+}  // namespace
+
+bool PosixEnv::GuessHostPath(const std::string& dosPath, std::string* hostPath) {
+  const DriveTable& drives = CurrentDriveTable();
+  if (!SameTable(drives, guessTable_) || guesses_.size() >= kMostGuesses) {
+    guessTable_ = drives;
+    guesses_.clear();
+  }
+  auto [guess, added] = guesses_.try_emplace(dosPath);
+  if (added && !ExactHostPathGuess(drives, dosPath, &guess->second)) guess->second.clear();
+  *hostPath = guess->second;
+  return !hostPath->empty();
 }
 
 // The exact host path is tried by the open itself, and the status of what
@@ -93,8 +117,7 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
                                FileHandle* handle) {
   std::string hostPath;
   FileHandle fd = -1;
-  if (ExactHostPathGuess(CurrentDriveTable(), dosPath, &hostPath) &&
-      OpenHost(hostPath, flags, &fd) == 0) {
+  if (GuessHostPath(dosPath, &hostPath) && OpenHost(hostPath, flags, &fd) == 0) {
     struct stat info = {};
     int error = fstat(fd, &info) == 0 ? 0 : FromErrno();
     if (error == 0 && (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info)))) {

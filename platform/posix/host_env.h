@@ -38,8 +38,10 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/env.h"
 #include "platform/posix/file_mappings.h"
 
@@ -117,11 +119,20 @@ class PosixEnv : public Env {
   // Overwrite's store through the mapping: true when all count bytes at
   // the position were stored.
   bool StoreThroughMapping(FileHandle handle, OpenFile& file, const void* buffer, size_t count);
+  // ExactHostPathGuess with the drive table in use now, remembered for each
+  // DOS path while the table stays the same: a purge opens the same few
+  // dozen names for every user, and working each one out again costs more
+  // than comparing the table.
+  bool GuessHostPath(const std::string& dosPath, std::string* hostPath);
 
   // By descriptor: the host gives out the lowest free ones, so the table
   // stays as small as the number of files open at once.
   std::vector<OpenFile> open_;
   FileMappings mappings_;
+  // GuessHostPath's: the table the guesses were made with, and the guesses
+  // ("" for a path that gave none).
+  DriveTable guessTable_;
+  std::unordered_map<std::string, std::string> guesses_;
 };
 
 }  // namespace platform

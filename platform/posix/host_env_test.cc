@@ -105,6 +105,31 @@ TEST_F(PosixEnvTest, EnvsOverTheHostsGiveTheSizeItRemembers) {
             "close VOTES\\VOTE2.DAT -> 0\n");
 }
 
+// The host path an open worked out for a DOS path is used again only while
+// the drives are as they were: a drive mapped elsewhere, or a file of
+// another spelling where the name was, is found at the next open.
+TEST_F(PosixEnvTest, OpenFollowsTheDrivesAsTheyAreNow) {
+  box.MakeDirectory("other/Vbbs/Data");
+  box.WriteFile("other/Vbbs/Data/UserFile.dat", "other file");
+  for (int round = 0; round < 2; ++round) {
+    box.MapDrive('C', box.Host(round == 0 ? "c" : "other"));
+    FileHandle handle = -1;
+    ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
+    EXPECT_EQ(Read(handle, 20), round == 0 ? "0123456789" : "other file");
+    ASSERT_EQ(env.Close(handle), 0);
+    ASSERT_EQ(env.OpenExisting("C:\\Vbbs\\Data\\UserFile.dat", &handle), 0);  // spelt as the host
+    EXPECT_EQ(Read(handle, 20), round == 0 ? "0123456789" : "other file");
+    ASSERT_EQ(env.Close(handle), 0);
+  }
+  ASSERT_EQ(rename(box.Host("other/Vbbs/Data/UserFile.dat").c_str(),
+                   box.Host("other/Vbbs/Data/USERFILE.DAT").c_str()),
+            0);
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\Vbbs\\Data\\UserFile.dat", &handle), 0);
+  EXPECT_EQ(Read(handle, 20), "other file");
+  ASSERT_EQ(env.Close(handle), 0);
+}
+
 TEST_F(PosixEnvTest, DanglingLinkIsAMissingFile) {
   ASSERT_EQ(symlink("gone.dat", box.Host("c/Vbbs/Data/EMAIL.DAT").c_str()), 0);
   FileHandle handle = -1;
