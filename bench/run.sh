@@ -69,6 +69,7 @@ if [ "$configure" = 1 ]; then
     sifter-bench-records sifter-bench-ideal sifter-bench-time >/dev/null
 fi
 [ -n "$sifter" ] || sifter="$build/sifter"
+sifter="$(cd "$(dirname "$sifter")" && pwd)/$(basename "$sifter")"
 mkbbs="$build/sifter-mkbbs"
 read_reference="$build/sifter-bench-read"
 record_reference="$build/sifter-bench-records"
@@ -367,7 +368,11 @@ if has_case syscalls; then
       awk '$1 ~ /^[0-9.]+$/ && $4 ~ /^[0-9]+$/ && $NF != "total" { print $NF, $4 }' \
         "$work/strace.txt" | sort
     }
-    marked=$(mail_entries "$work/kept-sifter-on" 2>/dev/null || echo 0)
+    # The messages marked, from the journal of a run.
+    rm -rf "$work/run" "$work/journal"
+    run_program "$ideal" "$work/pristine" "$work/kept-calls" on
+    marked=$(mail_entries "$work/kept-calls")
+    rm -rf "$work/kept-calls" "$work/kept-calls.journal"
     target=$(awk -v t="$topics" -v m="$marked" -v p="$selected" 'BEGIN { printf "%.1f\n", 17 + 4 * t + 2 * m / p }')
     echo "System calls per purged user (strace -c; the run less the same BBS with nobody flagged,"
     echo "divided by $selected). Target: 17 + 4 x $topics topics + 2 x $(per "$marked" "$selected" 1) messages = $target"

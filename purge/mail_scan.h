@@ -8,11 +8,15 @@
 // by itself, checked, marked and written back at once, so a record is never
 // written from a copy older than that one read (nor from the mapping), and
 // another process's change to it is overwritten only within the same narrow
-// window as a scan that reads one record at a time. Every observable outcome
-// is that of such a scan: the same bytes written, and on a failure the same
-// error number at the same location, with the user's records before the
-// failing one marked. Memory use is one fixed buffer, whatever the file's
-// size.
+// window as a scan that reads one record at a time. The write goes over the
+// record where the file still holds it and never past the file's end
+// (RecordFile::OverwriteRecord): a file another process cut short between
+// the read and the write is not made longer again; the scan stops with 100
+// at the read, as it would have had the cut come a moment earlier. Every
+// other observable outcome is that of a record-by-record scan: the same
+// bytes written, and on a failure the same error number at the same
+// location, with the user's records before the failing one marked. Memory
+// use is one fixed buffer, whatever the file's size.
 #pragma once
 
 #include <cstdint>
