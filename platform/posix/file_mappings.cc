@@ -55,10 +55,13 @@ uint8_t* FileMappings::Covering(const std::string& hostPath, FileIdentity identi
   auto found = mappings_.find(hostPath);
   if (found != mappings_.end()) {
     Mapping& held = found->second;
-    if (held.identity == identity &&
-        (held.base == nullptr || (held.length >= end && (held.writable || !writable)))) {
-      held.lastUse = uses_;
-      return held.base;
+    held.lastUse = uses_;
+    if (held.identity == identity) {
+      if (held.unmappable) return nullptr;
+      if (held.base != nullptr && held.length >= end) {
+        if (!writable || held.writable) return held.base;
+        if (held.writeRefused) return nullptr;  // the reads keep theirs
+      }
     }
     // Too short, not writable, or of the file that the path named before.
     Unmap(held);
@@ -66,21 +69,32 @@ uint8_t* FileMappings::Covering(const std::string& hostPath, FileIdentity identi
     MakeRoomFor(hostPath);
   }
   Mapping& mapping = mappings_[hostPath];
+  bool refusedBefore = mapping.identity == identity && mapping.writeRefused;
   mapping = Mapping{};
   mapping.identity = identity;
   mapping.lastUse = uses_;
   uint64_t length = MappingLength(end);
-  if (length <= SIZE_MAX) {
-    int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-    void* base = mmap(nullptr, static_cast<size_t>(length), protection, MAP_SHARED, fd, 0);
-    if (base != MAP_FAILED) {
-      mapping.base = static_cast<uint8_t*>(base);
-      mapping.length = length;
-      mapping.writable = writable;
-      ++made_;
-    }
+  if (length > SIZE_MAX) {
+    mapping.unmappable = true;
+    return nullptr;
   }
-  return mapping.base;
+  auto map = [&](int protection) {
+    void* base = mmap(nullptr, static_cast<size_t>(length), protection, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) return false;
+    mapping.base = static_cast<uint8_t*>(base);
+    mapping.length = length;
+    ++made_;
+    return true;
+  };
+  if (writable && !refusedBefore && map(PROT_READ | PROT_WRITE)) {
+    mapping.writable = true;
+    return mapping.base;
+  }
+  // A file that can be mapped only for reading (a file system that has no
+  // shared writable mappings) still serves the reads.
+  mapping.writeRefused = writable || refusedBefore;
+  if (!map(PROT_READ)) mapping.unmappable = true;
+  return writable ? nullptr : mapping.base;
 }
 
 uint64_t FileMappings::MappedBytes() const {

@@ -53,9 +53,9 @@ class FileMappings {
   // hostPath, that reaches at least end bytes into the file; nullptr when
   // none can be made (the file system has no mappings, the host refuses).
   // writable: one that may be written through (fd must be open for
-  // writing); otherwise it must not be. The mapping may reach beyond the
-  // file's end: a page wholly beyond it raises SIGBUS when touched. Valid
-  // until the next call.
+  // writing), else nullptr; otherwise it must not be. A file the host maps
+  // only for reading still gets its read-only mapping for the reads. The mapping may reach beyond
+  // the file's end: a page wholly beyond it raises SIGBUS when touched. Valid until the next call.
   uint8_t* Covering(const std::string& hostPath, FileIdentity identity, int fd, uint64_t end,
                     bool writable = false);
 
@@ -70,10 +70,12 @@ class FileMappings {
  private:
   struct Mapping {
     FileIdentity identity;
-    uint8_t* base = nullptr;  // nullptr: this file could not be mapped
+    uint8_t* base = nullptr;
     uint64_t length = 0;
     bool writable = false;
-    uint64_t lastUse = 0;  // of uses_, to find the least recently used
+    bool writeRefused = false;  // the host maps this file for reading only
+    bool unmappable = false;    // the host maps this file not at all
+    uint64_t lastUse = 0;       // of uses_, to find the least recently used
   };
   static void Unmap(Mapping& mapping);
   // Makes room for one more: drops the least recently used mapping, or,

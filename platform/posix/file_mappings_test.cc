@@ -96,6 +96,21 @@ TEST_F(FileMappingsTest, OfFilesReadOnceEachOnlyTheLatestFewStayMapped) {
   EXPECT_EQ(mappings.MappedBytes(), uint64_t{64} << 16);
 }
 
+// A file the host maps for reading only (here: a descriptor open only for
+// reading) gives no mapping to write through, and keeps the one to read.
+TEST_F(FileMappingsTest, FileMappedOnlyForReadingStillServesTheReads) {
+  FileIdentity identity;
+  int fd = Make("EMAIL.DAT", 100, 'e', &identity);  // open for reading
+  EXPECT_EQ(mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100, true), nullptr);
+  const uint8_t* base = mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base[99], 'e');
+  EXPECT_EQ(mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100, true), nullptr);
+  EXPECT_EQ(mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100), base);
+  EXPECT_EQ(mappings.MappingsMade(), 1);
+  close(fd);
+}
+
 // A purge reads the two message files and, with the journal, a vote file
 // per topic, for every user in turn: with more topics than the table's
 // first room, the files dropped in the first round are mapped once more,
