@@ -114,6 +114,22 @@ class Env {
   virtual int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
                                uint8_t* fields, size_t* records);
 
+  // Looks for value (field.size bytes) in one field of each of count
+  // consecutive records, the first at the position: the indices (0 for the
+  // record at the position) of the records whose field holds exactly those
+  // bytes go to matches, in order, and *found tells how many. *records
+  // tells how many records were looked at, as ReadRecordFields gives them:
+  // all count; fewer, with 0, when the file ends before them; or, with an
+  // error, those before the record that could not be read. As there, the
+  // position afterwards is unspecified, and a record past the new end of a
+  // file shortened meanwhile may be looked at as bytes of zero: a caller
+  // that acts on a match reads the record again by itself first.
+  // This default reads the fields with ReadRecordFields and compares them;
+  // the POSIX host's compares them where they lie in its mapping of the
+  // file, without copying them out.
+  virtual int FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value,
+                          size_t count, uint32_t* matches, size_t* found, size_t* records);
+
   // The file's size in bytes; the position is left where it was.
   virtual int FileSize(FileHandle handle, int32_t* size) = 0;
   // The size the host gave when the handle was opened or at its latest
@@ -184,6 +200,8 @@ class EnvWrapper : public Env {
                 bool* held) override;
   int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
                        size_t* records) override;
+  int FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value, size_t count,
+                  uint32_t* matches, size_t* found, size_t* records) override;
   int FileSize(FileHandle handle, int32_t* size) override;
   int LastFileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;

@@ -1,10 +1,10 @@
 // The scan of one message file (EMAIL.DAT or ONELINE.DAT) for the records
 // of a purged user.
 //
-// The scan reads only the owner field (userNumber) of many records at a time
-// to find the user's records; on POSIX hosts that read comes from a mapping
-// of the file that is kept from one scan to the next, so a scan costs a few
-// bytes per record and no system call. Each record found is then read again
+// The scan looks at only the owner field (userNumber) of many records at a
+// time to find the user's records (Env::FindRecords); on POSIX hosts it
+// looks in a mapping of the file that is kept from one scan to the next, so
+// a scan costs a few bytes per record and no system call. Each record found is then read again
 // by itself, checked, marked and written back at once, so a record is never
 // written from a copy older than that one read (nor from the mapping), and
 // another process's change to it is overwritten only within the same narrow
@@ -26,8 +26,8 @@
 
 namespace purge {
 
-// Records whose owner is read per call: 16 KiB of owner fields, so that the
-// calls cost nothing beside the touching of the records.
+// Records whose owner is looked at per call, so that the calls cost nothing
+// beside the touching of the records.
 constexpr int32_t kMailScanRecords = 4096;
 
 // Opens the message file at path, takes its record count, sets deletedMark

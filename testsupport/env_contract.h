@@ -343,6 +343,41 @@ TYPED_TEST_P(EnvContract, FieldReadsGiveEachWholeRecordsFieldUpToTheEnd) {
   ASSERT_EQ(this->env.Close(handle), 0);
 }
 
+// A find looks at the same records a field read gives: up to the file's
+// last whole record, from the position.
+TYPED_TEST_P(EnvContract, FindGivesTheRecordsWhoseFieldHoldsTheValueUpToTheEnd) {
+  std::string records;
+  for (char owner : std::string("abcbbd")) records += std::string{'r', owner, 'x', 'y'};
+  this->world.WriteFile("Vbbs/Data/MAIL.DAT", records + "rb");  // and part of a seventh
+  platform::FileHandle handle = -1;
+  ASSERT_EQ(this->env.OpenReadOnly("C:\\VBBS\\DATA\\MAIL.DAT", &handle), 0);
+  const platform::RecordField field{4, 1, 2};
+  const uint8_t value[2] = {'b', 'x'};
+  uint32_t matches[10] = {};
+  size_t found = 99;
+  size_t looked = 99;
+  auto foundText = [&] {
+    std::string text;
+    for (size_t i = 0; i < found; ++i) text += std::to_string(matches[i]);
+    return text;
+  };
+  ASSERT_EQ(this->env.Seek(handle, 4), 0);
+  ASSERT_EQ(this->env.FindRecords(handle, field, value, 3, matches, &found, &looked), 0);
+  EXPECT_EQ(looked, 3u);
+  EXPECT_EQ(foundText(), "02");  // records 1 and 3
+  ASSERT_EQ(this->env.Seek(handle, 0), 0);
+  ASSERT_EQ(this->env.FindRecords(handle, field, value, 10, matches, &found, &looked), 0);
+  EXPECT_EQ(looked, 6u);
+  EXPECT_EQ(foundText(), "134");
+  ASSERT_EQ(this->env.Seek(handle, 20), 0);
+  ASSERT_EQ(this->env.FindRecords(handle, field, value, 2, matches, &found, &looked), 0);
+  EXPECT_EQ(looked, 1u);
+  EXPECT_EQ(found, 0u);
+  ASSERT_EQ(this->env.FindRecords(handle, field, value, 0, matches, &found, &looked), 0);
+  EXPECT_EQ(looked, 0u);
+  ASSERT_EQ(this->env.Close(handle), 0);
+}
+
 // The vote files' way back: cut to a size or extended with zero bytes, only
 // through a handle that may write.
 TYPED_TEST_P(EnvContract, TruncateCutsBackAndExtendsWithZeroBytes) {
@@ -432,6 +467,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     EachHandleHasItsOwnPosition, HandleCallsOnAClosedHandleFail,
     CurrentDriveAndDirectoryAreTheOnesSetUp, FieldReadsGiveEachWholeRecordsFieldUpToTheEnd,
     TruncateCutsBackAndExtendsWithZeroBytes, HostPathOfNamesWhatExistsAsTheFilesDo,
-    ProbeForeseesWhatTheOperationDoes, OverwriteWritesOverTheBytesTheFileHolds);
+    ProbeForeseesWhatTheOperationDoes, OverwriteWritesOverTheBytesTheFileHolds,
+    FindGivesTheRecordsWhoseFieldHoldsTheValueUpToTheEnd);
 
 }  // namespace testsupport

@@ -166,6 +166,18 @@ int FaultEnv::ReadRecordFields(platform::FileHandle handle, const platform::Reco
   return Record(FileOp::kFields, PathOf(handle), result, static_cast<int64_t>(*records));
 }
 
+int FaultEnv::FindRecords(platform::FileHandle handle, const platform::RecordField& field,
+                          const uint8_t* value, size_t count, uint32_t* matches, size_t* found,
+                          size_t* records) {
+  auto plan = Begin(FileOp::kFields);
+  *found = 0;
+  *records = 0;
+  if (plan && !plan->shorten) return Record(FileOp::kFields, PathOf(handle), plan->error, 0);
+  if (plan && plan->bytes / field.recordSize < count) count = plan->bytes / field.recordSize;
+  int result = wrapped().FindRecords(handle, field, value, count, matches, found, records);
+  return Record(FileOp::kFields, PathOf(handle), result, static_cast<int64_t>(*records));
+}
+
 int FaultEnv::FileSize(platform::FileHandle handle, int32_t* size) {
   auto plan = Begin(FileOp::kSize);
   if (plan && !plan->shorten) return Record(FileOp::kSize, PathOf(handle), plan->error, 0);

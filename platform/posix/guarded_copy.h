@@ -26,6 +26,14 @@ namespace platform {
 size_t CopyRecordFieldsGuarded(const uint8_t* records, const RecordField& field, size_t count,
                                uint8_t* fields);
 
+// Looks for value in field of each of count records, the first at records
+// (inside a mapping), as Env::FindRecords does: the indices of the records
+// whose field holds exactly value go to matches, *found telling how many.
+// Returns how many records were looked at: count, or those before the first
+// whose field could not be touched.
+size_t FindFieldGuarded(const uint8_t* records, const RecordField& field, size_t count,
+                        const uint8_t* value, uint32_t* matches, size_t* found);
+
 // Copies count bytes from bytes to to (inside a writable mapping). False
 // when a page could not be touched: it lies wholly beyond the file's end, or
 // the host could not read it or find room for it; the bytes before that

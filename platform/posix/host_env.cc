@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/host.h"
@@ -233,6 +234,24 @@ bool PosixEnv::KnowStatus(FileHandle handle, OpenFile& file) {
   return true;
 }
 
+const uint8_t* PosixEnv::MappedRecords(FileHandle handle, OpenFile& file, const RecordField& field,
+                                       size_t count, size_t* covered) {
+  *covered = 0;
+  if (!file.regular || !KnowStatus(handle, file)) return nullptr;
+  // The mapping gives the records that the file held when its size was
+  // last taken (at the open, or by FileSize): past the end, a mapping has
+  // no "fewer". Records after them, of a file grown since, are read whole.
+  uint64_t whole = file.position < file.size ? (file.size - file.position) / field.recordSize : 0;
+  size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, whole));
+  if (inFile == 0) return nullptr;
+  // The whole file, not only these records: a scan reads it in many calls.
+  const uint8_t* mapping =
+      mappings_.Covering(file.hostPath, file.identity, handle, file.size, file.readWrite);
+  if (mapping == nullptr) return nullptr;
+  *covered = inFile;
+  return mapping + file.position;
+}
+
 int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
                                uint8_t* fields, size_t* records) {
   *records = 0;
@@ -240,21 +259,10 @@ int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size
   if (file == nullptr) return DosErrorFromErrno(EBADF, true);
   if (count == 0) return 0;
   size_t copied = 0;
-  if (file->regular && KnowStatus(handle, *file)) {
-    // The mapping gives the records that the file held when its size was
-    // last taken (at the open, or by FileSize): past the end, a mapping has
-    // no "fewer". Records after them, of a file grown since, are read whole.
-    uint64_t whole =
-        file->position < file->size ? (file->size - file->position) / field.recordSize : 0;
-    size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, whole));
-    // The whole file, not only these records: a scan reads it in many calls.
-    const uint8_t* mapping = inFile == 0 ? nullptr
-                                         : mappings_.Covering(file->hostPath, file->identity,
-                                                              handle, file->size, file->readWrite);
-    if (mapping != nullptr) {
-      copied = CopyRecordFieldsGuarded(mapping + file->position, field, inFile, fields);
-      file->position += static_cast<uint64_t>(copied) * field.recordSize;
-    }
+  size_t covered = 0;
+  if (const uint8_t* mapped = MappedRecords(handle, *file, field, count, &covered)) {
+    copied = CopyRecordFieldsGuarded(mapped, field, covered, fields);
+    file->position += static_cast<uint64_t>(copied) * field.recordSize;
   }
   // The rest, read whole: records the mapping did not cover, and those from
   // a page that could not be touched (the file ends before it, or the host
@@ -264,6 +272,38 @@ int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size
                               : Env::ReadRecordFields(handle, field, count - copied,
                                                       fields + copied * field.size, &more);
   *records = copied + more;
+  return error;
+}
+
+int PosixEnv::FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value,
+                          size_t count, uint32_t* matches, size_t* found, size_t* records) {
+  *found = 0;
+  *records = 0;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  if (count == 0) return 0;
+  size_t looked = 0;
+  size_t covered = 0;
+  if (const uint8_t* mapped = MappedRecords(handle, *file, field, count, &covered)) {
+    looked = FindFieldGuarded(mapped, field, covered, value, matches, found);
+    file->position += static_cast<uint64_t>(looked) * field.recordSize;
+  }
+  if (looked == count) {
+    *records = looked;
+    return 0;
+  }
+  // The rest read whole, as ReadRecordFields reads it: these reads find the
+  // end or the error.
+  size_t rest = count - looked;
+  auto fields = std::make_unique_for_overwrite<uint8_t[]>(rest * field.size);
+  size_t more = 0;
+  int error = Env::ReadRecordFields(handle, field, rest, fields.get(), &more);
+  for (size_t i = 0; i < more; ++i) {
+    if (std::memcmp(fields.get() + i * field.size, value, field.size) == 0) {
+      matches[(*found)++] = static_cast<uint32_t>(looked + i);
+    }
+  }
+  *records = looked + more;
   return error;
 }
 

@@ -64,6 +64,9 @@ class PosixEnv : public Env {
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
   int Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
                 bool* held) override;
+  // From the mapping as ReadRecordFields reads, the rest by the portable body.
+  int FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value, size_t count,
+                  uint32_t* matches, size_t* found, size_t* records) override;
   int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
                        size_t* records) override;
   // The size's bits as DOS gives them (unsigned 32-bit); a file of 4 GiB or
@@ -116,6 +119,11 @@ class PosixEnv : public Env {
   void Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info, bool statusKnown);
   // Reads the status of file when it is not known yet: false when it can't.
   bool KnowStatus(FileHandle handle, OpenFile& file);
+  // The mapping of the records that the file held when its size was last
+  // taken, from the position on, and how many of count records it covers;
+  // nullptr when there is none or it covers none.
+  const uint8_t* MappedRecords(FileHandle handle, OpenFile& file, const RecordField& field,
+                               size_t count, size_t* covered);
   // Overwrite's store through the mapping: true when all count bytes at
   // the position were stored.
   bool StoreThroughMapping(FileHandle handle, OpenFile& file, const void* buffer, size_t count);
