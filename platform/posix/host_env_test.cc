@@ -443,6 +443,41 @@ TEST_F(PosixOverwriteTest, RecordPastTheSizeAsOpenedIsWrittenOnlyWhereTheFileHol
   EXPECT_EQ(File(), Records(0, 10));
 }
 
+// A find looks in the mapping that the field reads keep, and ends, as they
+// do, where the records end when the file is shortened under it: no signal,
+// and no record past the end taken for a match.
+TEST_F(PosixFieldReadTest, FindLooksInTheMappingAndEndsWhereTheRecordsEnd) {
+  auto find = [&](uint32_t owner, const std::function<void()>& afterOpen, size_t* looked) {
+    FileHandle handle = -1;
+    EXPECT_EQ(env.OpenExisting("C:\\MAIL.DAT", &handle), 0);
+    if (afterOpen) afterOpen();
+    EXPECT_EQ(env.Seek(handle, static_cast<int32_t>(2 * kSize)), 0);
+    const uint8_t value[4] = {static_cast<uint8_t>(owner), static_cast<uint8_t>(owner >> 8), 0, 0};
+    std::vector<uint32_t> matches(64);
+    size_t found = 99;
+    EXPECT_EQ(env.FindRecords(handle, {kSize, 4, 4}, value, 62, matches.data(), &found, looked), 0);
+    EXPECT_EQ(env.Close(handle), 0);
+    matches.resize(found);
+    return matches;
+  };
+  size_t looked = 0;
+  EXPECT_EQ(find(40, nullptr, &looked), std::vector<uint32_t>{37});  // record 39, from record 2
+  EXPECT_EQ(looked, 62u);
+  EXPECT_EQ(env.mappings().MappingsMade(), 1);
+  size_t faults = GuardedCopyFaultsForTesting();
+  EXPECT_TRUE(find(
+                  40, [&] { Truncate(16 * kSize); }, &looked)
+                  .empty());
+  EXPECT_EQ(looked, 14u);
+  EXPECT_EQ(GuardedCopyFaultsForTesting(), faults + 1);
+  // Records past the end within the last page are bytes of zero: no owner's.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(find(
+                16, [&] { Truncate(16 * kSize + 100); }, &looked),
+            std::vector<uint32_t>{13});
+  EXPECT_GE(looked, 14u);
+}
+
 TEST_F(PosixFieldReadTest, FileWithoutMappingsIsReadWhole) {
   // procfs has no mappings (/proc/version is one that qemu-user does not
   // stand in for with a file of its own).
