@@ -1,5 +1,5 @@
 // The ideal reference of the benchmark: sifter's purge run done with the
-// least file work the design allows, to measure sifter against.
+// least file work the designed run allows, to measure sifter against.
 //
 //   sifter-bench-ideal /FLAG=X [other options of sifter's]
 //
@@ -8,8 +8,8 @@
 // screen, log and journal entries (through sifter's own report lines, log
 // and journal writer), the same bytes written to the BBS's files, and each
 // message file, VOTE.CFG and vote file opened, used and closed within each
-// purge, in the designed order. What it leaves out is what the design does
-// not ask for:
+// purge, in the designed order. What it leaves out is work the designed run
+// does not call for:
 //
 // - the host paths of the files are found once, not at every open;
 // - the user file is read 128 records at a time, and after a purge the
