@@ -396,5 +396,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "wrote"}),
     [](const ::testing::TestParamInfo<PutBack>& info) { return std::string(info.param.what); });
 
+// A message file cut short after the marks went in (a BBS packing its mail,
+// say) takes the purged users' messages with it, and a vote file cut short
+// their votes: nothing of theirs is left to have been written over, so the
+// run is the success it was.
+TEST_F(NeighbourTest, MailAndVotesCutOffTheirFilesAfterThePurgeAreNoChangeThatDidNotStay) {
+  Outcome outcome = Run([&](int call, bool, const std::vector<std::string>&) {
+    if (call == 3) {
+      fs::resize_file(Host("ONELINE.DAT"), 0);
+      fs::resize_file(Host("EMAIL.DAT"), 0);
+      fs::resize_file(Host("VOTE2.DAT"), 1);
+    }
+    return platform::HolderReport{};
+  });
+  EXPECT_EQ(outcome.exitCode, 0) << Hints(outcome);
+  EXPECT_TRUE(Entries<journal::ReadBackEntry>().empty());
+}
+
 }  // namespace
 }  // namespace app

@@ -33,4 +33,15 @@ FieldsRead ReadRecordFields(RecordFile& file, int32_t first, int32_t count, size
   return {static_cast<int32_t>(records), error};
 }
 
+RecordsFound FindRecords(RecordFile& file, int32_t first, int32_t count, size_t offset, size_t size,
+                         const uint8_t* value, uint32_t* matches) {
+  SeekForRead(file, first);
+  platform::RecordField field{static_cast<size_t>(file.recordSize), offset, size};
+  size_t records = 0;
+  size_t found = 0;
+  int error = platform::CurrentEnv().FindRecords(
+      file.handle, field, value, static_cast<size_t>(count), matches, &found, &records);
+  return {static_cast<int32_t>(records), static_cast<int32_t>(found), error};
+}
+
 }  // namespace bbsfiles

@@ -38,4 +38,21 @@ struct FieldsRead {
 FieldsRead ReadRecordFields(RecordFile& file, int32_t first, int32_t count, size_t offset,
                             size_t size, uint8_t* fields);
 
+// What a find gave.
+struct RecordsFound {
+  int32_t records;  // looked at, from the first on
+  int32_t found;    // of them, whose field holds the value
+  int error;        // of the read; 0 also when the file ended before count
+};
+
+// Looks for the size bytes at value in the field at offset of each of
+// records first .. first+count-1 with one positioning step and one find
+// (platform::Env::FindRecords): the indices (from first) of the records
+// whose field holds them go to matches (room for count). Positioning,
+// failures and short reads as for ReadRecordFields: the caller deals with
+// the matches among the records looked at, then stops as ReadRecord of the
+// first record not looked at would; a match acted on is read again first.
+RecordsFound FindRecords(RecordFile& file, int32_t first, int32_t count, size_t offset, size_t size,
+                         const uint8_t* value, uint32_t* matches);
+
 }  // namespace bbsfiles

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsfiles/records.h"
 #include "bbsfiles/runtime_error_testing.h"
 #include "platform/process.h"
 #include "platform/screen_testing.h"
@@ -107,6 +108,41 @@ TEST_F(RecordBlockTest, FieldReadGivesOneFieldOfEachRecordAfterOneSeek) {
             "open C:\\MAIL\\EMAIL.DAT -> 0\n"
             "seek C:\\MAIL\\EMAIL.DAT 582 -> 0\nfields C:\\MAIL\\EMAIL.DAT 3 -> 0\n"
             "seek C:\\MAIL\\EMAIL.DAT 2328 -> 0\nfields C:\\MAIL\\EMAIL.DAT 1 -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 0 -> 0\nfields C:\\MAIL\\EMAIL.DAT 0 -> 154\n"
+            "close C:\\MAIL\\EMAIL.DAT -> 0\n");
+}
+
+TEST_F(RecordBlockTest, FindLooksAtOneFieldOfEachRecordAfterOneSeek) {
+  // Records 1 and 3 get the owner 7, little-endian; the others hold bytes
+  // of their own there.
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+  for (int record : {1, 3}) PutS32(p + 582 * record + 4, 7);
+  sandbox.WriteFile("MAIL/EMAIL.DAT", bytes);
+  FaultEnv env(platform::CurrentEnv());
+  ScopedEnv scoped(env);
+  RecordFile file{FileRole::kEmail};
+  file.Open("C:\\MAIL\\EMAIL.DAT", 582);
+  const uint8_t owner[4] = {7, 0, 0, 0};
+  std::vector<uint32_t> matches(8);
+  RecordsFound read = FindRecords(file, 1, 4, 4, 4, owner, matches.data());
+  EXPECT_EQ(read.records, 4);
+  EXPECT_EQ(read.error, 0);
+  ASSERT_EQ(read.found, 2);
+  EXPECT_EQ(matches[0], 0u);  // record 1
+  EXPECT_EQ(matches[1], 2u);  // record 3
+  read = FindRecords(file, 2, 8, 4, 4, owner, matches.data());
+  EXPECT_EQ(read.records, 3);  // past the last whole record: given back, no stop
+  ASSERT_EQ(read.found, 1);
+  EXPECT_EQ(matches[0], 1u);
+  env.FailOperation(FileOp::kFields, 3, 154);
+  read = FindRecords(file, 0, 2, 4, 4, owner, matches.data());
+  EXPECT_EQ(read.records, 0);
+  EXPECT_EQ(read.error, 154);
+  file.Close();
+  EXPECT_EQ(env.TraceText(),
+            "open C:\\MAIL\\EMAIL.DAT -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 582 -> 0\nfields C:\\MAIL\\EMAIL.DAT 4 -> 0\n"
+            "seek C:\\MAIL\\EMAIL.DAT 1164 -> 0\nfields C:\\MAIL\\EMAIL.DAT 3 -> 0\n"
             "seek C:\\MAIL\\EMAIL.DAT 0 -> 0\nfields C:\\MAIL\\EMAIL.DAT 0 -> 154\n"
             "close C:\\MAIL\\EMAIL.DAT -> 0\n");
 }

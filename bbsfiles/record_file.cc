@@ -24,7 +24,10 @@ std::string CutFileName(const std::string& name) {
 
 void RecordFile::Open(const std::string& path, int32_t size) {
   recordSize = size;
-  std::string name = CutFileName(path);
+  // Most names need no cut: they are opened as they are, without a copy.
+  bool cut = path.size() > kMaxFileName || path.find('\0') != std::string::npos;
+  std::string cutName = cut ? CutFileName(path) : std::string();
+  const std::string& name = cut ? cutName : path;
   int error = Files().OpenExisting(name, &handle);
   if (error != 0) {
     HintAboutFailure(name, platform::FileAccess::kOpenReadWrite, error);
@@ -32,7 +35,7 @@ void RecordFile::Open(const std::string& path, int32_t size) {
   }
 }
 
-int32_t RecordFile::RecordCount() { return ByteSize() / recordSize; }
+int32_t RecordFile::RecordCount() { return ByteSizeAsOpened() / recordSize; }
 
 int32_t RecordFile::ByteSize() {
   int32_t bytes = 0;
@@ -68,6 +71,17 @@ void RecordFile::WriteRecord(int32_t index, const uint8_t* buffer) {
   size_t written = 0;
   error = Files().Write(handle, buffer, static_cast<size_t>(recordSize), &written);
   if (error != 0) RuntimeErrorStop(error, role, FileStep::kWrite);
+  if (written != static_cast<size_t>(recordSize)) RuntimeErrorStop(101, role, FileStep::kWrite);
+}
+
+void RecordFile::OverwriteRecord(int32_t index, const uint8_t* buffer) {
+  int error = Files().Seek(handle, RecordPosition(index, recordSize));
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kSeekForWrite);
+  size_t written = 0;
+  bool held = true;
+  error = Files().Overwrite(handle, buffer, static_cast<size_t>(recordSize), &written, &held);
+  if (error != 0) RuntimeErrorStop(error, role, FileStep::kWrite);
+  if (!held) RuntimeErrorStop(100, role, FileStep::kRead);
   if (written != static_cast<size_t>(recordSize)) RuntimeErrorStop(101, role, FileStep::kWrite);
 }
 

@@ -28,9 +28,12 @@ struct RecordFile {
   // (DOS open mode 42h), every record file alike. On a ReadOnlyEnv (a run
   // that must change nothing) that is an open for reading only.
   void Open(const std::string& path, int32_t size);
-  // Whole records in the file; a partial last record is not counted.
+  // Whole records in the file as it was just opened; a partial last record
+  // is not counted. The size is the one the open found where the host
+  // keeps it (one size query per open, not two), else taken afresh: called
+  // right after Open, the two are the same.
   int32_t RecordCount();
-  // The file's size in bytes (the step of RecordCount).
+  // The file's size in bytes, taken afresh (the step of RecordCount).
   int32_t ByteSize();
   // The size the host gave at the open or the latest ByteSize, where it
   // keeps it, else taken afresh (the same step).
@@ -43,6 +46,13 @@ struct RecordFile {
   // Writes buffer as record index; a short write is 101. Writing past the
   // end extends the file.
   void WriteRecord(int32_t index, const uint8_t* buffer);
+  // Writes buffer over record index where the file holds it, as
+  // WriteRecord does, but never past the file's end: when the file no
+  // longer holds the whole record (another process cut it short since the
+  // record was read), the run stops with 100 at the read, as reading the
+  // record now would have, and the file keeps its length. For a record
+  // just read, changed and written back.
+  void OverwriteRecord(int32_t index, const uint8_t* buffer);
   void Close();
 };
 

@@ -40,6 +40,27 @@ int Env::ReadRecordFields(FileHandle handle, const RecordField& field, size_t co
   return 0;
 }
 
+int Env::FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value,
+                     size_t count, uint32_t* matches, size_t* found, size_t* records) {
+  *found = 0;
+  *records = 0;
+  if (count == 0) return 0;
+  auto fields = std::make_unique_for_overwrite<uint8_t[]>(count * field.size);
+  int error = ReadRecordFields(handle, field, count, fields.get(), records);
+  for (size_t i = 0; i < *records; ++i) {
+    if (std::memcmp(fields.get() + i * field.size, value, field.size) == 0) {
+      matches[(*found)++] = static_cast<uint32_t>(i);
+    }
+  }
+  return error;
+}
+
+int Env::Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                   bool* held) {
+  *held = true;
+  return Write(handle, buffer, count, written);
+}
+
 int EnvWrapper::QueryAttributes(const std::string& dosPath, bool* isDirectory) {
   return wrapped_.QueryAttributes(dosPath, isDirectory);
 }
@@ -68,9 +89,19 @@ int EnvWrapper::Write(FileHandle handle, const void* buffer, size_t count, size_
   return wrapped_.Write(handle, buffer, count, written);
 }
 
+int EnvWrapper::Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                          bool* held) {
+  return wrapped_.Overwrite(handle, buffer, count, written, held);
+}
+
 int EnvWrapper::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
                                  uint8_t* fields, size_t* records) {
   return wrapped_.ReadRecordFields(handle, field, count, fields, records);
+}
+
+int EnvWrapper::FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value,
+                            size_t count, uint32_t* matches, size_t* found, size_t* records) {
+  return wrapped_.FindRecords(handle, field, value, count, matches, found, records);
 }
 
 int EnvWrapper::FileSize(FileHandle handle, int32_t* size) {

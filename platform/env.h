@@ -88,6 +88,20 @@ class Env {
   // A full disk gives 101.
   virtual int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) = 0;
 
+  // Writes count bytes at the position over bytes the file holds: a record
+  // rewritten where it lies, which must not make the file longer when
+  // another process has cut it short since the record was read. *held
+  // tells whether the file still held all of them; when it did not, nothing
+  // is written but what may land before the file's end, and the file keeps
+  // its length. Otherwise as Write: *written tells how many went out; a
+  // full disk gives 101.
+  // This default writes as Write does, so it lengthens a file cut short
+  // again (the Windows host's Env writes so; *held is always true); the
+  // POSIX host's stores the bytes through a shared mapping of the file,
+  // which cannot (platform/posix/host_env.h).
+  virtual int Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                        bool* held);
+
   // Reads one field of each of count consecutive records, the first at the
   // position: record i's field goes to fields + i * field.size. *records
   // tells how many records were given: all count; fewer, with 0, when the
@@ -102,6 +116,22 @@ class Env {
   // from a mapping of the file (platform/posix/host_env.h).
   virtual int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
                                uint8_t* fields, size_t* records);
+
+  // Looks for value (field.size bytes) in one field of each of count
+  // consecutive records, the first at the position: the indices (0 for the
+  // record at the position) of the records whose field holds exactly those
+  // bytes go to matches, in order, and *found tells how many. *records
+  // tells how many records were looked at, as ReadRecordFields gives them:
+  // all count; fewer, with 0, when the file ends before them; or, with an
+  // error, those before the record that could not be read. As there, the
+  // position afterwards is unspecified, and a record past the new end of a
+  // file shortened meanwhile may be looked at as bytes of zero: a caller
+  // that acts on a match reads the record again by itself first.
+  // This default reads the fields with ReadRecordFields and compares them;
+  // the POSIX host's compares them where they lie in its mapping of the
+  // file, without copying them out.
+  virtual int FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value,
+                          size_t count, uint32_t* matches, size_t* found, size_t* records);
 
   // The file's size in bytes; the position is left where it was.
   virtual int FileSize(FileHandle handle, int32_t* size) = 0;
@@ -169,8 +199,12 @@ class EnvWrapper : public Env {
   int Seek(FileHandle handle, int32_t position) override;
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                bool* held) override;
   int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
                        size_t* records) override;
+  int FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value, size_t count,
+                  uint32_t* matches, size_t* found, size_t* records) override;
   int FileSize(FileHandle handle, int32_t* size) override;
   int LastFileSize(FileHandle handle, int32_t* size) override;
   int Close(FileHandle handle) override;

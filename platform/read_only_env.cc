@@ -15,6 +15,12 @@ int ReadOnlyEnv::Write(FileHandle, const void*, size_t, size_t* written) {
   return kAccessDenied;
 }
 
+int ReadOnlyEnv::Overwrite(FileHandle, const void*, size_t, size_t* written, bool* held) {
+  *written = 0;
+  *held = true;
+  return kAccessDenied;
+}
+
 int ReadOnlyEnv::Delete(const std::string&) { return kAccessDenied; }
 
 int ReadOnlyEnv::Truncate(FileHandle, int32_t) { return kAccessDenied; }

@@ -24,6 +24,8 @@ class ReadOnlyEnv : public EnvWrapper {
   int OpenExisting(const std::string& dosPath, FileHandle* handle) override;
   int Create(const std::string& dosPath, FileHandle* handle) override;
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                bool* held) override;
   int Delete(const std::string& dosPath) override;
   int Truncate(FileHandle handle, int32_t size) override;
 };

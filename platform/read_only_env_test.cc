@@ -106,8 +106,8 @@ class ReadOnlyEnvContract : public ::testing::Test {
 
 TYPED_TEST_SUITE_P(ReadOnlyEnvContract);
 
-// Create, Write, Truncate and Delete give 5 and change no byte, also on a
-// handle that the Env below opened for writing.
+// Create, Write, Overwrite, Truncate and Delete give 5 and change no byte,
+// also on a handle that the Env below opened for writing.
 TYPED_TEST_P(ReadOnlyEnvContract, EveryChangeIsRefusedWithFiveAndChangesNoByte) {
   platform::FileHandle handle = -1;
   EXPECT_EQ(this->env.Create("C:\\VBBS\\DATA\\SIFTER.LOG", &handle), 5);
@@ -126,6 +126,10 @@ TYPED_TEST_P(ReadOnlyEnvContract, EveryChangeIsRefusedWithFiveAndChangesNoByte) 
   ASSERT_EQ(this->files.OpenExisting("C:\\VBBS\\DATA\\USERS.DAT", &writable), 0);
   written = 99;
   EXPECT_EQ(this->env.Write(writable, "XY", 2, &written), 5);
+  EXPECT_EQ(written, 0u);
+  written = 99;
+  bool held = false;
+  EXPECT_EQ(this->env.Overwrite(writable, "XY", 2, &written, &held), 5);
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(this->env.Truncate(writable, 2), 5);
   EXPECT_EQ(this->env.Truncate(writable, 20), 5);

@@ -42,10 +42,23 @@ int WriteRecorder::Read(FileHandle handle, void* buffer, size_t count, size_t* g
 
 int WriteRecorder::Write(FileHandle handle, const void* buffer, size_t count, size_t* written) {
   int error = EnvWrapper::Write(handle, buffer, count, written);
+  Record(handle, buffer, count, error, *written);
+  return error;
+}
+
+int WriteRecorder::Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                             bool* held) {
+  int error = EnvWrapper::Overwrite(handle, buffer, count, written, held);
+  Record(handle, buffer, count, error, *written);
+  return error;
+}
+
+void WriteRecorder::Record(FileHandle handle, const void* buffer, size_t count, int error,
+                           size_t written) {
   Open* open = Find(handle);
-  if (open == nullptr) return error;
+  if (open == nullptr) return;
   // A write cut short is the run-time error stop's to tell of.
-  if (error == 0 && *written == count) {
+  if (error == 0 && written == count) {
     Written write{static_cast<uint32_t>(open->path), open->position, static_cast<uint32_t>(count),
                   tag_, static_cast<uint32_t>(kept_.size())};
     if (count <= kKeptBytes) {
@@ -54,8 +67,7 @@ int WriteRecorder::Write(FileHandle handle, const void* buffer, size_t count, si
     }
     writes_.push_back(write);
   }
-  open->position += static_cast<uint32_t>(*written);
-  return error;
+  open->position += static_cast<uint32_t>(written);
 }
 
 int WriteRecorder::Close(FileHandle handle) {

@@ -2,7 +2,7 @@
 // Env: what a run changed in files it opened, so that it can read them
 // back afterwards and see whether they stayed.
 //
-// A write is recorded when it went out whole to a handle that OpenExisting
+// A write (Write or Overwrite) is recorded when it went out whole to a handle that OpenExisting
 // gave (a record file opened for reading and writing), with the DOS path
 // the file was opened by, the position it went to and how many bytes went
 // out; its bytes too when they are few (kKeptBytes at most: the fields
@@ -50,6 +50,8 @@ class WriteRecorder : public EnvWrapper {
   int Seek(FileHandle handle, int32_t position) override;
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                bool* held) override;
   int Close(FileHandle handle) override;
 
  private:
@@ -58,6 +60,7 @@ class WriteRecorder : public EnvWrapper {
     uint32_t position = 0;
   };
   Open* Find(FileHandle handle);
+  void Record(FileHandle handle, const void* buffer, size_t count, int error, size_t written);
 
   std::vector<Open> open_;  // by handle
   std::vector<std::string> paths_;

@@ -19,8 +19,11 @@ constexpr size_t kMarkSize = 2;
 constexpr size_t kOwnerSize = 4;
 
 // Reads record index afresh by itself and, when it still belongs to the user,
-// marks it and writes it back: the bytes written are those just read, and
-// the journal has them first. journaledMark is the mark the journal holds
+// marks it and writes it back over itself: the bytes written are those just
+// read, the journal has them first, and a record that another process cut
+// off the file meanwhile is not written back past the new end (which would
+// lengthen the file again with zeros): the scan stops there with 100, as
+// reading it a moment later would have. journaledMark is the mark the journal holds
 // for the record already (FoundMail), or nullptr; a record whose mark is
 // another now is journaled again, and the later entry stands.
 void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber, const uint8_t* journaledMark) {
@@ -32,7 +35,7 @@ void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber, const uint8
     journal::WriteMail(file.role, userNumber, index, message);
   }
   bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
-  file.WriteRecord(index, message.bytes.data());
+  file.OverwriteRecord(index, message.bytes.data());
 }
 
 // The records of the user a scan finds. With a journal open, each is
@@ -98,16 +101,17 @@ void MarkMailFile(const std::string& path, bbsfiles::FileRole role, int32_t user
   file.Open(path, static_cast<int32_t>(kMailSize));
   // The count taken at the open bounds the scan, as for a record-by-record scan.
   int32_t count = file.RecordCount();
-  std::array<uint8_t, kMailScanRecords * kOwnerSize> owners;
+  // The owner as the records hold it: the user number's little-endian bytes.
+  uint8_t owner[kOwnerSize];
+  bbsfiles::PutS32(owner, userNumber);
+  std::array<uint32_t, kMailScanRecords> matches;
   FoundMail found(file, userNumber);
   for (int32_t index = 0; index < count; index += kMailScanRecords) {
     int32_t wanted = std::min(kMailScanRecords, count - index);
-    bbsfiles::FieldsRead read = bbsfiles::ReadRecordFields(
-        file, index, wanted, bbsfiles::mail::kUserNumber, kOwnerSize, owners.data());
-    for (int32_t i = 0; i < read.records; ++i) {
-      if (bbsfiles::GetS32(owners.data() + static_cast<size_t>(i) * kOwnerSize) == userNumber) {
-        found.Add(index + i);
-      }
+    bbsfiles::RecordsFound read = bbsfiles::FindRecords(
+        file, index, wanted, bbsfiles::mail::kUserNumber, kOwnerSize, owner, matches.data());
+    for (int32_t i = 0; i < read.found; ++i) {
+      found.Add(index + static_cast<int32_t>(matches[static_cast<size_t>(i)]));
     }
     // A read that came up short ends where a record-by-record scan would
     // first fail to read a record: the records before it are done, and the

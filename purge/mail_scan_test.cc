@@ -82,10 +82,11 @@ std::string MarkedBefore(std::string bytes, int32_t before) {
 }
 
 // The host's file layer with the handles it opened kept track of, so that a
-// stop's open files can be closed afterwards, and a hook that runs as
-// another process would, right after each read of the owner fields of a
+// stop's open files can be closed afterwards, and hooks that run as
+// another process would: right after each read of the owner fields of a
 // block of records, with the first record the block covered and how many
-// came. failAt >= 0 makes the field read that covers that record give the
+// came, and right after each read of a record by itself, with its index.
+// failAt >= 0 makes the field read that covers that record give the
 // records before it and then fail with failError, as a host whose page at
 // that record can't be read.
 class OtherWriterEnv : public platform::Env {
@@ -96,6 +97,7 @@ class OtherWriterEnv : public platform::Env {
   }
 
   std::function<void(int32_t first, int32_t got)> afterBlock;
+  std::function<void(int32_t record)> afterRecordRead;
   int32_t failAt = -1;
   int failError = 0;
 
@@ -117,7 +119,11 @@ class OtherWriterEnv : public platform::Env {
     return host_.Seek(handle, position);
   }
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override {
-    return host_.Read(handle, buffer, count, got);
+    int result = host_.Read(handle, buffer, count, got);
+    if (result == 0 && count == kSize && afterRecordRead) {
+      afterRecordRead(position_ / static_cast<int32_t>(kSize));
+    }
+    return result;
   }
   int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
                        size_t count, uint8_t* fields, size_t* records) override {
@@ -133,8 +139,15 @@ class OtherWriterEnv : public platform::Env {
             size_t* written) override {
     return host_.Write(handle, buffer, count, written);
   }
+  int Overwrite(platform::FileHandle handle, const void* buffer, size_t count, size_t* written,
+                bool* held) override {
+    return host_.Overwrite(handle, buffer, count, written, held);
+  }
   int FileSize(platform::FileHandle handle, int32_t* size) override {
     return host_.FileSize(handle, size);
+  }
+  int LastFileSize(platform::FileHandle handle, int32_t* size) override {
+    return host_.LastFileSize(handle, size);
   }
   int Close(platform::FileHandle handle) override {
     open_.erase(handle);
@@ -332,6 +345,43 @@ TEST_F(MailScanTest, FileCutShortAfterTheCountStopsWith100AtTheFirstRecordNoLong
   }
 }
 
+// Another process cuts the file short between the read of one of the user's
+// records and its write: the record is not written back past the new end
+// (which would lengthen the file again with zeros up to it); the scan stops
+// with 100 at the read, as it would had the cut come a moment earlier, and
+// the file keeps the length the cut gave it. (The Windows host's write
+// has no such guard: there the file may grow again.)
+TEST_F(MailScanTest, RecordCutOffBetweenItsReadAndItsWriteIsNotWrittenBackPastTheEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows host's Overwrite writes as Write does";
+#endif
+  struct Case {
+    int32_t record;  // of the user, read just before the cut
+    size_t length;
+  };
+  // (A cut through the record itself, before its mark: the bytes that the
+  // file still holds of it are written over with the same bytes.)
+  for (const Case& c : std::vector<Case>{{kBlock + 88, kBlock * kSize},
+                                         {kBlock + 88, (kBlock + 88) * kSize + 300},
+                                         {kRecords - 1, 100},
+                                         {kRecords - 1, 0}}) {
+    SCOPED_TRACE("record " + std::to_string(c.record) + ", cut to " + std::to_string(c.length));
+    ScanResult result = Scan(nullptr, nullptr, [&](OtherWriterEnv& files) {
+      files.afterRecordRead = [&](int32_t record) {
+        if (record != c.record) return;
+        std::error_code error;
+        std::filesystem::resize_file(sandbox.Host(kFile), c.length, error);
+        ASSERT_FALSE(error) << error.message();
+      };
+    });
+    EXPECT_EQ(result.exitCode, 100);
+    EXPECT_EQ(result.screen,
+              bbsfiles::RuntimeErrorLine(100, FileRole::kEmail, FileStep::kRead) + "\r\n");
+    ASSERT_EQ(result.file.size(), c.length);
+    EXPECT_TRUE(result.file == MarkedBefore(InitialFile(), c.record).substr(0, c.length));
+  }
+}
+
 TEST_F(MailScanTest, RecordChangedByAnotherProcessAfterItsBlockWasReadIsWrittenFromItsNewBytes) {
   // Another process edits the text of one of the user's records, gives
   // another one to user 8 and edits a record of another user, each after the
@@ -470,10 +520,12 @@ class MailFileCutDuringScanTest : public ::testing::Test {
   // Whether after is the file as a scan cut to cut bytes may leave it: the
   // user's records wholly before the cut are marked. A record of the user
   // that the cut goes through is marked when the scan wrote it before the
-  // cut, and unmarked when the scan came to it after. A record of the user
-  // read before the cut and written back after it (as a record-by-record
-  // scan may, too) made the file longer again, with the hole between read as
-  // zeros. Nothing else changed.
+  // cut, and unmarked when the scan came to it after. The file keeps the
+  // length the cut gave it: a record of the user read before the cut is
+  // never written back past the new end. (On Windows, where the host's
+  // write may do that, as a record-by-record scan's may, it made the file
+  // longer again, with the hole between read as zeros.) Nothing else
+  // changed.
   bool IsAsACutScanLeavesIt(size_t cut, const std::string& after) const {
     size_t whole = cut / kSize * kSize;
     size_t part = cut - whole;
@@ -483,6 +535,9 @@ class MailFileCutDuringScanTest : public ::testing::Test {
       return false;
     }
     if (after.size() == cut) return true;
+#ifndef _WIN32
+    return false;
+#endif
     if (after.size() % kSize != 0) return false;
     size_t last = after.size() - kSize;
     if (!IsUsers(static_cast<int32_t>(last / kSize)) ||

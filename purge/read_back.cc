@@ -137,6 +137,16 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
     // A file that can't be opened now (gone, or one the host's layer does
     // not hold, as a test's files in memory) is not read back.
     if (env.OpenReadOnly(dosPath, &handle) != 0) continue;
+    // A message or vote slot that the file no longer reaches (another
+    // program cut the file short) took the user's message or vote with it:
+    // nothing of the purged user's is left there to report.
+    int32_t fileSize = 0;
+    bool sized = env.LastFileSize(handle, &fileSize) == 0;
+    auto cutOff = [&](int32_t index) {
+      return sized && file != NotKept::File::kUserFile &&
+             (uint64_t{static_cast<uint32_t>(index)} + 1) * size >
+                 static_cast<uint64_t>(std::max<int32_t>(fileSize, 0));
+    };
     // A vote file's slots are read in one go, from the first to the last.
     std::vector<uint8_t> span;
     int32_t spanFirst = records.begin()->first;
@@ -175,6 +185,7 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
     }
     std::vector<uint8_t> record(size);
     for (const auto& [index, user] : records) {
+      if (cutOff(index)) continue;
       if (mail) {
         size_t i = static_cast<size_t>(index - spanFirst);
         if (i < fields && (bbsfiles::GetS32(owners.data() + i * 4) != user ||

@@ -42,8 +42,10 @@ struct NotKept {
 // longer hold the purge's values: a user record whose handle, flags,
 // clearedOnPurge, securityLevel or markedOnPurge is not what the purge
 // set; a message that still belongs to the user but is not marked deleted;
-// a vote slot that is not 0; or one that is not in the file any more. A
-// file that can't be opened for reading is passed over. Changes nothing.
+// a vote slot that is not 0; or a user record that is not in the file any
+// more. A message or vote slot past the end of a file cut short meanwhile
+// is gone with what the user had there, and is not given; a file that
+// can't be opened for reading is passed over. Changes nothing.
 std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder);
 
 // The sysop's line for one: "user 35: C:\VBBS\DATA\USERFILE.DAT: the

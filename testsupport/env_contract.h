@@ -127,6 +127,27 @@ TYPED_TEST_P(EnvContract, WritingPastTheEndExtendsTheFileWithZeroBytes) {
             std::string(8, 'v') + std::string(12, '\0'));
 }
 
+// A record rewritten where it lies: the bytes go over those the file holds,
+// the file keeps its length, and a read sees them at once.
+TYPED_TEST_P(EnvContract, OverwriteWritesOverTheBytesTheFileHolds) {
+  platform::FileHandle handle = -1;
+  ASSERT_EQ(this->env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
+  ASSERT_EQ(this->env.Seek(handle, 3), 0);
+  EXPECT_EQ(this->Read(handle, 4), "3456");
+  ASSERT_EQ(this->env.Seek(handle, 3), 0);
+  size_t written = 0;
+  bool held = false;
+  ASSERT_EQ(this->env.Overwrite(handle, "wxyz", 4, &written, &held), 0);
+  EXPECT_EQ(written, 4u);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(this->Read(handle, 3), "789");  // the position moved past them
+  ASSERT_EQ(this->env.Seek(handle, 0), 0);
+  EXPECT_EQ(this->Read(handle, 10), "012wxyz789");
+  EXPECT_EQ(this->SizeOf(handle), 10);
+  ASSERT_EQ(this->env.Close(handle), 0);
+  EXPECT_EQ(this->world.ReadFile("Vbbs/Data/UserFile.dat"), "012wxyz789");
+}
+
 // What the Env itself did to the file shows in the size as last taken.
 TYPED_TEST_P(EnvContract, LastFileSizeIsTheSizeAsOpenedOrAsLastTaken) {
   platform::FileHandle handle = -1;
@@ -322,6 +343,41 @@ TYPED_TEST_P(EnvContract, FieldReadsGiveEachWholeRecordsFieldUpToTheEnd) {
   ASSERT_EQ(this->env.Close(handle), 0);
 }
 
+// A find looks at the same records a field read gives: up to the file's
+// last whole record, from the position.
+TYPED_TEST_P(EnvContract, FindGivesTheRecordsWhoseFieldHoldsTheValueUpToTheEnd) {
+  std::string records;
+  for (char owner : std::string("abcbbd")) records += std::string{'r', owner, 'x', 'y'};
+  this->world.WriteFile("Vbbs/Data/MAIL.DAT", records + "rb");  // and part of a seventh
+  platform::FileHandle handle = -1;
+  ASSERT_EQ(this->env.OpenReadOnly("C:\\VBBS\\DATA\\MAIL.DAT", &handle), 0);
+  const platform::RecordField field{4, 1, 2};
+  const uint8_t value[2] = {'b', 'x'};
+  uint32_t matches[10] = {};
+  size_t found = 99;
+  size_t looked = 99;
+  auto foundText = [&] {
+    std::string text;
+    for (size_t i = 0; i < found; ++i) text += std::to_string(matches[i]);
+    return text;
+  };
+  ASSERT_EQ(this->env.Seek(handle, 4), 0);
+  ASSERT_EQ(this->env.FindRecords(handle, field, value, 3, matches, &found, &looked), 0);
+  EXPECT_EQ(looked, 3u);
+  EXPECT_EQ(foundText(), "02");  // records 1 and 3
+  ASSERT_EQ(this->env.Seek(handle, 0), 0);
+  ASSERT_EQ(this->env.FindRecords(handle, field, value, 10, matches, &found, &looked), 0);
+  EXPECT_EQ(looked, 6u);
+  EXPECT_EQ(foundText(), "134");
+  ASSERT_EQ(this->env.Seek(handle, 20), 0);
+  ASSERT_EQ(this->env.FindRecords(handle, field, value, 2, matches, &found, &looked), 0);
+  EXPECT_EQ(looked, 1u);
+  EXPECT_EQ(found, 0u);
+  ASSERT_EQ(this->env.FindRecords(handle, field, value, 0, matches, &found, &looked), 0);
+  EXPECT_EQ(looked, 0u);
+  ASSERT_EQ(this->env.Close(handle), 0);
+}
+
 // The vote files' way back: cut to a size or extended with zero bytes, only
 // through a handle that may write.
 TYPED_TEST_P(EnvContract, TruncateCutsBackAndExtendsWithZeroBytes) {
@@ -411,6 +467,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     EachHandleHasItsOwnPosition, HandleCallsOnAClosedHandleFail,
     CurrentDriveAndDirectoryAreTheOnesSetUp, FieldReadsGiveEachWholeRecordsFieldUpToTheEnd,
     TruncateCutsBackAndExtendsWithZeroBytes, HostPathOfNamesWhatExistsAsTheFilesDo,
-    ProbeForeseesWhatTheOperationDoes);
+    ProbeForeseesWhatTheOperationDoes, OverwriteWritesOverTheBytesTheFileHolds,
+    FindGivesTheRecordsWhoseFieldHoldsTheValueUpToTheEnd);
 
 }  // namespace testsupport

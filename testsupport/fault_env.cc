@@ -145,6 +145,17 @@ int FaultEnv::Write(platform::FileHandle handle, const void* buffer, size_t coun
   return Record(FileOp::kWrite, PathOf(handle), result, static_cast<int64_t>(*written));
 }
 
+int FaultEnv::Overwrite(platform::FileHandle handle, const void* buffer, size_t count,
+                        size_t* written, bool* held) {
+  auto plan = Begin(FileOp::kWrite);
+  *written = 0;
+  *held = true;
+  if (plan && !plan->shorten) return Record(FileOp::kWrite, PathOf(handle), plan->error, 0);
+  if (plan && plan->bytes < count) count = plan->bytes;
+  int result = wrapped().Overwrite(handle, buffer, count, written, held);
+  return Record(FileOp::kWrite, PathOf(handle), result, static_cast<int64_t>(*written));
+}
+
 int FaultEnv::ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
                                size_t count, uint8_t* fields, size_t* records) {
   auto plan = Begin(FileOp::kFields);
@@ -152,6 +163,18 @@ int FaultEnv::ReadRecordFields(platform::FileHandle handle, const platform::Reco
   if (plan && !plan->shorten) return Record(FileOp::kFields, PathOf(handle), plan->error, 0);
   if (plan && plan->bytes / field.recordSize < count) count = plan->bytes / field.recordSize;
   int result = wrapped().ReadRecordFields(handle, field, count, fields, records);
+  return Record(FileOp::kFields, PathOf(handle), result, static_cast<int64_t>(*records));
+}
+
+int FaultEnv::FindRecords(platform::FileHandle handle, const platform::RecordField& field,
+                          const uint8_t* value, size_t count, uint32_t* matches, size_t* found,
+                          size_t* records) {
+  auto plan = Begin(FileOp::kFields);
+  *found = 0;
+  *records = 0;
+  if (plan && !plan->shorten) return Record(FileOp::kFields, PathOf(handle), plan->error, 0);
+  if (plan && plan->bytes / field.recordSize < count) count = plan->bytes / field.recordSize;
+  int result = wrapped().FindRecords(handle, field, value, count, matches, found, records);
   return Record(FileOp::kFields, PathOf(handle), result, static_cast<int64_t>(*records));
 }
 

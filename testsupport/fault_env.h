@@ -2,7 +2,9 @@
 // make chosen operations fail or come up short.
 //
 // Every call is forwarded to the wrapped Env (EnvWrapper) and counted by
-// kind, 1-based; LastFileSize counts, traces and fails as a size (FileOp::kSize).
+// kind, 1-based; LastFileSize counts, traces and fails as a size (FileOp::kSize),
+// Overwrite as a write (FileOp::kWrite), FindRecords as a field read
+// (FileOp::kFields).
 // FailOperation(kind, k, error) makes the k-th operation of that kind (of any
 // kind with FileOp::kAny) return error instead; a failed operation is not
 // forwarded, except Close, which still closes the wrapped handle so no
@@ -95,8 +97,15 @@ class FaultEnv : public platform::EnvWrapper {
   int Read(platform::FileHandle handle, void* buffer, size_t count, size_t* got) override;
   int Write(platform::FileHandle handle, const void* buffer, size_t count,
             size_t* written) override;
+  // Counted, traced, failed and shortened as a write (FileOp::kWrite).
+  int Overwrite(platform::FileHandle handle, const void* buffer, size_t count, size_t* written,
+                bool* held) override;
   int ReadRecordFields(platform::FileHandle handle, const platform::RecordField& field,
                        size_t count, uint8_t* fields, size_t* records) override;
+  // Counted, traced, failed and shortened as a field read (FileOp::kFields).
+  int FindRecords(platform::FileHandle handle, const platform::RecordField& field,
+                  const uint8_t* value, size_t count, uint32_t* matches, size_t* found,
+                  size_t* records) override;
   int FileSize(platform::FileHandle handle, int32_t* size) override;
   int LastFileSize(platform::FileHandle handle, int32_t* size) override;
   int Close(platform::FileHandle handle) override;

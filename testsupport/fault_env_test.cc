@@ -174,6 +174,33 @@ TEST_F(FaultEnvTest, FieldReadsAreTracedFailedAndShortenedByWholeRecords) {
   EXPECT_EQ(env.Count(FileOp::kRead), 0);
 }
 
+TEST_F(FaultEnvTest, FindsAreTracedFailedAndShortenedAsFieldReads) {
+  env.FailOperation(FileOp::kFields, 1, 154);
+  env.ShortenOperation(FileOp::kFields, 2, 7);  // three records of two bytes
+  const platform::RecordField field{2, 0, 1};   // the first byte of each pair
+  const uint8_t value[1] = {'4'};
+  platform::FileHandle handle = -1;
+  uint32_t matches[5] = {};
+  size_t found = 99;
+  size_t records = 99;
+  ASSERT_EQ(env.OpenExisting("C:\\DATA.DAT", &handle), 0);
+  EXPECT_EQ(env.FindRecords(handle, field, value, 5, matches, &found, &records), 154);
+  EXPECT_EQ(records, 0u);
+  ASSERT_EQ(env.Seek(handle, 0), 0);
+  EXPECT_EQ(env.FindRecords(handle, field, value, 5, matches, &found, &records), 0);
+  EXPECT_EQ(records, 3u);
+  ASSERT_EQ(found, 1u);
+  EXPECT_EQ(matches[0], 2u);
+  EXPECT_EQ(env.Close(handle), 0);
+  EXPECT_EQ(env.TraceText(),
+            "open C:\\DATA.DAT -> 0\n"
+            "fields C:\\DATA.DAT 0 -> 154\n"
+            "seek C:\\DATA.DAT 0 -> 0\n"
+            "fields C:\\DATA.DAT 3 -> 0\n"
+            "close C:\\DATA.DAT -> 0\n");
+  EXPECT_EQ(env.Count(FileOp::kFields), 2);
+}
+
 TEST_F(FaultEnvTest, OverridesTheCurrentDriveAndDirectory) {
   std::string directory;
   env.OverrideCurrentDrive('C');

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "testsupport/temp_dir.h"
 
@@ -43,8 +44,8 @@ TEST_F(FileMappingsTest, OneMappingPerPathUsedAgainWhileItCoversTheFile) {
   close(fd);  // the mapping outlives the descriptor
   EXPECT_EQ(mappings.Covering(Path("EMAIL.DAT"), identity, -1, 5000), first);
   EXPECT_EQ(mappings.MappingsMade(), 1);
-  // Made an eighth longer than asked for, in whole MiB.
-  EXPECT_EQ(mappings.MappedBytes(), uint64_t{1} << 20);
+  // Made an eighth longer than asked for, in whole steps of 64 KiB.
+  EXPECT_EQ(mappings.MappedBytes(), uint64_t{64} << 10);
 }
 
 TEST_F(FileMappingsTest, LongerOrOtherFileIsMappedAnew) {
@@ -55,7 +56,7 @@ TEST_F(FileMappingsTest, LongerOrOtherFileIsMappedAnew) {
   const uint8_t* longer = mappings.Covering(Path("EMAIL.DAT"), identity, fd, 3 << 20);
   ASSERT_NE(longer, nullptr);
   EXPECT_EQ(mappings.MappingsMade(), 2);
-  EXPECT_EQ(mappings.MappedBytes(), uint64_t{4} << 20);  // 3 MiB and an eighth, in MiB
+  EXPECT_EQ(mappings.MappedBytes(), (uint64_t{3} << 20) + (uint64_t{384} << 10));  // and an eighth
   close(fd);
   // Another file renamed over it.
   FileIdentity other;
@@ -82,7 +83,7 @@ TEST_F(FileMappingsTest, FileThatCannotBeMappedGivesNone) {
   EXPECT_EQ(mappings.MappedBytes(), 0u);
 }
 
-TEST_F(FileMappingsTest, OnlyTheLatestFewFilesStayMapped) {
+TEST_F(FileMappingsTest, OfFilesReadOnceEachOnlyTheLatestFewStayMapped) {
   for (int i = 0; i < 66; ++i) {
     FileIdentity identity;
     std::string name = "F" + std::to_string(i) + ".DAT";
@@ -91,7 +92,79 @@ TEST_F(FileMappingsTest, OnlyTheLatestFewFilesStayMapped) {
     close(fd);
   }
   EXPECT_EQ(mappings.MappingCount(), 64u);
-  EXPECT_EQ(mappings.MappedBytes(), uint64_t{64} << 20);
+  EXPECT_EQ(mappings.Room(), 64u);
+  EXPECT_EQ(mappings.MappedBytes(), uint64_t{64} << 16);
+}
+
+// A file the host maps for reading only (here: a descriptor open only for
+// reading) gives no mapping to write through, and keeps the one to read.
+TEST_F(FileMappingsTest, FileMappedOnlyForReadingStillServesTheReads) {
+  FileIdentity identity;
+  int fd = Make("EMAIL.DAT", 100, 'e', &identity);  // open for reading
+  EXPECT_EQ(mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100, true), nullptr);
+  const uint8_t* base = mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base[99], 'e');
+  EXPECT_EQ(mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100, true), nullptr);
+  EXPECT_EQ(mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100), base);
+  EXPECT_EQ(mappings.MappingsMade(), 1);
+  close(fd);
+}
+
+// A purge reads the two message files and, with the journal, a vote file
+// per topic, for every user in turn: with more topics than the table's
+// first room, the files dropped in the first round are mapped once more,
+// the room grows, and from then on no file is mapped again.
+TEST_F(FileMappingsTest, FilesReadInTurnAgainAndAgainAllStayMapped) {
+  constexpr int kFiles = 100;
+  std::vector<int> fds;
+  std::vector<FileIdentity> identities(kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    fds.push_back(Make("VOTE" + std::to_string(i) + ".DAT", 40, 'v', &identities[i]));
+  }
+  std::vector<int> made;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < kFiles; ++i) {
+      const uint8_t* base =
+          mappings.Covering(Path("VOTE" + std::to_string(i) + ".DAT"), identities[i], fds[i], 40);
+      ASSERT_NE(base, nullptr);
+      EXPECT_EQ(base[39], 'v');
+    }
+    made.push_back(mappings.MappingsMade());
+  }
+  for (int fd : fds) close(fd);
+  EXPECT_EQ(made[0], kFiles);
+  EXPECT_EQ(made[1], kFiles + (kFiles - 64));  // those the first round dropped
+  EXPECT_EQ(made[2], made[1]);
+  EXPECT_EQ(made[3], made[1]);
+  EXPECT_EQ(mappings.MappingCount(), size_t{kFiles});
+  EXPECT_EQ(mappings.Room(), 128u);
+}
+
+// A mapping asked for writing is made from a descriptor open for writing;
+// what is stored through it is the file's, at once, for every reader, and
+// the file keeps its length.
+TEST_F(FileMappingsTest, WritableMappingIsMadeAnewOverAReadOnlyOne) {
+  FileIdentity identity;
+  int fd = Make("EMAIL.DAT", 100, 'e', &identity);
+  ASSERT_NE(mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100), nullptr);
+  close(fd);
+  fd = open(Path("EMAIL.DAT").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  uint8_t* base = mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100, true);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(mappings.MappingsMade(), 2);
+  base[7] = 'W';
+  char byte = 0;
+  ASSERT_EQ(pread(fd, &byte, 1, 7), 1);
+  EXPECT_EQ(byte, 'W');
+  // Read-only use of the writable one needs no new mapping.
+  EXPECT_EQ(mappings.Covering(Path("EMAIL.DAT"), identity, fd, 100), base);
+  EXPECT_EQ(mappings.MappingsMade(), 2);
+  close(fd);
+  struct stat info = {};
+  ASSERT_EQ(stat(Path("EMAIL.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 100);
 }
 
 }  // namespace

@@ -20,15 +20,22 @@ struct Guard {
   // Records copied so far: kept in memory, not in a register, so that it
   // holds its value across the jump out of the handler.
   volatile size_t copied = 0;
+  volatile size_t found = 0;   // by a find, likewise
   volatile size_t faults = 0;  // caught since the start
 };
 Guard guard;
+
+// Records ahead of the one copied whose field is fetched into the cache
+// meanwhile: a scan of a large file waits for memory, not for the processor.
+// A prefetch never faults, also past the mapping or the file's end.
+constexpr size_t kPrefetchAhead = 128;
 
 // The signal fence keeps each record's load from the mapping before the
 // count that says it was copied, as the signal handler sees them.
 template <size_t kSize>
 void CopyFixedSize(const uint8_t* from, size_t stride, size_t count, uint8_t* to) {
   for (size_t i = 0; i < count; ++i) {
+    __builtin_prefetch(from + (i + kPrefetchAhead) * stride);
     std::memcpy(to + i * kSize, from + i * stride, kSize);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guard.copied = i + 1;
@@ -38,6 +45,36 @@ void CopyFixedSize(const uint8_t* from, size_t stride, size_t count, uint8_t* to
 void CopyAnySize(const uint8_t* from, size_t stride, size_t size, size_t count, uint8_t* to) {
   for (size_t i = 0; i < count; ++i) {
     std::memcpy(to + i * size, from + i * stride, size);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    guard.copied = i + 1;
+  }
+}
+
+// A find: each match is noted before the record counts as looked at.
+void FindFourBytes(const uint8_t* from, size_t stride, size_t count, const uint8_t* value,
+                   uint32_t* matches) {
+  uint32_t wanted;
+  std::memcpy(&wanted, value, 4);
+  for (size_t i = 0; i < count; ++i) {
+    __builtin_prefetch(from + (i + kPrefetchAhead) * stride);
+    uint32_t field;
+    std::memcpy(&field, from + i * stride, 4);
+    if (field == wanted) {
+      matches[guard.found] = static_cast<uint32_t>(i);
+      guard.found = guard.found + 1;
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    guard.copied = i + 1;
+  }
+}
+
+void FindAnySize(const uint8_t* from, size_t stride, size_t size, size_t count,
+                 const uint8_t* value, uint32_t* matches) {
+  for (size_t i = 0; i < count; ++i) {
+    if (std::memcmp(from + i * stride, value, size) == 0) {
+      matches[guard.found] = static_cast<uint32_t>(i);
+      guard.found = guard.found + 1;
+    }
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guard.copied = i + 1;
   }
@@ -88,6 +125,51 @@ size_t CopyRecordFieldsGuarded(const uint8_t* records, const RecordField& field,
   }
   guard.active = 0;
   return guard.copied;
+}
+
+namespace {
+[[gnu::noinline]] void FindFields(const uint8_t* records, const RecordField& field, size_t count,
+                                  const uint8_t* value, uint32_t* matches) {
+  const uint8_t* from = records + field.offset;
+  if (field.size == 4) {
+    FindFourBytes(from, field.recordSize, count, value, matches);
+  } else {
+    FindAnySize(from, field.recordSize, field.size, count, value, matches);
+  }
+}
+}  // namespace
+
+size_t FindFieldGuarded(const uint8_t* records, const RecordField& field, size_t count,
+                        const uint8_t* value, uint32_t* matches, size_t* found) {
+  ReadyOnce();
+  guard.copied = 0;
+  guard.found = 0;
+  if (sigsetjmp(guard.resume, 0) == 0) {
+    guard.active = 1;
+    FindFields(records, field, count, value, matches);
+  }
+  guard.active = 0;
+  *found = guard.found;
+  return guard.copied;
+}
+
+namespace {
+[[gnu::noinline]] void Store(uint8_t* to, const void* bytes, size_t count) {
+  std::memcpy(to, bytes, count);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+}  // namespace
+
+bool StoreGuarded(uint8_t* to, const void* bytes, size_t count) {
+  ReadyOnce();
+  volatile bool stored = false;
+  if (sigsetjmp(guard.resume, 0) == 0) {
+    guard.active = 1;
+    Store(to, bytes, count);
+    stored = true;
+  }
+  guard.active = 0;
+  return stored;
 }
 
 void ResumeGuardedCopy(int signal, const siginfo_t* info) {

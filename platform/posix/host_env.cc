@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/host_testing.h"
@@ -88,7 +90,30 @@ void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct st
   }
   file.open = true;
   if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
-  open_[static_cast<size_t>(fd)] = file;
+  open_[static_cast<size_t>(fd)] = std::move(file);
+}
+
+namespace {
+bool SameTable(const DriveTable& a, const DriveTable& b) {
+  return a.currentDrive == b.currentDrive && a.currentDirectoryKnown == b.currentDirectoryKnown &&
+         a.roots == b.roots && a.currentDirectory == b.currentDirectory;
+}
+
+// More DOS paths than a run opens (the message files, VOTE.CFG and a vote
+// file per topic); a process that opens many more forgets them now and then.
+constexpr size_t kMostGuesses = 1024;
+}  // namespace
+
+bool PosixEnv::GuessHostPath(const std::string& dosPath, std::string* hostPath) {
+  const DriveTable& drives = CurrentDriveTable();
+  if (!SameTable(drives, guessTable_) || guesses_.size() >= kMostGuesses) {
+    guessTable_ = drives;
+    guesses_.clear();
+  }
+  auto [guess, added] = guesses_.try_emplace(dosPath);
+  if (added && !ExactHostPathGuess(drives, dosPath, &guess->second)) guess->second.clear();
+  *hostPath = guess->second;
+  return !hostPath->empty();
 }
 
 // The exact host path is tried by the open itself, and the status of what
@@ -100,8 +125,7 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
                                FileHandle* handle) {
   std::string hostPath;
   FileHandle fd = -1;
-  if (ExactHostPathGuess(CurrentDriveTable(), dosPath, &hostPath) &&
-      OpenHost(hostPath, flags, &fd) == 0) {
+  if (GuessHostPath(dosPath, &hostPath) && OpenHost(hostPath, flags, &fd) == 0) {
     struct stat info = {};
     int error = fstat(fd, &info) == 0 ? 0 : FromErrno();
     if (error == 0 && (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info)))) {
@@ -126,7 +150,9 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
 }
 
 int PosixEnv::OpenExisting(const std::string& dosPath, FileHandle* handle) {
-  return OpenExistingWith(dosPath, O_RDWR, true, handle);
+  int error = OpenExistingWith(dosPath, O_RDWR, true, handle);
+  if (error == 0) open_[static_cast<size_t>(*handle)].readWrite = true;
+  return error;
 }
 
 int PosixEnv::OpenReadOnly(const std::string& dosPath, FileHandle* handle) {
@@ -215,6 +241,24 @@ bool PosixEnv::KnowStatus(FileHandle handle, OpenFile& file) {
   return true;
 }
 
+const uint8_t* PosixEnv::MappedRecords(FileHandle handle, OpenFile& file, const RecordField& field,
+                                       size_t count, size_t* covered) {
+  *covered = 0;
+  if (!file.regular || !KnowStatus(handle, file)) return nullptr;
+  // The mapping gives the records that the file held when its size was
+  // last taken (at the open, or by FileSize): past the end, a mapping has
+  // no "fewer". Records after them, of a file grown since, are read whole.
+  uint64_t whole = file.position < file.size ? (file.size - file.position) / field.recordSize : 0;
+  size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, whole));
+  if (inFile == 0) return nullptr;
+  // The whole file, not only these records: a scan reads it in many calls.
+  const uint8_t* mapping =
+      mappings_.Covering(file.hostPath, file.identity, handle, file.size, file.readWrite);
+  if (mapping == nullptr) return nullptr;
+  *covered = inFile;
+  return mapping + file.position;
+}
+
 int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size_t count,
                                uint8_t* fields, size_t* records) {
   *records = 0;
@@ -222,21 +266,10 @@ int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size
   if (file == nullptr) return DosErrorFromErrno(EBADF, true);
   if (count == 0) return 0;
   size_t copied = 0;
-  if (file->regular && KnowStatus(handle, *file)) {
-    // The mapping gives the records that the file held when its size was
-    // last taken (at the open, or by FileSize): past the end, a mapping has
-    // no "fewer". Records after them, of a file grown since, are read whole.
-    uint64_t whole =
-        file->position < file->size ? (file->size - file->position) / field.recordSize : 0;
-    size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, whole));
-    // The whole file, not only these records: a scan reads it in many calls.
-    const uint8_t* mapping =
-        inFile == 0 ? nullptr
-                    : mappings_.Covering(file->hostPath, file->identity, handle, file->size);
-    if (mapping != nullptr) {
-      copied = CopyRecordFieldsGuarded(mapping + file->position, field, inFile, fields);
-      file->position += static_cast<uint64_t>(copied) * field.recordSize;
-    }
+  size_t covered = 0;
+  if (const uint8_t* mapped = MappedRecords(handle, *file, field, count, &covered)) {
+    copied = CopyRecordFieldsGuarded(mapped, field, covered, fields);
+    file->position += static_cast<uint64_t>(copied) * field.recordSize;
   }
   // The rest, read whole: records the mapping did not cover, and those from
   // a page that could not be touched (the file ends before it, or the host
@@ -247,6 +280,73 @@ int PosixEnv::ReadRecordFields(FileHandle handle, const RecordField& field, size
                                                       fields + copied * field.size, &more);
   *records = copied + more;
   return error;
+}
+
+int PosixEnv::FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value,
+                          size_t count, uint32_t* matches, size_t* found, size_t* records) {
+  *found = 0;
+  *records = 0;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  if (count == 0) return 0;
+  size_t looked = 0;
+  size_t covered = 0;
+  if (const uint8_t* mapped = MappedRecords(handle, *file, field, count, &covered)) {
+    looked = FindFieldGuarded(mapped, field, covered, value, matches, found);
+    file->position += static_cast<uint64_t>(looked) * field.recordSize;
+  }
+  if (looked == count) {
+    *records = looked;
+    return 0;
+  }
+  // The rest read whole, as ReadRecordFields reads it: these reads find the
+  // end or the error.
+  size_t rest = count - looked;
+  auto fields = std::make_unique_for_overwrite<uint8_t[]>(rest * field.size);
+  size_t more = 0;
+  int error = Env::ReadRecordFields(handle, field, rest, fields.get(), &more);
+  for (size_t i = 0; i < more; ++i) {
+    if (std::memcmp(fields.get() + i * field.size, value, field.size) == 0) {
+      matches[(*found)++] = static_cast<uint32_t>(looked + i);
+    }
+  }
+  *records = looked + more;
+  return error;
+}
+
+bool PosixEnv::StoreThroughMapping(FileHandle handle, OpenFile& file, const void* buffer,
+                                   size_t count) {
+  if (!file.regular || !file.readWrite || !KnowStatus(handle, file)) return false;
+  // Within the size as last taken, which is what the mapping is made to
+  // cover; past it the file may have grown, which only the host can tell.
+  if (file.position > file.size || count > file.size - file.position) return false;
+  uint8_t* mapping = mappings_.Covering(file.hostPath, file.identity, handle, file.size, true);
+  return mapping != nullptr && StoreGuarded(mapping + file.position, buffer, count);
+}
+
+int PosixEnv::Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                        bool* held) {
+  *written = 0;
+  *held = true;
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return DosErrorFromErrno(EBADF, true);
+  if (!file->positioned) return Write(handle, buffer, count, written);
+  if (count == 0) return 0;
+  if (StoreThroughMapping(handle, *file, buffer, count)) {
+    *written = count;
+    file->position += count;
+    return 0;
+  }
+  // No mapping, or a page the store could not touch: the size now says
+  // whether the file still holds the bytes, and the write says what the
+  // host makes of them.
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return FromErrno();
+  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) < file->position + count) {
+    *held = false;
+    return 0;
+  }
+  return Write(handle, buffer, count, written);
 }
 
 int PosixEnv::FileSize(FileHandle handle, int32_t* size) {

@@ -16,7 +16,7 @@
 // file the host can't position (a pipe, a terminal) is read and written in
 // sequence, and Seek on it fails as the host's seek would, with 162.
 //
-// ReadRecordFields reads a regular file's fields from a read-only mapping of
+// ReadRecordFields reads a regular file's fields from a shared mapping of
 // the file (platform/posix/file_mappings.h), held for the Env's lifetime, so
 // a scan touches four bytes of a record instead of copying all of it, and
 // makes no system call. The mapping gives the records that the file held
@@ -25,14 +25,26 @@
 // of a file that can't be mapped, and those from a page that can't be
 // touched (the file shortened under the read, an I/O error), where the reads
 // then find the end or the error.
+//
+// Overwrite stores the bytes through the same mapping (made writable for a
+// file opened for reading and writing): a store lands in the host's cache
+// of the file as a write does, but it can never lengthen the file. A page
+// wholly beyond the file's end (another process cut the file short) raises
+// SIGBUS, which the store catches; bytes beyond the end within the file's
+// last page are dropped by the host. Where there is no mapping, or a page
+// could not be stored (the host found no room, an I/O error), the file's
+// size is asked for and the bytes are written as Write writes them, if the
+// file still holds them.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/env.h"
 #include "platform/posix/file_mappings.h"
 
@@ -53,6 +65,11 @@ class PosixEnv : public Env {
   int Read(FileHandle handle, void* buffer, size_t count, size_t* got) override;
   // Writes until all count bytes went out; one that can't is 101.
   int Write(FileHandle handle, const void* buffer, size_t count, size_t* written) override;
+  int Overwrite(FileHandle handle, const void* buffer, size_t count, size_t* written,
+                bool* held) override;
+  // From the mapping as ReadRecordFields reads, the rest by the portable body.
+  int FindRecords(FileHandle handle, const RecordField& field, const uint8_t* value, size_t count,
+                  uint32_t* matches, size_t* found, size_t* records) override;
   int ReadRecordFields(FileHandle handle, const RecordField& field, size_t count, uint8_t* fields,
                        size_t* records) override;
   // The size's bits as DOS gives them (unsigned 32-bit); a file of 4 GiB or
@@ -87,6 +104,7 @@ class PosixEnv : public Env {
     uint64_t position = 0;
     bool positioned = true;  // the host can position it: pread and pwrite
     bool regular = false;    // a regular file, which can be mapped
+    bool readWrite = false;  // by OpenExisting: its mapping may be written through
     std::string hostPath;    // what it was opened as
     // The status of the file opened, as last taken: at the open (when the
     // open's own status was read) or by FileSize, else at the first field read.
@@ -105,11 +123,28 @@ class PosixEnv : public Env {
   void Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info, bool statusKnown);
   // Reads the status of file when it is not known yet: false when it can't.
   bool KnowStatus(FileHandle handle, OpenFile& file);
+  // The mapping of the records that the file held when its size was last
+  // taken, from the position on, and how many of count records it covers;
+  // nullptr when there is none or it covers none.
+  const uint8_t* MappedRecords(FileHandle handle, OpenFile& file, const RecordField& field,
+                               size_t count, size_t* covered);
+  // Overwrite's store through the mapping: true when all count bytes at
+  // the position were stored.
+  bool StoreThroughMapping(FileHandle handle, OpenFile& file, const void* buffer, size_t count);
+  // ExactHostPathGuess with the drive table in use now, remembered for each
+  // DOS path while the table stays the same: a purge opens the same few
+  // dozen names for every user, and working each one out again costs more
+  // than comparing the table.
+  bool GuessHostPath(const std::string& dosPath, std::string* hostPath);
 
   // By descriptor: the host gives out the lowest free ones, so the table
   // stays as small as the number of files open at once.
   std::vector<OpenFile> open_;
   FileMappings mappings_;
+  // GuessHostPath's: the table the guesses were made with, and the guesses
+  // ("" for a path that gave none).
+  DriveTable guessTable_;
+  std::unordered_map<std::string, std::string> guesses_;
 };
 
 }  // namespace platform

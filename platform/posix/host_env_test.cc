@@ -105,6 +105,31 @@ TEST_F(PosixEnvTest, EnvsOverTheHostsGiveTheSizeItRemembers) {
             "close VOTES\\VOTE2.DAT -> 0\n");
 }
 
+// The host path an open worked out for a DOS path is used again only while
+// the drives are as they were: a drive mapped elsewhere, or a file of
+// another spelling where the name was, is found at the next open.
+TEST_F(PosixEnvTest, OpenFollowsTheDrivesAsTheyAreNow) {
+  box.MakeDirectory("other/Vbbs/Data");
+  box.WriteFile("other/Vbbs/Data/UserFile.dat", "other file");
+  for (int round = 0; round < 2; ++round) {
+    box.MapDrive('C', box.Host(round == 0 ? "c" : "other"));
+    FileHandle handle = -1;
+    ASSERT_EQ(env.OpenExisting("C:\\VBBS\\DATA\\USERFILE.DAT", &handle), 0);
+    EXPECT_EQ(Read(handle, 20), round == 0 ? "0123456789" : "other file");
+    ASSERT_EQ(env.Close(handle), 0);
+    ASSERT_EQ(env.OpenExisting("C:\\Vbbs\\Data\\UserFile.dat", &handle), 0);  // spelt as the host
+    EXPECT_EQ(Read(handle, 20), round == 0 ? "0123456789" : "other file");
+    ASSERT_EQ(env.Close(handle), 0);
+  }
+  ASSERT_EQ(rename(box.Host("other/Vbbs/Data/UserFile.dat").c_str(),
+                   box.Host("other/Vbbs/Data/USERFILE.DAT").c_str()),
+            0);
+  FileHandle handle = -1;
+  ASSERT_EQ(env.OpenExisting("C:\\Vbbs\\Data\\UserFile.dat", &handle), 0);
+  EXPECT_EQ(Read(handle, 20), "other file");
+  ASSERT_EQ(env.Close(handle), 0);
+}
+
 TEST_F(PosixEnvTest, DanglingLinkIsAMissingFile) {
   ASSERT_EQ(symlink("gone.dat", box.Host("c/Vbbs/Data/EMAIL.DAT").c_str()), 0);
   FileHandle handle = -1;
@@ -334,6 +359,123 @@ TEST_F(PosixFieldReadTest, FileShortenedUnderTheReadEndsTheFieldsWhereTheRecords
   EXPECT_EQ(std::vector<uint32_t>(owners.begin(), owners.begin() + 17), Owners(1, 17));
   for (size_t i = 17; i < owners.size(); ++i) EXPECT_EQ(owners[i], 0u) << i;
   EXPECT_EQ(env.mappings().MappingsMade(), 1);
+}
+
+// --- Overwrite: a record written back over itself, never past the end -----
+
+class PosixOverwriteTest : public PosixFieldReadTest {
+ protected:
+  // Opens C:\MAIL.DAT, runs afterOpen, overwrites record index with a
+  // record of owner 7777, and closes it; the result, with *held.
+  int OverwriteRecord(uint32_t index, bool* held,
+                      const std::function<void()>& afterOpen = nullptr) {
+    FileHandle handle = -1;
+    EXPECT_EQ(env.OpenExisting("C:\\MAIL.DAT", &handle), 0);
+    if (afterOpen) afterOpen();
+    EXPECT_EQ(env.Seek(handle, static_cast<int32_t>(index * kSize)), 0);
+    std::string record = Records(index, 1, 7777 - index);
+    size_t written = 99;
+    int result = env.Overwrite(handle, record.data(), kSize, &written, held);
+    EXPECT_EQ(written, *held ? kSize : 0u);
+    EXPECT_EQ(env.Close(handle), 0);
+    return result;
+  }
+  std::string File() { return box.ReadFile("c/MAIL.DAT").value_or(""); }
+};
+
+TEST_F(PosixOverwriteTest, RecordIsStoredThroughTheMappingTheFieldReadsKeep) {
+  EXPECT_EQ(ReadOwners(0, 64, &owners), 0);
+  bool held = false;
+  EXPECT_EQ(OverwriteRecord(9, &held), 0);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(OverwriteRecord(63, &held), 0);
+  std::string expected = Records(0, 64);
+  expected.replace(9 * kSize, kSize, Records(9, 1, 7777 - 9));
+  expected.replace(63 * kSize, kSize, Records(63, 1, 7777 - 63));
+  EXPECT_EQ(File(), expected);
+  EXPECT_EQ(ReadOwners(8, 3, &owners), 0);
+  EXPECT_EQ(owners, (std::vector<uint32_t>{9, 7777, 11}));
+  // One mapping, made writable by the first scan's open for writing.
+  EXPECT_EQ(env.mappings().MappingsMade(), 1);
+}
+
+// Another process cuts the file short between the record's read and its
+// write: the write finds the record gone and the file keeps the length the
+// cut gave it, wherever the end now lies.
+TEST_F(PosixOverwriteTest, RecordCutOffTheFileIsNotWrittenBackPastTheEnd) {
+  bool held = true;
+  // The record's page wholly beyond the new end.
+  EXPECT_EQ(OverwriteRecord(40, &held, [&] { Truncate(16 * kSize); }), 0);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(File(), Records(0, 16));
+  // In the page where the file now ends: what lies beyond the end is dropped.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(OverwriteRecord(17, &held, [&] { Truncate(16 * kSize + 100); }), 0);
+  EXPECT_EQ(File(), Records(0, 17).substr(0, 16 * kSize + 100));
+  // The end cuts through the record.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(OverwriteRecord(16, &held, [&] { Truncate(16 * kSize + 100); }), 0);
+  EXPECT_EQ(File().size(), 16 * kSize + 100);
+  EXPECT_EQ(File().substr(0, 16 * kSize), Records(0, 16));
+  // Cut to nothing.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(OverwriteRecord(0, &held, [&] { Truncate(0); }), 0);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(File(), "");
+}
+
+// A record past the size the open found (the file grew since) has no
+// mapping to go through: the size is asked, and the write made when the
+// file holds the record, not when another process has cut it off again.
+TEST_F(PosixOverwriteTest, RecordPastTheSizeAsOpenedIsWrittenOnlyWhereTheFileHoldsIt) {
+  auto grow = [&] { box.WriteFile("c/MAIL.DAT", Records(0, 66)); };
+  bool held = false;
+  EXPECT_EQ(OverwriteRecord(65, &held, grow), 0);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(File(), Records(0, 65) + Records(65, 1, 7777 - 65));
+  EXPECT_EQ(OverwriteRecord(65, &held,
+                            [&] {
+                              grow();
+                              Truncate(10 * kSize);
+                            }),
+            0);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(File(), Records(0, 10));
+}
+
+// A find looks in the mapping that the field reads keep, and ends, as they
+// do, where the records end when the file is shortened under it: no signal,
+// and no record past the end taken for a match.
+TEST_F(PosixFieldReadTest, FindLooksInTheMappingAndEndsWhereTheRecordsEnd) {
+  auto find = [&](uint32_t owner, const std::function<void()>& afterOpen, size_t* looked) {
+    FileHandle handle = -1;
+    EXPECT_EQ(env.OpenExisting("C:\\MAIL.DAT", &handle), 0);
+    if (afterOpen) afterOpen();
+    EXPECT_EQ(env.Seek(handle, static_cast<int32_t>(2 * kSize)), 0);
+    const uint8_t value[4] = {static_cast<uint8_t>(owner), static_cast<uint8_t>(owner >> 8), 0, 0};
+    std::vector<uint32_t> matches(64);
+    size_t found = 99;
+    EXPECT_EQ(env.FindRecords(handle, {kSize, 4, 4}, value, 62, matches.data(), &found, looked), 0);
+    EXPECT_EQ(env.Close(handle), 0);
+    matches.resize(found);
+    return matches;
+  };
+  size_t looked = 0;
+  EXPECT_EQ(find(40, nullptr, &looked), std::vector<uint32_t>{37});  // record 39, from record 2
+  EXPECT_EQ(looked, 62u);
+  EXPECT_EQ(env.mappings().MappingsMade(), 1);
+  size_t faults = GuardedCopyFaultsForTesting();
+  EXPECT_TRUE(find(
+                  40, [&] { Truncate(16 * kSize); }, &looked)
+                  .empty());
+  EXPECT_EQ(looked, 14u);
+  EXPECT_EQ(GuardedCopyFaultsForTesting(), faults + 1);
+  // Records past the end within the last page are bytes of zero: no owner's.
+  box.WriteFile("c/MAIL.DAT", Records(0, 64));
+  EXPECT_EQ(find(
+                16, [&] { Truncate(16 * kSize + 100); }, &looked),
+            std::vector<uint32_t>{13});
+  EXPECT_GE(looked, 14u);
 }
 
 TEST_F(PosixFieldReadTest, FileWithoutMappingsIsReadWhole) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -87,9 +88,9 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
 
     std::set<int32_t> purged = LoggedUsers(box.Log());
     std::string email = ReadBytes(box.Host("EMAIL.DAT"));
-    // A message read before the cut and written back after it made the file
-    // longer again, as a record-by-record scan may too: the bytes up to the
-    // cut are what is checked.
+    // The bytes up to the cut are what is checked here. (Whether a message
+    // read before the cut and written back after it made the file longer
+    // again, as a record-by-record scan's write may, is the next test's.)
     ASSERT_GE(email.size(), cut);
     for (size_t k = 0; (k + 1) * bbsfiles::mail::kSize <= cut; ++k) {
       std::string before = RecordBytes(original, bbsfiles::mail::kSize, k);
@@ -105,6 +106,90 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
   // About a third of the cuts come while a scan of EMAIL.DAT is under way:
   // the test saw the stop, not only cuts between scans.
   EXPECT_GE(stopped, 2);
+}
+
+// A mail file cut short under the run is never lengthened again. Between
+// the read of one of a purged user's messages and its write, another process
+// cuts EMAIL.DAT short; written back with an ordinary write, the message
+// would land past the new end and make the file longer again, with zeros up
+// to it. Here every purged user has a dozen messages spread over the file, so
+// that a run spends a good part of its time between such a read and its
+// write, and the cuts come at random moments of the whole pass. Every run
+// must leave EMAIL.DAT exactly as long as the cut made it.
+//
+// The test runs for kRegrowthBudget or kRegrowthRuns runs, whichever ends
+// first; SIFTER_CUT_RUNS=N runs exactly N (for a long stress by hand):
+//   SIFTER_CUT_RUNS=600 build/e2e_shrinking_mail_test --gtest_filter='*Lengthened*'
+TEST(ShrinkingMailTest, EMailCutUnderTheRunIsNeverLengthenedAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows host writes a message back as any write, which may lengthen it";
+#endif
+  constexpr int kRegrowthRuns = 400;
+  constexpr auto kRegrowthBudget = 20s;
+  constexpr int kUsers = 1600;
+  constexpr int kMessagesEach = 12;
+  Sandbox box;
+  box.bbs = MakeBbs(kUsers, 22);
+  // Every other user a candidate, its messages spread evenly over EMAIL.DAT
+  // among as many of the others'.
+  for (int round = 0; round < kMessagesEach; ++round) {
+    for (int n = 2; n <= kUsers; n += 2) {
+      if (round == 0) MakeCandidate(box.bbs.users[static_cast<size_t>(n - 1)]);
+      box.bbs.email.push_back(MakeMail(box.bbs, n));
+      box.bbs.email.push_back(MakeMail(box.bbs, n - 1));
+    }
+  }
+  const std::string original = FileBytes(box.bbs, "EMAIL.DAT");
+
+  box.Write();
+  Clock::time_point start;
+  {
+    BackgroundRun complete(box, {});
+    WaitForThePass(box);
+    start = Clock::now();
+    ChildEnd end = complete.Wait();
+    ASSERT_TRUE(end.exitCode == 0) << complete.Out();
+  }
+  const auto passTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+
+  int runs = kRegrowthRuns;
+  bool budgeted = true;
+  if (const char* asked = std::getenv("SIFTER_CUT_RUNS")) {
+    runs = std::atoi(asked);
+    budgeted = false;
+  }
+  std::mt19937 random(2222);
+  int made = 0;
+  int stopped = 0;
+  int regrown = 0;
+  const Clock::time_point deadline = Clock::now() + kRegrowthBudget;
+  while (made < runs && (!budgeted || Clock::now() < deadline)) {
+    ++made;
+    box.Write();
+    auto delay = std::chrono::microseconds(random() % (passTime.count() + 1));
+    size_t cut = random() % original.size();
+    SCOPED_TRACE("run " + std::to_string(made) + ": EMAIL.DAT cut to " + std::to_string(cut) +
+                 " bytes after " + std::to_string(delay.count()) + " us");
+    BackgroundRun sifter(box, {});
+    WaitForThePass(box);
+    std::this_thread::sleep_for(delay);
+    fs::resize_file(box.Host("EMAIL.DAT"), cut);
+    ChildEnd end = sifter.Wait();
+    ASSERT_TRUE(end.Exited()) << "died of signal " << end.signal << "\n" << sifter.Out();
+    ASSERT_TRUE(end.exitCode == 0 || end.exitCode == 100) << sifter.Out();
+    if (end.exitCode == 100) ++stopped;
+    size_t size = static_cast<size_t>(fs::file_size(box.Host("EMAIL.DAT")));
+    if (size != cut) {
+      ++regrown;
+      ADD_FAILURE() << "EMAIL.DAT is " << size << " bytes long";
+    }
+  }
+  std::cout << "[ cuts     ] " << made << " runs with EMAIL.DAT cut ("
+            << original.size() / bbsfiles::mail::kSize << " messages, " << kUsers / 2
+            << " users purged), " << stopped << " stopped with 100, " << regrown
+            << " lengthened again; a pass " << passTime.count() / 1000 << " ms\n";
+  EXPECT_EQ(regrown, 0);
+  EXPECT_GE(stopped, 1);
 }
 
 }  // namespace
