@@ -10,7 +10,7 @@ namespace e2e {
 namespace {
 
 RunResult RunIn(const Sandbox& box, const char* program) {
-  return RunProgram({program, {}, box.CurrentDir(), box.environment, {}, 20});
+  return RunProgram({program, {}, box.CurrentDir(), box.environment, {}});
 }
 
 struct HintCase {
