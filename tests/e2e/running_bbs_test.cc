@@ -261,10 +261,12 @@ bool WaitForRounds(const BbsWriter& writer, uint32_t rounds) {
   return true;
 }
 
-// The batches of answers: each comes once the BBS has finished one more
-// round, so at least this many rounds (a user appended every fourth) fall
-// inside the pass, spread over it.
-constexpr uint32_t kBatches = 8;
+// The batches of answers: each but the last comes once the BBS has
+// finished one more round, so at least kBatches - 1 rounds (a user appended
+// every fourth) fall inside the pass, spread over it. Before the last the
+// BBS stops: a record of its that sifter wrote back from a copy read before
+// the BBS's last round is then not written again, and shows.
+constexpr uint32_t kBatches = 9;
 
 TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
   Sandbox box;
@@ -287,10 +289,17 @@ TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
   BbsWriter writer(box, rewritten);
   ASSERT_TRUE(writer.Started());
   size_t answered = 0;
+  WriterCounts counts;
+  int writerFailure = 0;
   for (uint32_t batch = 1; batch <= kBatches; ++batch) {
-    ASSERT_TRUE(WaitForRounds(writer, batch))
-        << "the BBS finished " << writer.Rounds() << " rounds in "
-        << ChildProcess::kPatience.count() << " s, before batch " << batch << " of answers";
+    if (batch < kBatches) {
+      ASSERT_TRUE(WaitForRounds(writer, batch))
+          << "the BBS finished " << writer.Rounds() << " rounds in "
+          << ChildProcess::kPatience.count() << " s, before batch " << batch << " of answers";
+    } else {
+      counts = writer.Stop(&writerFailure);
+      ASSERT_EQ(writerFailure, 0);
+    }
     size_t upTo = candidates.size() * batch / kBatches;
     ASSERT_TRUE(sifter.Type(std::string(upTo - answered, 'y')))
         << "sifter took " << answered << " answers of " << candidates.size() << "\n"
@@ -300,16 +309,13 @@ TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
   // A newcomer visited would find no answer: the end of the input, a break.
   sifter.child.CloseInput();
   ChildEnd sifterEnd = sifter.Wait();
-  int writerFailure = 0;
-  WriterCounts counts = writer.Stop(&writerFailure);
 
-  ASSERT_EQ(writerFailure, 0);
   ASSERT_TRUE(sifterEnd.Exited()) << EndText(sifterEnd);
   EXPECT_EQ(sifterEnd.exitCode, 0) << sifter.Out();
   // The two ran side by side: a round of the BBS before each batch of
-  // answers, newcomers among them.
-  EXPECT_GE(counts.version, kBatches);
-  EXPECT_GE(counts.users, kBatches / 4);
+  // answers but the last, newcomers among them.
+  EXPECT_GE(counts.version, kBatches - 1);
+  EXPECT_GE(counts.users, (kBatches - 1) / 4);
 
   std::vector<int32_t> purged(candidates.begin(), candidates.end());
   EXPECT_EQ(box.Log(), PassLog(bbs, purged));
