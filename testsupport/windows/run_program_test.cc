@@ -38,6 +38,15 @@ TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
   EXPECT_EQ(hung.exitCode, -1);
 }
 
+// The child has no console (which under Wine would mean a console host
+// beside it that can outlive it, holding its output open).
+TEST(RunProgramTest, TheChildHasNoConsole) {
+  TempDir tmp;
+  RunResult result = RunProgram({SIFTER_TEST_CHILD_PROGRAM, {"console"}, tmp.path, {}, {}});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "no console\n");
+}
+
 // Wine's internal error at a start is the one failed start that is tried
 // again, a bounded number of times, each with a note.
 TEST(StartAgainAfterTest, OnlyWinesInternalErrorAndABoundedNumberOfTimes) {
