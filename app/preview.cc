@@ -72,6 +72,8 @@ void WriteFlagged(const std::string& label, const std::string& text) {
   WriteWrapped(text, 4 + label.size() + 2);
 }
 
+}  // namespace
+
 void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
   for (const IgnoredWord& ignored : IgnoredWords(args)) {
     std::string text = "sifter ignores " + ignored.word;
@@ -84,7 +86,6 @@ void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
   }
 }
 
-// When in sifter's run each kind of file would stop it.
 std::string WhenItStops(bbsfiles::FileRole role) {
   switch (role) {
     case bbsfiles::FileRole::kSysPaths:
@@ -99,6 +100,8 @@ std::string WhenItStops(bbsfiles::FileRole role) {
       return "at its first purge";
   }
 }
+
+namespace {
 
 void ShowForeseenStops(const std::vector<ForeseenStop>& stops) {
   for (size_t i = 0; i < stops.size() && i < kStopsShown; ++i) {
@@ -165,7 +168,7 @@ std::optional<ForeseenStop> ForeseeJournal(platform::JournalStore* journal) {
 // sifter before its title (SYSPATHS.CFG opened for writing too, the journal
 // created, the log created) as soon as that is known. Returns the exit code.
 int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore* journal,
-                    std::vector<ForeseenStop>* startStops) {
+                    std::vector<ForeseenStop>* startStops, PreviewFindings& found) {
   std::string sysPathsFile;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsFile);
   Append(*startStops, bbsfiles::ForeseeOpen(sysPathsFile, bbsfiles::FileRole::kSysPaths));
@@ -173,10 +176,18 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
   Append(*startStops, bbsfiles::ForeseeCreate(LogPath(paths), bbsfiles::FileRole::kLog));
   console::ShowTitleOnScreen();
   const purge::PurgeOptions options = ParseOptions(args);
+  found.options = options;
   // sifter's own pass over the user file, with candidates counted instead of
-  // asked about and purged.
-  purge::CountingHandler counting;
+  // asked about and purged, and each one's reasons shown below its line.
+  purge::CountingHandler counting(options,
+                                  [&found](int32_t userNumber, const bbsfiles::UserRecord& user,
+                                           const purge::RuleMatches& why) {
+                                    found.listed.push_back(ListedUserOf(userNumber, user, why));
+                                    ShowReasons(ReasonsOf(found.listed.back()));
+                                  });
   purge::RunPurgePass(paths, options, counting);
+  found.passDone = true;
+  found.records = counting.records();
   std::vector<ForeseenStop> stops = *startStops;
   std::string userFile = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
   if (!userFile.empty()) {
@@ -186,6 +197,7 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
   for (const ForeseenStop& stop : purge::ForeseePurgeStops(paths, counting.selected() > 0)) {
     stops.push_back(stop);
   }
+  found.stops = stops;
   ShowSummary(counting, args, stops);
   return stops.empty() ? 0 : stops.front().probe.error;
 }
@@ -224,7 +236,10 @@ std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
   return lines;
 }
 
-int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal) {
+int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal,
+               PreviewFindings* findings) {
+  PreviewFindings ownFindings;
+  PreviewFindings& found = findings != nullptr ? *findings : ownFindings;
   // Every file operation of the preview goes through a layer that can't
   // change a byte, whatever the steps below ask of it.
   platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
@@ -232,12 +247,16 @@ int RunPreview(const std::vector<std::string>& args, platform::JournalStore* jou
   std::vector<ForeseenStop> startStops;
   try {
     ResetRunState();
-    return RunPreviewSteps(args, journal, &startStops);
+    return RunPreviewSteps(args, journal, &startStops, found);
   } catch (const platform::RunEnded& ended) {
     // A stop of the preview's own (sifter's message, or a run-time error)
     // comes later in sifter's run than a stop at its start: sifter would
     // end there first. A break is the operator's, and stays one.
-    if (startStops.empty() || ended.exitCode == 255) return ended.exitCode;
+    if (startStops.empty() || ended.exitCode == 255) {
+      found.ended = ended;
+      return ended.exitCode;
+    }
+    found.stops = startStops;
     ShowForeseenStops(startStops);
     return startStops.front().probe.error;
   }

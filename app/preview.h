@@ -2,12 +2,33 @@
 // nothing, so that the sysop sees exactly who a purge would take.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/preview_list.h"
+#include "bbsfiles/file_check.h"
 #include "platform/journal_store.h"
+#include "platform/process.h"
+#include "purge/purge_options.h"
 
 namespace app {
+
+// What a preview found out, for the reports that give it in other forms
+// (app/preview_report.h).
+struct PreviewFindings {
+  std::optional<purge::PurgeOptions> options;  // once the command line was read
+  bool passDone = false;                       // the pass went through the user file
+  int32_t records = 0;                         // its record count
+  std::vector<ListedUser> listed;              // in list order, each with its reasons
+  // Every stop sifter would meet, in the order it would meet them (the
+  // first one ends it); empty when none is foreseen.
+  std::vector<bbsfiles::ForeseenStop> stops;
+  // The preview's own stop, where sifter stops too (its message, a
+  // malformed option, a run-time error, the break), unless a stop at
+  // sifter's start comes first (then in stops).
+  std::optional<platform::RunEnded> ended;
+};
 
 // Runs the preview on the command-line arguments (without the program name)
 // and returns the exit code. SYSPATHS.CFG and USERFILE.DAT are found as
@@ -21,6 +42,20 @@ namespace app {
 // journal is the store sifter would keep its journal in (nullptr: the
 // journal is off): a store that would refuse the journal is a stop sifter
 // makes at its start, foreseen with the store's Probe, which makes nothing.
-int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal = nullptr);
+//
+// Below each candidate line the preview says which rules selected the user
+// (ShowReasons, app/preview_list.h). findings, when given, gets what the
+// preview found.
+int RunPreview(const std::vector<std::string>& args, platform::JournalStore* journal = nullptr,
+               PreviewFindings* findings = nullptr);
+
+// "*** Warning: sifter ignores WORD (perhaps OPTION was meant)." at the
+// cursor for every word of the command line that sifter ignores.
+void WarnAboutIgnoredWords(const std::vector<std::string>& args);
+
+// When in sifter's run a stop at a file of this kind would come: "at its
+// start", "before the list", "at its first purge" or "at the end of the
+// pass".
+std::string WhenItStops(bbsfiles::FileRole role);
 
 }  // namespace app

@@ -3,19 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "app/preview.h"
+#include "app/preview_report.h"
 #include "app/program_help.h"
 #include "platform/hints.h"
 #include "platform/journal_store.h"
-#include "platform/screen.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (app::AnswerHelpRequest(args, app::PreviewHelp())) return 0;
   platform::SetHintSource("sifter-preview");
-  platform::ScreenStart();
   // sifter's journal folder, as the same environment chooses it.
-  int code = app::RunPreview(args, platform::HostJournalStore());
-  platform::ScreenFinish();
-  return code;
+  return app::RunPreviewProgram(args, platform::HostJournalStore());
 }

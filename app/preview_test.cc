@@ -124,11 +124,13 @@ class PreviewRunTest : public ::testing::Test {
 
 TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
   EXPECT_EQ(Run({"/PROMPT"}), 0) << screen;
+  // Below each candidate line, the rule that selected it.
+  const std::string kUploadReason = std::string(12, ' ') + "\u2514 /ULK: -1 KB up\n";
 
   std::string expected =
       testsupport::TitleScreen() + testsupport::HeaderScreen() +
-      testsupport::CandidateScreen(bbs, 2) + testsupport::CandidateScreen(bbs, 5) +
-      "\n2 of 6 users selected.\nTo purge them:\n" +
+      testsupport::CandidateScreen(bbs, 2) + kUploadReason + testsupport::CandidateScreen(bbs, 5) +
+      kUploadReason + "\n2 of 6 users selected.\nTo purge them:\n" +
 #ifdef _WIN32
       "cd /d " + std::filesystem::path(sandbox.Host("c/VBBS")).make_preferred().string() +
       " && ^\nset \"SIFTER_DRIVE_C=" +

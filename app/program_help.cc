@@ -68,7 +68,7 @@ const ProgramHelp& SifterHelp() {
 const ProgramHelp& PreviewHelp() {
   static const ProgramHelp help{
       "sifter-preview",
-      "Usage: sifter-preview [OPTION]...\n"
+      "Usage: sifter-preview [--counts] [--json | --csv] [OPTION]...\n"
       "Lists the users that sifter would purge with the same options, and changes\n"
       "nothing: every file is opened for reading only, no log is written, nothing is\n"
       "deleted and nobody is asked. Below the list it warns about every word sifter\n"
@@ -78,7 +78,11 @@ const ProgramHelp& PreviewHelp() {
       "  sifter-preview OPTIONS && sifter OPTIONS\n"
       "runs sifter only when no file would stop it.\n"
       "\n"
-      "The options are sifter's (sifter --help). sifter-preview --help, -h or /?\n"
+      "  --counts  instead of the list, how many users each value of each criterion\n"
+      "            would select (alone, and with the other options given), as a chart\n"
+      "  --json    the list (or the counts) as one JSON document on standard output\n"
+      "  --csv     the listed users (or the counts) as CSV on standard output\n"
+      "The other options are sifter's (sifter --help). sifter-preview --help, -h or /?\n"
       "shows this text, sifter-preview --version the version; alone on the command\n"
       "line, that is. More in man sifter-preview.\n"};
   return help;
@@ -87,7 +91,8 @@ const ProgramHelp& PreviewHelp() {
 const ProgramHelp& UndoHelp() {
   static const ProgramHelp help{
       "sifter-undo",
-      "Usage: sifter-undo                 list the purge runs in the journal\n"
+      "Usage: sifter-undo [--json]        list the purge runs in the journal\n"
+      "                                   (--json: as JSON, each marked undone or not)\n"
       "       sifter-undo RUN [--user N] [--dry-run]\n"
       "                                   put the run back (--user N: that user only;\n"
       "                                   --dry-run: only say what it would change)\n"

@@ -52,6 +52,10 @@ TEST(HelpTextTest, FitsTheScreenAndNamesEveryOption) {
                              "/PCR=", "/UDR=", "/FLAG="}) {
     EXPECT_NE(SifterHelp().usage.find(option), std::string::npos) << option;
   }
+  for (const char* option : {"--counts", "--json", "--csv"}) {
+    EXPECT_NE(PreviewHelp().usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(UndoHelp().usage.find("--json"), std::string::npos);
   EXPECT_EQ(VersionText("sifter"), std::string("sifter ") + SIFTER_VERSION_TEXT + "\n");
 }
 

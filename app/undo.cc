@@ -1,8 +1,10 @@
 #include "app/undo.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/cp437_text.h"
 #include "app/program_help.h"
 #include "app/shell_words.h"
 #include "bbsfiles/runtime_error.h"
@@ -11,7 +13,12 @@
 #include "platform/host.h"
 #include "platform/process.h"
 #include "platform/read_only_env.h"
+#include "support/text.h"
 #include "undo/restore.h"
+
+#ifndef SIFTER_VERSION
+#error "SIFTER_VERSION must name the project's version"
+#endif
 
 namespace app {
 
@@ -26,6 +33,7 @@ struct Command {
   std::string run;
   std::optional<int32_t> user;
   bool dryRun = false;
+  bool json = false;  // the list as a JSON document
 };
 
 // A whole decimal user number from 1 up.
@@ -56,6 +64,8 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
     }
     if (arg == "--dry-run" || arg == "-n") {
       command.dryRun = true;
+    } else if (arg == "--json") {
+      command.json = true;
     } else if (arg == "--forget") {
       forget = true;
     } else if (arg == "--user" || arg.rfind("--user=", 0) == 0) {
@@ -83,6 +93,10 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
   }
   if (runs.size() > 1) {
     *error = "one run at a time";
+    return std::nullopt;
+  }
+  if (command.json && (!runs.empty() || forget || command.user || command.dryRun)) {
+    *error = "--json goes with the list alone";
     return std::nullopt;
   }
   if (runs.empty()) {
@@ -236,6 +250,71 @@ void ListRuns(const std::vector<Run>& runs, platform::JournalStore& store,
   }
 }
 
+using Json = nlohmann::ordered_json;
+
+// What a dry run of the whole run's restore finds now, which tells whether
+// the run has been undone: every field holds what it held before the run
+// (nothing to restore, no conflict, no error), or not, or, when files
+// could not be read, nobody can tell (null).
+Json UndoneJson(const Run& run) {
+  platform::ReadOnlyEnv readOnly(platform::CurrentEnv());
+  platform::ScopedEnv scoped(readOnly);
+  undo::RestoreRequest request;
+  request.dryRun = true;
+  undo::RestoreOutcome outcome = undo::RestoreRun(run.journal, request);
+  Json undone = nullptr;
+  if (outcome.failures == 0) undone = outcome.restored == 0 && outcome.conflicts == 0;
+  return {{"undone", undone},
+          {"dryRun",
+           {{"wouldRestore", outcome.restored},
+            {"alreadyAsBefore", outcome.unchanged},
+            {"conflicts", outcome.conflicts},
+            {"skipped", outcome.skipped},
+            {"errors", outcome.failures}}}};
+}
+
+Json RunJson(const Run& run) {
+  Json item = {{"id", run.id}, {"file", run.name}, {"readable", run.status.ok()}};
+  if (!run.status.ok()) {
+    item["error"] = run.status.reason;
+    return item;
+  }
+  Json users = Json::array();
+  for (const j::FoundEntry& found : run.journal.entries) {
+    if (const auto* user = std::get_if<j::UserEntry>(&found.entry)) {
+      users.push_back(
+          {{"userNumber", user->userNumber},
+           {"handle", Utf8OfCp437(support::TrimTrailing(bbsfiles::Handle(user->record)))}});
+    }
+  }
+  Json arguments = Json::array();
+  if (run.start) arguments = run.start->arguments;
+  item["startTime"] = run.start ? Json(run.start->startTime) : Json(nullptr);
+  item["folder"] = run.start ? Json(run.start->hostFolder) : Json(nullptr);
+  item["command"] = CommandText(run);
+  item["arguments"] = arguments;
+  item["usersPurged"] = users;
+  item["ended"] = {{"normally", run.end && run.end->cause == 0},
+                   {"text", EndText(run)},
+                   {"exitCode", run.end ? Json(run.end->exitCode) : Json(nullptr)}};
+  item["damagedStretches"] = run.damaged;
+  item.update(UndoneJson(run));
+  return item;
+}
+
+void ListRunsJson(const std::vector<Run>& runs, platform::JournalStore& store,
+                  const UndoOutput& output) {
+  Json list = Json::array();
+  for (const Run& run : runs) list.push_back(RunJson(run));
+  Json document = {{"program", "sifter-undo"},
+                   {"version", SIFTER_VERSION},
+                   {"journal", store.Folder()},
+                   {"runs", list}};
+  // A journal's texts are the host's bytes: any that are no UTF-8 become
+  // U+FFFD rather than stopping the list.
+  output.out(document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+}
+
 // The run that RUN names: "last", an id, or a file name.
 const Run* FindRun(const std::vector<Run>& runs, const std::string& wanted) {
   if (wanted == "last") {
@@ -336,7 +415,11 @@ int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
   std::vector<Run> runs;
   if (!ReadRuns(*store, output, &runs)) return kUndoFailed;
   if (command->kind == Command::Kind::kList) {
-    ListRuns(runs, *store, output);
+    if (command->json) {
+      ListRunsJson(runs, *store, output);
+    } else {
+      ListRuns(runs, *store, output);
+    }
     return kUndoDone;
   }
   const Run* run = FindRun(runs, command->run);

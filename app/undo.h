@@ -1,7 +1,9 @@
 // sifter-undo: lists the purge runs the journal holds, puts a run back,
 // and forgets a run for good.
 //
-//   sifter-undo                      lists the runs, oldest first
+//   sifter-undo [--json]             lists the runs, oldest first (--json:
+//                                    as a JSON document, with whether each
+//                                    run is undone, found by a dry run)
 //   sifter-undo RUN [--user N] [--dry-run]
 //                                    restores the run (or one user of it)
 //   sifter-undo --forget RUN         deletes the run's journal

@@ -12,6 +12,14 @@ else()
 endif()
 include(GoogleTest)
 
+# Run in parallel, CTest starts the costlier tests first, so that no long one
+# is left to run on alone at the end: first these programs' tests, the
+# longest (most of all under qemu, Wine or the sanitizers), then the
+# end-to-end tests, which start programs.
+set(sifter_slowest_tests shrinking_mail_test undo_round_trip_test format_fixed_property_test
+                         mail_scan_test undo_crash_test undo_after_faults_test crash_test
+                         preview_test)
+
 # Every foo_test.cc becomes its own test program, so that one unit's tests
 # build and run without the others'. It links libraries: its layer and the
 # tier of test support it uses (the root CMakeLists.txt), nothing above.
@@ -27,8 +35,15 @@ function(sifter_test source libraries label)
     SIFTER_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SIFTER_BINARY_DIR="${CMAKE_BINARY_DIR}"
     SIFTER_VERSION_TEXT="${PROJECT_VERSION}")
+  if(name IN_LIST sifter_slowest_tests)
+    set(cost 100)
+  elseif(label STREQUAL "e2e")
+    set(cost 10)
+  else()
+    set(cost 1)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
-                       PROPERTIES LABELS ${label})
+                       PROPERTIES LABELS ${label} COST ${cost})
   set(last_test_target ${target} PARENT_SCOPE)
 endfunction()
 
@@ -38,7 +53,8 @@ endfunction()
 # pseudo terminal by a program of the build machine, Ctrl-C typed there)
 # and the zip that scripts/test.sh checks.
 set(posix_only_tests platform/screen_terminal_test.cc tests/e2e/terminal_test.cc
-                     tests/e2e/signals_test.cc tests/e2e/install_test.cc)
+                     tests/e2e/preview_terminal_test.cc tests/e2e/signals_test.cc
+                     tests/e2e/install_test.cc)
 
 # A child for the process starter's own tests (testsupport/child_main.cc).
 add_executable(sifter-test-child testsupport/child_main.cc)
@@ -105,7 +121,7 @@ endforeach()
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
-  foreach(target platform_screen_terminal_test e2e_terminal_test)
+  foreach(target platform_screen_terminal_test e2e_terminal_test e2e_preview_terminal_test)
     if(TARGET ${target})
       target_link_libraries(${target} PRIVATE PkgConfig::VTERM)
     endif()

@@ -222,7 +222,8 @@ void StartFullScreen(const HostTerminal& host) {
 
 }  // namespace
 
-void ScreenStart() {
+namespace {
+void StartOnHost(bool fullScreenAllowed) {
   ResetScreen();
   HostTerminal host = StartHostTerminal();
   screen.toHost = true;
@@ -240,7 +241,7 @@ void ScreenStart() {
   } else {
     StartPlainKeyboard(screen.keyboard, hostInput);
   }
-  if (host.outputIsTerminal && !host.dumb && bigEnough) {
+  if (host.outputIsTerminal && !host.dumb && bigEnough && fullScreenAllowed) {
     screen.form = OutputForm::kFullScreen;
     ResetTerminalScreen(screen.terminal, colours);
     StartFullScreen(host);
@@ -257,6 +258,11 @@ void ScreenStart() {
     exitHandlersInstalled = true;
   }
 }
+}  // namespace
+
+void ScreenStart() { StartOnHost(true); }
+
+void ScreenStartAsLines() { StartOnHost(false); }
 
 namespace {
 void StartTestKeyboard(std::function<int()> keySource) {
@@ -274,6 +280,8 @@ void ScreenStartForTesting(std::string* lineForm, std::function<int()> keySource
   ResetLineForm(screen.lines, false);
   StartTestKeyboard(std::move(keySource));
 }
+
+void ScreenStartInto(std::string* lineForm) { ScreenStartForTesting(lineForm, nullptr); }
 
 void ScreenStartFullScreenForTesting(std::string* terminalBytes, bool colours, int column, int row,
                                      int terminalRows, std::function<int()> keySource,

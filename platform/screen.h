@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -40,6 +41,18 @@ constexpr int kScreenRows = 25;
 // black. The first start also has the operator's break caught (see
 // platform/process.h).
 void ScreenStart();
+
+// As ScreenStart, but in the line form also on a terminal large enough for
+// the full screen: for a report longer than the screen, which the
+// terminal's scrollback then holds whole.
+void ScreenStartAsLines();
+
+// The model with its line form, without colours, appended to *lineForm
+// (not owned) instead of going to standard output, and no keyboard (a key
+// read meets the end of input): for a run whose report goes to standard
+// output in another form, which still keeps what the screen showed. The
+// break is not caught for it.
+void ScreenStartInto(std::string* lineForm);
 
 // Hands the terminal back in working order (scrolling region, keyboard
 // mode) after writing out what is pending, then writes the run's hints

@@ -9,8 +9,16 @@ void CountingHandler::StartList(const std::string&, int32_t userCount) {
   console::ShowColumnHeaderOnScreen();
 }
 
-CandidateHandler::Answer CountingHandler::Confirm(int32_t, const bbsfiles::UserRecord&) {
+CandidateHandler::Answer CountingHandler::Confirm(int32_t userNumber,
+                                                  const bbsfiles::UserRecord& user) {
   ++selected_;
+  if (listed_) {
+    // The pass found the user a candidate a moment ago: its rules find the
+    // same now (only the days test depends on the time, and a later clock
+    // only moves its cut-off on).
+    std::optional<RuleMatches> why = MatchRules(user, options_);
+    listed_(userNumber, user, why.value_or(RuleMatches{}));
+  }
   return {};
 }
 

@@ -20,28 +20,12 @@ namespace purge {
 namespace {
 constexpr int32_t kSecondsPerDay = 86400;
 
-// The cut-off of the days test: now minus the days, with the 32-bit
+// The cut-off of the days test: the clock minus the days, with the 32-bit
 // wrap-around of the BBS's own arithmetic (a day count of 24856 or more
 // wraps the product).
-int32_t NotCalledCutOff(int32_t days) {
+int32_t NotCalledCutOff(int32_t clock, int32_t days) {
   uint32_t back = static_cast<uint32_t>(days) * static_cast<uint32_t>(kSecondsPerDay);
-  return static_cast<int32_t>(static_cast<uint32_t>(support::ClockSeconds()) - back);
-}
-
-// A ratio of two 32-bit counts in extended precision, compared with the
-// float limit's exact value.
-bool RatioAtMost(int32_t dividend, int32_t divisor, float limit) {
-  support::Extended ratio = support::Extended(dividend) / support::Extended(divisor);
-  return ratio <= support::Extended(limit);
-}
-
-bool HasAnyFlag(const bbsfiles::UserRecord& user, const std::string& letters) {
-  std::string flags = bbsfiles::Flags(user);
-  bool match = false;
-  for (char letter : letters) {
-    if (flags.find(letter) != std::string::npos) match = true;
-  }
-  return match;
+  return static_cast<int32_t>(static_cast<uint32_t>(clock) - back);
 }
 
 // The user file as found through the current directory, then dataDir,
@@ -56,27 +40,78 @@ std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
 }
 }  // namespace
 
-bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& options) {
-  int16_t level = bbsfiles::SecurityLevel(user);
-  if (level > options.maxSec || level < options.minSec) return false;
+bool InSecurityRange(int16_t securityLevel, const PurgeOptions& options) {
+  return securityLevel <= options.maxSec && securityLevel >= options.minSec;
+}
+
+bool UploadsMatch(int32_t uploadK, int32_t uploadKLimit) { return uploadK <= uploadKLimit; }
+
+bool DownloadsMatch(int32_t downloadK, int32_t downloadKLimit) {
+  return downloadK >= downloadKLimit;
+}
+
+bool NotCalledMatch(int32_t clock, int32_t notCalledDays, int32_t lastCallTime) {
+  return notCalledDays >= 0 && NotCalledCutOff(clock, notCalledDays) >= lastCallTime;
+}
+
+support::Extended CountsRatio(int32_t dividend, int32_t divisor) {
+  return support::Extended(dividend) / support::Extended(divisor);
+}
+
+// The float limit's exact value: neither side is rounded to 32 bits or to
+// decimals first.
+bool RatioAtMost(const support::Extended& ratio, float limit) {
+  return ratio <= support::Extended(limit);
+}
+
+bool PostCallRatioMatch(int32_t postCount, int32_t callCount, float postCallRatio) {
+  return callCount > 0 && RatioAtMost(CountsRatio(postCount, callCount), postCallRatio);
+}
+
+bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio) {
+  return downloadK > 0 && RatioAtMost(CountsRatio(uploadK, downloadK), upDownRatio);
+}
+
+bool FlagMatch(std::string_view flags, char letter) {
+  return flags.find(letter) != std::string_view::npos;
+}
+
+int64_t DaysSinceCall(int32_t clock, int32_t lastCallTime) {
+  int64_t seconds = int64_t{clock} - lastCallTime;
+  int64_t days = seconds / kSecondsPerDay;
+  return seconds % kSecondsPerDay < 0 ? days - 1 : days;
+}
+
+std::optional<RuleMatches> MatchRules(const bbsfiles::UserRecord& user,
+                                      const PurgeOptions& options) {
+  if (!InSecurityRange(bbsfiles::SecurityLevel(user), options)) return std::nullopt;
   int32_t uploadK = bbsfiles::UploadK(user);
   int32_t downloadK = bbsfiles::DownloadK(user);
-  int32_t callCount = bbsfiles::CallCount(user);
   // Every test is made, also after a match: the days test reads the clock
   // for every record in range.
-  bool match = false;
-  if (uploadK <= options.uploadKLimit) match = true;
-  if (downloadK >= options.downloadKLimit) match = true;
-  if (options.notCalledDays >= 0 &&
-      NotCalledCutOff(options.notCalledDays) >= bbsfiles::LastCallTime(user)) {
-    match = true;
+  RuleMatches matches;
+  matches.uploads = UploadsMatch(uploadK, options.uploadKLimit);
+  matches.downloads = DownloadsMatch(downloadK, options.downloadKLimit);
+  if (options.notCalledDays >= 0) {
+    matches.clock = support::ClockSeconds();
+    matches.notCalled =
+        NotCalledMatch(*matches.clock, options.notCalledDays, bbsfiles::LastCallTime(user));
   }
-  if (callCount > 0 && RatioAtMost(bbsfiles::PostCount(user), callCount, options.postCallRatio)) {
-    match = true;
+  matches.postCallRatio = PostCallRatioMatch(bbsfiles::PostCount(user), bbsfiles::CallCount(user),
+                                             options.postCallRatio);
+  matches.upDownRatio = UpDownRatioMatch(uploadK, downloadK, options.upDownRatio);
+  std::string flags = options.flagLetters.empty() ? std::string() : bbsfiles::Flags(user);
+  for (char letter : options.flagLetters) {
+    if (FlagMatch(flags, letter) && matches.flags.find(letter) == std::string::npos) {
+      matches.flags += letter;
+    }
   }
-  if (downloadK > 0 && RatioAtMost(uploadK, downloadK, options.upDownRatio)) match = true;
-  if (HasAnyFlag(user, options.flagLetters)) match = true;
-  return match;
+  return matches;
+}
+
+bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& options) {
+  std::optional<RuleMatches> matches = MatchRules(user, options);
+  return matches && matches->Any();
 }
 
 namespace {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "bbsfiles/records.h"
 #include "purge/candidate_handler.h"
 #include "purge/purge_options.h"
+#include "support/extended.h"
 
 namespace purge {
 
@@ -34,7 +37,56 @@ void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& option
                   CandidateHandler& handler);
 
 // Whether the user lies in the security range and matches at least one
-// criterion. Reads the clock once per call when the days test is on.
+// criterion (MatchRules(...)->Any()). Reads the clock once per call when the
+// days test is on.
 bool IsPurgeCandidate(const bbsfiles::UserRecord& user, const PurgeOptions& options);
+
+// What each selection rule found for a user in the security range.
+struct RuleMatches {
+  bool uploads = false;        // uploadK at most uploadKLimit
+  bool downloads = false;      // downloadK at least downloadKLimit
+  bool notCalled = false;      // the last call lies notCalledDays or more back
+  bool postCallRatio = false;  // at least one call, and posts per call at most postCallRatio
+  bool upDownRatio = false;    // at least one K down, and K up per K down at most upDownRatio
+  // The characters of flagLetters that the user's flags hold, each once, in
+  // the order of flagLetters; empty when none matched.
+  std::string flags;
+  // The seconds count the days test read; nullopt when the test is off.
+  std::optional<int32_t> clock;
+
+  bool Any() const {
+    return uploads || downloads || notCalled || postCallRatio || upDownRatio || !flags.empty();
+  }
+};
+
+// The selection rules of the pass for one record: nullopt when its security
+// level lies outside minSec..maxSec (then no other test is made), else every
+// test made, in the order uploads, downloads, days (reading the clock once),
+// post/call ratio, up/down ratio, flags, a match skipping none.
+std::optional<RuleMatches> MatchRules(const bbsfiles::UserRecord& user,
+                                      const PurgeOptions& options);
+
+// The tests themselves, for reports that ask them at other limits than the
+// options' (sifter-preview --counts). Each is the one MatchRules makes.
+bool InSecurityRange(int16_t securityLevel, const PurgeOptions& options);
+bool UploadsMatch(int32_t uploadK, int32_t uploadKLimit);
+bool DownloadsMatch(int32_t downloadK, int32_t downloadKLimit);
+// The days test at the seconds count clock: off (false) for a negative day
+// count; the product, the difference and the comparison wrap as 32-bit
+// values.
+bool NotCalledMatch(int32_t clock, int32_t notCalledDays, int32_t lastCallTime);
+bool PostCallRatioMatch(int32_t postCount, int32_t callCount, float postCallRatio);
+bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio);
+// The two ratio tests in their steps, for a ratio compared with many
+// limits: the quotient of two 32-bit counts in extended precision (the
+// divisor above 0), and whether it is at most the limit's exact value.
+support::Extended CountsRatio(int32_t dividend, int32_t divisor);
+bool RatioAtMost(const support::Extended& ratio, float limit);
+// Whether the 26 bytes of flags hold the character, exactly (case and all).
+bool FlagMatch(std::string_view flags, char letter);
+
+// Whole days from the last call to the seconds count clock, rounded down
+// (negative for a last call after it), computed without wrap-around.
+int64_t DaysSinceCall(int32_t clock, int32_t lastCallTime);
 
 }  // namespace purge

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,121 @@ TEST_F(IsPurgeCandidateTest, Criteria) {
     PurgeOptions options;
     c.options(options);
     EXPECT_EQ(IsPurgeCandidate(UserRecordOf(fields), options), c.candidate) << c.name;
+    std::optional<RuleMatches> matches = MatchRules(UserRecordOf(fields), options);
+    EXPECT_EQ(matches && matches->Any(), c.candidate) << c.name;
   }
+}
+
+// Which rules matched, rule by rule: users made to match one rule alone,
+// several together, and none, each with options that turn every rule on.
+TEST_F(IsPurgeCandidateTest, MatchRulesNamesEveryRuleThatMatched) {
+  struct Case {
+    const char* name;
+    std::function<void(FixtureUser&)> user;
+    // Expected: uploads, downloads, days, post/call, up/down, flag letters.
+    bool uploads, downloads, notCalled, postCall, upDown;
+    std::string flags;
+  };
+  // Every rule on, none matching the fixture user: 100 K up and down, 5
+  // posts in 10 calls, no flags, a last call ten days ahead.
+  PurgeOptions options;
+  options.uploadKLimit = 50;
+  options.downloadKLimit = 1000;
+  options.notCalledDays = 365;
+  options.postCallRatio = 0.25f;
+  options.upDownRatio = 0.4f;
+  options.flagLetters = "QBQA";
+  auto none = [](FixtureUser&) {};
+  const std::vector<Case> cases = {
+      {"nothing", none, false, false, false, false, false, ""},
+      {"uploads alone", [](FixtureUser& u) { u.uploadK = 50; }, true, false, false, false, false,
+       ""},
+      {"downloads alone",
+       [](FixtureUser& u) {
+         u.uploadK = 1000;
+         u.downloadK = 1000;
+       },
+       false, true, false, false, false, ""},
+      {"days alone", [](FixtureUser& u) { u.lastCallTime = kNow - 365 * 86400; }, false, false,
+       true, false, false, ""},
+      {"post/call alone", [](FixtureUser& u) { u.postCount = 2; }, false, false, false, true, false,
+       ""},
+      {"up/down alone",
+       [](FixtureUser& u) {
+         u.uploadK = 60;
+         u.downloadK = 200;
+       },
+       false, false, false, false, true, ""},
+      {"flags alone, each letter once, in the options' order",
+       [](FixtureUser& u) { u.flags = "ABa"; }, false, false, false, false, false, "BA"},
+      {"a lower-case letter is no match", [](FixtureUser& u) { u.flags = "qb"; }, false, false,
+       false, false, false, ""},
+      {"a leech: uploads, days and up/down together",
+       [](FixtureUser& u) {
+         u.uploadK = 0;
+         u.downloadK = 900;
+         u.lastCallTime = kNow - 800 * 86400;
+       },
+       true, false, true, false, true, ""},
+      {"all six",
+       [](FixtureUser& u) {
+         u.uploadK = 10;
+         u.downloadK = 5000;
+         u.postCount = 0;
+         u.lastCallTime = INT32_MIN;
+         u.flags = "Q";
+       },
+       true, true, true, true, true, "Q"},
+      {"no calls and no downloads: neither ratio",
+       [](FixtureUser& u) {
+         u.callCount = 0;
+         u.postCount = 0;
+         u.downloadK = 0;
+         u.uploadK = 51;
+       },
+       false, false, false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    FixtureUser fields;
+    fields.lastCallTime = kNow + 10 * 86400;
+    c.user(fields);
+    const UserRecord record = UserRecordOf(fields);
+    std::optional<RuleMatches> matches = MatchRules(record, options);
+    ASSERT_TRUE(matches.has_value()) << c.name;
+    EXPECT_EQ(matches->uploads, c.uploads) << c.name;
+    EXPECT_EQ(matches->downloads, c.downloads) << c.name;
+    EXPECT_EQ(matches->notCalled, c.notCalled) << c.name;
+    EXPECT_EQ(matches->postCallRatio, c.postCall) << c.name;
+    EXPECT_EQ(matches->upDownRatio, c.upDown) << c.name;
+    EXPECT_EQ(matches->flags, c.flags) << c.name;
+    EXPECT_EQ(matches->clock, kNow) << c.name;
+    EXPECT_EQ(matches->Any(), IsPurgeCandidate(record, options)) << c.name;
+  }
+}
+
+TEST_F(IsPurgeCandidateTest, MatchRulesOutsideTheRangeMakesNoTest) {
+  PurgeOptions options;
+  options.notCalledDays = 0;
+  FixtureUser sysop;
+  sysop.securityLevel = 255;
+  sysop.uploadK = -1;
+  EXPECT_FALSE(MatchRules(UserRecordOf(sysop), options).has_value());
+  EXPECT_EQ(clockReads, 0);
+  options.notCalledDays = -1;
+  std::optional<RuleMatches> off = MatchRules(UserRecordOf({}), options);
+  ASSERT_TRUE(off.has_value());
+  EXPECT_FALSE(off->clock.has_value()) << "the days test is off: no clock read";
+  EXPECT_EQ(clockReads, 0);
+}
+
+TEST(DaysSinceCallTest, WholeDaysRoundedDownWithoutWrapping) {
+  EXPECT_EQ(DaysSinceCall(kNow, kNow), 0);
+  EXPECT_EQ(DaysSinceCall(kNow, kNow - 86399), 0);
+  EXPECT_EQ(DaysSinceCall(kNow, kNow - 86400), 1);
+  EXPECT_EQ(DaysSinceCall(kNow, kNow - 812 * 86400 - 5), 812);
+  EXPECT_EQ(DaysSinceCall(kNow, kNow + 1), -1);
+  // 2147483647 - (-2147483648) seconds: 49710 days and a part.
+  EXPECT_EQ(DaysSinceCall(INT32_MAX, INT32_MIN), 49710);
 }
 
 TEST_F(IsPurgeCandidateTest, ClockIsReadForEveryRecordInRangeWhileTheDaysTestIsOn) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are not installed yet:
 #   scripts/install-deps.sh build   those of scripts/deps-build.txt (the demo);
-#   scripts/install-deps.sh test    those and scripts/deps-test.txt, and on any
-#                                   host but arm64 scripts/deps-aarch64-cross.txt
+#   scripts/install-deps.sh test    those and scripts/deps-test.txt, on any host
+#                                   but arm64 scripts/deps-aarch64-cross.txt and
+#                                   on any host but armhf scripts/deps-armhf-cross.txt
 #                                   (the default: what scripts/test.sh needs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,6 +14,7 @@ case "$what" in
   test)
     lists+=("$here/deps-test.txt")
     [[ $(dpkg --print-architecture) != arm64 ]] && lists+=("$here/deps-aarch64-cross.txt")
+    [[ $(dpkg --print-architecture) != armhf ]] && lists+=("$here/deps-armhf-cross.txt")
     ;;
   *)
     echo "usage: $0 [build|test]" >&2

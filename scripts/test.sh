@@ -1,69 +1,109 @@
 #!/usr/bin/env bash
 # Installs the build and test tools (scripts/install-deps.sh test), builds
 # everything and runs every test:
-#   1. the normal build and the whole suite, then its Debian package, which
-#      lintian must pass without an error;
+#   1. the Release build (the users' build, hardened) and the whole suite,
+#      then its Debian package, in which lintian must find no error, warning
+#      or hardening tag;
 #   2. (on any host but arm64) the aarch64 cross build (CMakePresets.json),
 #      the whole suite again under qemu-aarch64, its Debian package, and the
 #      comparison of the two builds' numbers and purges
 #      (tools/crosscheck/compare.sh);
-#   3. the Windows cross build (mingw-w64), the whole suite again under Wine
+#   3. (on any host but armhf) the same for the armhf cross build (32-bit ARM,
+#      as on the 32-bit Raspberry Pi OS) under qemu-arm;
+#   4. the Windows cross build (mingw-w64), the whole suite again under Wine
 #      with the console read through a pseudo terminal (tests/wine/), its zip,
 #      and the comparison of its numbers and purges with the native build's;
-#   4. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   5. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 30);
-#   6. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
+#   5. the whole suite again, built by clang++, under AddressSanitizer and
+#      UndefinedBehaviorSanitizer;
+#   6. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default
+#      30), starting from its regression inputs (fuzz/regressions/);
+#   7. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
 #      memcheck.
-# Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
+# Every build treats warnings as errors (SIFTER_WERROR=OFF in the environment
+# turns that off, for a compiler newer than CI's). Exits non-zero when
+# anything fails. SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 fuzz_seconds=${SIFTER_FUZZ_SECONDS:-30}
+werror=-DSIFTER_WERROR=${SIFTER_WERROR:-ON}
+host_architecture=$(dpkg --print-architecture)
 
 "$root/scripts/install-deps.sh" test
 
 # Each step's heading says how long the script has been running.
 step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
+# check_deb DEB ARCHITECTURE: the package is for ARCHITECTURE, and lintian
+# (pedantic, info tags too) finds no error or warning in it, and no
+# hardening tag (cmake/hardening.cmake).
+check_deb() {
+  local deb=$1 architecture tags
+  architecture=$(dpkg-deb -f "$deb" Architecture)
+  echo "package: $(basename "$deb"), Architecture: $architecture"
+  if [[ "$architecture" != "$2" ]]; then
+    echo "the package is for $architecture, not $2"
+    return 1
+  fi
+  tags=$(lintian --fail-on error,warning --display-info --pedantic --allow-root "$deb") || {
+    echo "$tags"
+    return 1
+  }
+  if grep hardening- <<<"$tags"; then
+    echo "lintian: $(basename "$deb") lacks hardening"
+    return 1
+  fi
+  echo "lintian: $(basename "$deb") has no error, warning or hardening tag"
+}
+
+# cross_step PRESET ARCHITECTURE EMULATOR: a cross build of CMakePresets.json
+# and its suite, its Debian package, and its numbers and purges against the
+# native build's.
+cross_step() {
+  local preset=$1 architecture=$2 emulator=$3
+  step "$preset: cross build and test under $emulator"
+  cmake --preset "$preset" "$werror" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+  rm -f "build/$preset"/sifter_*.deb
+  (cd "build/$preset" && cpack -G DEB >/dev/null)
+  check_deb "build/$preset"/sifter_*.deb "$architecture"
+
+  step "$preset: the same numbers and purges as the native build"
+  tools/crosscheck/compare.sh build "build/$preset" "$(command -v "$emulator")"
+}
+
 step "build and test"
-# Tests on, also in a build folder that scripts/demo.sh configured without;
-# with the Windows build's console test (tests/wine/), a program of this
-# machine, which the Windows step below then runs.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_TESTS=ON \
-  -DSIFTER_WINE_HARNESS=ON >/dev/null
+# The Release build, as a user or a packager makes it. Tests on, also in a
+# build folder that scripts/demo.sh configured without; with the Windows
+# build's console test (tests/wine/), a program of this machine, which the
+# Windows step below then runs.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSIFTER_TESTS=ON -DSIFTER_WINE_HARNESS=ON \
+  "$werror" >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 step "the Debian package, checked by lintian"
 rm -f build/sifter_*.deb
 (cd build && cpack -G DEB >/dev/null)
-lintian --fail-on error,warning --allow-root build/sifter_*.deb
-echo "lintian: $(basename build/sifter_*.deb) has no error or warning"
+check_deb build/sifter_*.deb "$host_architecture"
 
 if [[ "${SIFTER_QUICK:-0}" == 1 ]]; then
   exit 0
 fi
 
-# On arm64 itself the normal build above is the aarch64 build.
-if [[ $(dpkg --print-architecture) != arm64 ]]; then
-  step "aarch64: cross build and test under qemu-aarch64"
-  cmake --preset aarch64 >/dev/null
-  cmake --build --preset aarch64 -j "$jobs"
-  ctest --preset aarch64 -j "$jobs"
-  rm -f build/aarch64/sifter_*.deb
-  (cd build/aarch64 && cpack -G DEB >/dev/null)
-  architecture=$(dpkg-deb -f build/aarch64/sifter_*.deb Architecture)
-  echo "package: $(basename build/aarch64/sifter_*.deb), Architecture: $architecture"
-  [[ "$architecture" == arm64 ]]
-  lintian --fail-on error,warning --allow-root build/aarch64/sifter_*.deb
-
-  step "aarch64: the same numbers and purges as the native build"
-  tools/crosscheck/compare.sh build build/aarch64 "$(command -v qemu-aarch64)"
+# On arm64 or armhf itself the native build above is that build.
+if [[ "$host_architecture" != arm64 ]]; then
+  cross_step aarch64 arm64 qemu-aarch64
+fi
+if [[ "$host_architecture" != armhf ]]; then
+  cross_step armhf armhf qemu-arm
 fi
 
 step "windows: cross build and test under Wine"
-cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" >/dev/null
+cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" "$werror" \
+  >/dev/null
 cmake --build --preset windows -j "$jobs"
 # Under Wine the tests wait on Wine more than they compute: four per core.
 ctest --preset windows -j "$((jobs * 4))"
@@ -80,32 +120,53 @@ done
 step "windows: the same numbers and purges as the native build"
 tools/crosscheck/compare.sh build build/windows "$root/cmake/wine-run.sh"
 
-step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSIFTER_SANITIZE=address,undefined >/dev/null
-cmake --build build-asan -j "$jobs"
+# Built by clang++, so that the suite is compiled by both compilers.
+step "build and test with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer"
+CXX=clang++ cmake -S . -B build-asan-clang -DCMAKE_BUILD_TYPE=Debug -DSIFTER_SANITIZE=address,undefined \
+  "$werror" >/dev/null
+cmake --build build-asan-clang -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+  ctest --test-dir build-asan-clang --output-on-failure -j "$jobs" --timeout 900
 
-step "fuzz targets, ${fuzz_seconds} s each"
+step "fuzz targets, ${fuzz_seconds} s each, $jobs at a time"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFTER_FUZZ=ON \
-  -DSIFTER_TESTS=OFF >/dev/null
+  -DSIFTER_TESTS=OFF "$werror" >/dev/null
 cmake --build build-fuzz -j "$jobs"
-shopt -s nullglob
-for source in fuzz/*_fuzz.cc; do
-  name=$(basename "$source" .cc)
+# fuzz NAME: one target for fuzz_seconds from a corpus of its regression
+# inputs, its output in build-fuzz/NAME.log and what made it fail, if
+# anything, in build-fuzz/ (crash-*, leak-*, timeout-*).
+fuzz() {
+  local name=$1 corpus status=0
   corpus=$(mktemp -d)
-  log=$(mktemp)
-  echo "-- $name"
-  status=0
+  if [[ -d "fuzz/regressions/$name" ]]; then cp "fuzz/regressions/$name"/* "$corpus"/; fi
   "build-fuzz/$name" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
-    "$corpus" >"$log" 2>&1 || status=$?
-  grep -E "^(stat::number_of_executed_units|Done)" "$log" || true
-  if [[ $status -ne 0 ]]; then
-    tail -n 60 "$log"
-    echo "$name failed"
-    exit 1
-  fi
-  rm -rf "$corpus" "$log"
+    -artifact_prefix=build-fuzz/ "$corpus" >"build-fuzz/$name.log" 2>&1 || status=$?
+  rm -rf "$corpus"
+  return "$status"
+}
+shopt -s nullglob
+fuzzers=()
+for source in fuzz/*_fuzz.cc; do fuzzers+=("$(basename "$source" .cc)"); done
+# Each target takes one core: as many at once as there are.
+for ((first = 0; first < ${#fuzzers[@]}; first += jobs)); do
+  batch=("${fuzzers[@]:first:jobs}")
+  pids=()
+  for name in "${batch[@]}"; do
+    fuzz "$name" &
+    pids+=($!)
+  done
+  for k in "${!batch[@]}"; do
+    name=${batch[k]}
+    status=0
+    wait "${pids[k]}" || status=$?
+    echo "-- $name"
+    grep -E "^(stat::number_of_executed_units|Done)" "build-fuzz/$name.log" || true
+    if [[ $status -ne 0 ]]; then
+      tail -n 60 "build-fuzz/$name.log"
+      echo "$name failed"
+      exit 1
+    fi
+  done
 done
 
 step "sifter on a demo BBS, then sifter-undo, under valgrind memcheck"

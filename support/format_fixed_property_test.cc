@@ -18,8 +18,8 @@ namespace {
 // The exact quotient rounded half away from zero to 2 decimals, by integer
 // arithmetic, right-aligned in width columns.
 std::string ExactText(int32_t a, int32_t b, int width) {
-  const __int128 hundredths = static_cast<__int128>(a < 0 ? -static_cast<int64_t>(a) : a) * 100;
-  __int128 rounded = hundredths / b;
+  const int64_t hundredths = (a < 0 ? -static_cast<int64_t>(a) : a) * 100;
+  int64_t rounded = hundredths / b;
   if (2 * (hundredths % b) >= b) ++rounded;
   std::string fraction = std::to_string(static_cast<int64_t>(rounded % 100));
   if (fraction.size() < 2) fraction.insert(0, "0");

@@ -9,6 +9,8 @@ namespace testsupport {
 
 namespace {
 
+using Grid = std::vector<std::vector<SvgCell>>;
+
 // The PC text-mode palette, colour numbers 0 to 15.
 constexpr const char* kPalette[16] = {
     "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
@@ -24,24 +26,21 @@ std::string Number(double value) {
   return text;
 }
 
-std::string EscapedGlyph(uint8_t glyph) {
-  if (glyph == '&') return "&amp;";
-  if (glyph == '<') return "&lt;";
-  if (glyph == '>') return "&gt;";
-  if (glyph == 0 || glyph == 255) return " ";
-  return std::string(platform::Cp437Glyph(glyph));
+std::string EscapedGlyph(const std::string& glyph) {
+  if (glyph == "&") return "&amp;";
+  if (glyph == "<") return "&lt;";
+  if (glyph == ">") return "&gt;";
+  return glyph;
 }
 
 // Background runs that are not black, one rectangle each.
-std::string RowBackgrounds(int row) {
+std::string RowBackgrounds(const std::vector<SvgCell>& cells, int row) {
   std::string out;
-  for (int column = 1; column <= platform::kScreenColumns;) {
-    const uint8_t background = platform::ScreenCellAt(column, row).colour.background;
+  const int columns = static_cast<int>(cells.size());
+  for (int column = 1; column <= columns;) {
+    const uint8_t background = cells[column - 1].background;
     int end = column;
-    while (end < platform::kScreenColumns &&
-           platform::ScreenCellAt(end + 1, row).colour.background == background) {
-      ++end;
-    }
+    while (end < columns && cells[end].background == background) ++end;
     if (background != 0) {
       out += "<rect x=\"" + Number((column - 1) * kCellWidth) + "\" y=\"" +
              Number((row - 1) * kCellHeight) + "\" width=\"" +
@@ -55,21 +54,19 @@ std::string RowBackgrounds(int row) {
 
 // Runs of one foreground colour, each a text stretched to its cells, so the
 // grid holds whatever monospace font the viewer has. Blank runs are left out.
-std::string RowTexts(int row) {
+std::string RowTexts(const std::vector<SvgCell>& cells, int row) {
   std::string out;
-  for (int column = 1; column <= platform::kScreenColumns;) {
-    const uint8_t foreground = platform::ScreenCellAt(column, row).colour.foreground;
+  const int columns = static_cast<int>(cells.size());
+  for (int column = 1; column <= columns;) {
+    const uint8_t foreground = cells[column - 1].foreground;
     std::string text;
     bool blank = true;
     int end = column;
     for (;; ++end) {
-      const uint8_t glyph = platform::ScreenCellAt(end, row).glyph;
+      const std::string& glyph = cells[end - 1].glyph;
       text += EscapedGlyph(glyph);
-      blank = blank && (glyph == ' ' || glyph == 0 || glyph == 255);
-      if (end == platform::kScreenColumns ||
-          platform::ScreenCellAt(end + 1, row).colour.foreground != foreground) {
-        break;
-      }
+      blank = blank && glyph == " ";
+      if (end == columns || cells[end].foreground != foreground) break;
     }
     if (!blank) {
       out += "<text x=\"" + Number((column - 1) * kCellWidth) + "\" y=\"" +
@@ -83,28 +80,52 @@ std::string RowTexts(int row) {
   return out;
 }
 
+// The model's cells; bytes 0 and 255 are drawn blank.
+Grid ScreenGrid() {
+  Grid rows(platform::kScreenRows);
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+      const platform::ScreenCell cell = platform::ScreenCellAt(column, row);
+      std::string glyph = cell.glyph == 0 || cell.glyph == 255
+                              ? std::string(" ")
+                              : std::string(platform::Cp437Glyph(cell.glyph));
+      rows[row - 1].push_back({glyph, cell.colour.foreground, cell.colour.background});
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
-std::string ScreenSvg(int cursorColumn, int cursorRow) {
-  const double width = platform::kScreenColumns * kCellWidth;
-  const double height = platform::kScreenRows * kCellHeight;
+std::string CellsSvg(const Grid& rows, int cursorColumn, int cursorRow) {
+  const size_t columns = rows.empty() ? 0 : rows.front().size();
+  const double width = static_cast<double>(columns) * kCellWidth;
+  const double height = static_cast<double>(rows.size()) * kCellHeight;
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(width) +
                     "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(width) + " " +
                     Number(height) + "\">\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
-  for (int row = 1; row <= platform::kScreenRows; ++row) out += RowBackgrounds(row);
+  for (size_t row = 0; row < rows.size(); ++row) {
+    out += RowBackgrounds(rows[row], static_cast<int>(row + 1));
+  }
   out += "<g font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" font-size=\"" +
          Number(kFontSize) + "\" xml:space=\"preserve\">\n";
-  for (int row = 1; row <= platform::kScreenRows; ++row) out += RowTexts(row);
+  for (size_t row = 0; row < rows.size(); ++row) {
+    out += RowTexts(rows[row], static_cast<int>(row + 1));
+  }
   out += "</g>\n";
   if (cursorColumn >= 1 && cursorRow >= 1) {
-    const auto colour = platform::ScreenCellAt(cursorColumn, cursorRow).colour;
+    const SvgCell& cell = rows[cursorRow - 1][cursorColumn - 1];
     out += "<rect x=\"" + Number((cursorColumn - 1) * kCellWidth) + "\" y=\"" +
            Number(cursorRow * kCellHeight - 3) + "\" width=\"" + Number(kCellWidth) +
-           "\" height=\"2\" fill=\"" + kPalette[colour.foreground & 15] + "\"/>\n";
+           "\" height=\"2\" fill=\"" + kPalette[cell.foreground & 15] + "\"/>\n";
   }
   out += "</svg>\n";
   return out;
+}
+
+std::string ScreenSvg(int cursorColumn, int cursorRow) {
+  return CellsSvg(ScreenGrid(), cursorColumn, cursorRow);
 }
 
 }  // namespace testsupport

@@ -106,8 +106,10 @@ struct RestoreTest : testing::Test {
     vote.topic = topic;
     vote.userNumber = n;
     vote.sizeBefore = sizeBefore;
-    vote.slotBytes = static_cast<uint8_t>(slot.size());
-    std::copy(slot.begin(), slot.end(), vote.slot.begin());
+    // A slot is at most two bytes; the bound also tells GCC so.
+    const size_t length = std::min(slot.size(), vote.slot.size());
+    vote.slotBytes = static_cast<uint8_t>(length);
+    std::copy_n(slot.begin(), length, vote.slot.begin());
     entries.push_back(vote);
   }
   void AddMail(int32_t n, int32_t index, uint16_t markBefore) {

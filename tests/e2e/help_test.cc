@@ -129,7 +129,7 @@ TEST_P(HelpTest, AnswersAndTouchesNothing) {
 
 const std::string kVersion = std::string(" ") + SIFTER_VERSION_TEXT;
 const std::string kUndoUsage =
-    "Usage: sifter-undo                 list the purge runs in the journal";
+    "Usage: sifter-undo [--json]        list the purge runs in the journal";
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, HelpTest,
@@ -140,10 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Spaces around the word change nothing: sifter splits words there.
         HelpCase{"SifterHelpInSpaces", SIFTER_PROGRAM, {" --help "}, "Usage: sifter [OPTION]..."},
         HelpCase{"SifterVersion", SIFTER_PROGRAM, {"--version"}, "sifter" + kVersion},
-        HelpCase{
-            "PreviewHelp", SIFTER_PREVIEW_PROGRAM, {"--help"}, "Usage: sifter-preview [OPTION]..."},
-        HelpCase{
-            "PreviewDosHelp", SIFTER_PREVIEW_PROGRAM, {"/?"}, "Usage: sifter-preview [OPTION]..."},
+        HelpCase{"PreviewHelp",
+                 SIFTER_PREVIEW_PROGRAM,
+                 {"--help"},
+                 "Usage: sifter-preview [--counts] [--json | --csv] [OPTION]..."},
+        HelpCase{"PreviewDosHelp",
+                 SIFTER_PREVIEW_PROGRAM,
+                 {"/?"},
+                 "Usage: sifter-preview [--counts] [--json | --csv] [OPTION]..."},
         HelpCase{
             "PreviewVersion", SIFTER_PREVIEW_PROGRAM, {"--version"}, "sifter-preview" + kVersion},
         HelpCase{"MkbbsHelp",

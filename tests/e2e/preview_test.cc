@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
@@ -64,14 +65,43 @@ std::string CommandOf(const Sandbox& box, const std::vector<std::string>& option
   return command + row;
 }
 
+// The row below a listed user's line that says which rules selected it:
+// from column 13 a corner, then the reasons.
+const std::string kReasonStart = std::string(12, ' ') + "\u2514 ";
+std::string ReasonScreen(const std::string& reasons) { return kReasonStart + reasons + "\n"; }
+
+// A listed user and the reasons the preview gives for it.
+struct Listed {
+  int32_t n;
+  std::string why;
+};
+
+// The reasons for a user that the default options select: only a negative
+// upload count in these fixtures, and with it the up/down ratio when a
+// single K was downloaded (then the ratio is the upload count itself).
+Listed ByDefaults(const BbsFixture& bbs, int32_t n) {
+  const FixtureUser& user = bbs.users.at(n - 1);
+  EXPECT_LE(user.uploadK, -1) << "user " << n << " is no candidate of the defaults";
+  std::string why = "/ULK: " + std::to_string(user.uploadK) + " KB up";
+  if (user.downloadK == 1) why += ", /UDR: " + std::to_string(user.uploadK) + ".00";
+  EXPECT_TRUE(user.downloadK > 0 && user.downloadK < 2147483647 && user.postCount >= 0) << n;
+  return {n, why};
+}
+
+std::vector<Listed> ByDefaults(const BbsFixture& bbs, const std::vector<int32_t>& users) {
+  std::vector<Listed> listed;
+  for (int32_t n : users) listed.push_back(ByDefaults(bbs, n));
+  return listed;
+}
+
 // Everything the preview shows after a normal run: sifter's title, header
-// and candidate lines, a blank line, the counts, a line for each warning and
-// the command.
-std::string PreviewScreen(const BbsFixture& bbs, const std::vector<int32_t>& listed,
-                          int32_t records, const std::string& command,
+// and candidate lines, each followed by its reasons, a blank line, the
+// counts, a line for each warning and the command.
+std::string PreviewScreen(const BbsFixture& bbs, const std::vector<Listed>& listed, int32_t records,
+                          const std::string& command,
                           const std::vector<std::string>& warnings = {}) {
   std::string screen = TitleScreen() + HeaderScreen();
-  for (int32_t n : listed) screen += CandidateScreen(bbs, n);
+  for (const Listed& user : listed) screen += CandidateScreen(bbs, user.n) + ReasonScreen(user.why);
   screen += "\n" + std::to_string(listed.size()) + " of " + std::to_string(records) +
             " users selected.\n";
   for (const std::string& warning : warnings) screen += "*** Warning: " + warning + "\n";
@@ -165,6 +195,17 @@ std::vector<int32_t> ExpectPreviewThenPurgeAgree(Sandbox& box,
   RunResult preview = Preview(box, previewArgs);
   EXPECT_TRUE(SameStamps(Stamps(box.root()), before));
   std::vector<int32_t> listed = ListedUsers(preview.out);
+  // The report for scripts lists the same users.
+  std::vector<std::string> jsonArgs = previewArgs;
+  jsonArgs.push_back("--json");
+  RunResult report = Preview(box, jsonArgs);
+  EXPECT_EQ(report.exitCode, preview.exitCode);
+  nlohmann::json document = nlohmann::json::parse(report.out, nullptr, false);
+  std::vector<int32_t> reported;
+  if (!document.is_discarded()) {
+    for (const nlohmann::json& user : document["users"]) reported.push_back(user["userNumber"]);
+  }
+  EXPECT_EQ(reported, listed) << report.out;
 
   RunResult sifter = box.Run(sifterArgs);
 
@@ -177,7 +218,19 @@ std::vector<int32_t> ExpectPreviewThenPurgeAgree(Sandbox& box,
     return listed;
   }
   std::string sifterList = sifter.out.substr(0, sifter.out.size() - closing.size());
-  EXPECT_EQ(preview.out.substr(0, sifterList.size() + 1), sifterList + "\n");
+  // The preview's lines are sifter's, each candidate's followed by its
+  // reasons.
+  std::string withoutReasons;
+  std::istringstream lines(preview.out);
+  bool candidate = false;
+  for (std::string line; std::getline(lines, line);) {
+    bool reason = line.rfind(kReasonStart, 0) == 0;
+    EXPECT_EQ(reason, candidate) << "a candidate line without its reasons, or reasons alone:\n"
+                                 << preview.out;
+    candidate = line.rfind("     #", 0) == 0;
+    if (!reason) withoutReasons += line + "\n";
+  }
+  EXPECT_EQ(withoutReasons.substr(0, sifterList.size() + 1), sifterList + "\n");
   EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({listed.begin(), listed.end()})));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, listed));
   return listed;
@@ -212,7 +265,7 @@ BbsFixture OptionsBbs(int32_t now) {
 struct OptionCase {
   const char* name;
   std::vector<std::string> args;
-  std::vector<int32_t> listed;
+  std::vector<Listed> listed;
   std::vector<std::string> optionWords;  // of args, those sifter acts on
   std::vector<std::string> warnings = {};
 };
@@ -234,47 +287,64 @@ TEST_P(PreviewOptionsTest, ListsExactlyWhomSifterThenPurges) {
   EXPECT_EQ(preview.out, PreviewScreen(box.bbs, c.listed, 10, CommandOf(box, shown), c.warnings));
 
   std::vector<int32_t> listed = ExpectPreviewThenPurgeAgree(box, previewArgs, c.args);
-  EXPECT_EQ(listed, c.listed);
+  std::vector<int32_t> expected;
+  for (const Listed& user : c.listed) expected.push_back(user.n);
+  EXPECT_EQ(listed, expected);
 }
+
+// User 7's reason: the default /ULK=-1 matches its -1 K uploaded.
+const std::string kUp = "/ULK: -1 KB up";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, PreviewOptionsTest,
     testing::Values(
-        OptionCase{"Defaults", {}, {7}, {}},
-        OptionCase{"NotCalled365", {"/NOTCALLED=365"}, {1, 7}, {"/NOTCALLED=365"}},
-        OptionCase{"NotCalled0LowerCase", {"/notcalled=0"}, {1, 6, 7}, {"/notcalled=0"}},
+        OptionCase{"Defaults", {}, {{7, kUp}}, {}},
+        OptionCase{"NotCalled365",
+                   {"/NOTCALLED=365"},
+                   {{1, "/NOTCALLED: 400 days"}, {7, kUp}},
+                   {"/NOTCALLED=365"}},
+        OptionCase{"NotCalled0LowerCase",
+                   {"/notcalled=0"},
+                   {{1, "/NOTCALLED: 400 days"}, {6, "/NOTCALLED: 100 days"}, {7, kUp}},
+                   {"/notcalled=0"}},
         OptionCase{"SecurityRange",
                    {"/MAXSEC=20", "/MINSEC=10", "/ULK=5000"},
-                   {1, 2, 3},
+                   {{1, "/ULK: 5000 KB up"}, {2, "/ULK: 40 KB up"}, {3, "/ULK: 5000 KB up"}},
                    {"/MAXSEC=20", "/MINSEC=10", "/ULK=5000"}},
-        OptionCase{"UploadLimit", {"/ULK=50"}, {2, 7}, {"/ULK=50"}},
-        OptionCase{"DownloadLimit", {"/DLK=1001"}, {3, 7}, {"/DLK=1001"}},
-        OptionCase{"PostCallAtTheFloatOf03", {"/PCR=0.3"}, {4, 7}, {"/PCR=0.3"}},
-        OptionCase{"PostCallJustBelow", {"/PCR=0.299"}, {7}, {"/PCR=0.299"}},
-        OptionCase{"UpDownRatio", {"/UDR=0.5"}, {2, 7}, {"/UDR=0.5"}},
-        OptionCase{"FlagsCaseSensitive", {"/FLAG=BX"}, {5, 7}, {"/FLAG=BX"}},
-        OptionCase{"FlagUpperCased", {"/flag=b"}, {5, 7}, {"/flag=b"}},
+        OptionCase{"UploadLimit", {"/ULK=50"}, {{2, "/ULK: 40 KB up"}, {7, kUp}}, {"/ULK=50"}},
+        OptionCase{
+            "DownloadLimit", {"/DLK=1001"}, {{3, "/DLK: 5000 KB down"}, {7, kUp}}, {"/DLK=1001"}},
+        OptionCase{
+            "PostCallAtTheFloatOf03", {"/PCR=0.3"}, {{4, "/PCR: 0.30"}, {7, kUp}}, {"/PCR=0.3"}},
+        OptionCase{"PostCallJustBelow", {"/PCR=0.299"}, {{7, kUp}}, {"/PCR=0.299"}},
+        // User 7's -1 K up in 1000 K down: a ratio of -0.001, shown rounded.
+        OptionCase{"UpDownRatio",
+                   {"/UDR=0.5"},
+                   {{2, "/UDR: 0.04"}, {7, kUp + ", /UDR: -0.00"}},
+                   {"/UDR=0.5"}},
+        OptionCase{"FlagsCaseSensitive", {"/FLAG=BX"}, {{5, "/FLAG: B"}, {7, kUp}}, {"/FLAG=BX"}},
+        OptionCase{"FlagUpperCased", {"/flag=b"}, {{5, "/FLAG: B"}, {7, kUp}}, {"/flag=b"}},
         OptionCase{
             "EmptyRange", {"/MINSEC=300", "/MAXSEC=200"}, {}, {"/MINSEC=300", "/MAXSEC=200"}},
         OptionCase{"WordsOfOneArgumentAndAnIgnoredOne",
                    {"/ULK=100 /FLAG=A", "junk"},
-                   {2, 7},
+                   {{2, "/ULK: 40 KB up"}, {7, kUp}},
                    {"/ULK=100", "/FLAG=A"},
                    {"sifter ignores junk."}},
         OptionCase{"MaxSecLow16Bits",
                    {"/MAXSEC=70000", "/FLAG=B"},
-                   {5, 7, 9},
+                   {{5, "/FLAG: B"}, {7, kUp}, {9, "/FLAG: B"}},
                    {"/MAXSEC=70000", "/FLAG=B"}},
         OptionCase{"LaterOptionWins",
                    {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"},
-                   {1},
+                   {{1, "/ULK: 5000 KB up"}},
                    {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"}},
         // Words sifter ignores, each warned about with the option probably
         // meant, and left out of the command: "/PROMPT=yes" would purge
         // unasked, and "/PROMTP" too.
         OptionCase{"MistypedOptions",
                    {"/PROMTP", "/NOTCALED=365", "/PROMPT=yes", "PROMPT", "/ulk", "--help"},
-                   {7},
+                   {{7, kUp}},
                    {},
                    {"sifter ignores /PROMTP (perhaps /PROMPT was meant).",
                     "sifter ignores /NOTCALED=365 (perhaps /NOTCALLED=365 was meant).",
@@ -404,7 +474,8 @@ TEST_P(PreviewChangesNothingTest, EveryFileKeepsItsBytesAndTimes) {
     EXPECT_NE(run.out.find("sifter would end with exit code 5:"), std::string::npos) << run.out;
   } else {
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.out, PreviewScreen(box.bbs, {3, 8}, 8, CommandOf(box, {"/PROMPT"})));
+    EXPECT_EQ(run.out,
+              PreviewScreen(box.bbs, ByDefaults(box.bbs, {3, 8}), 8, CommandOf(box, {"/PROMPT"})));
   }
   if (!c.oldLog) {
     EXPECT_FALSE(fs::exists(box.Host("SIFTER.LOG")));
@@ -439,7 +510,8 @@ TEST(PreviewSummaryTest, CountsTheSelectedAndTheRecords) {
     RunResult run = Preview(box, {"/ULK=-1"});
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, PreviewScreen(box.bbs, c.candidates, c.users, CommandOf(box, {"/ULK=-1"})));
+    EXPECT_EQ(run.out, PreviewScreen(box.bbs, ByDefaults(box.bbs, c.candidates), c.users,
+                                     CommandOf(box, {"/ULK=-1"})));
     std::string summary = std::to_string(c.candidates.size()) + " of " + std::to_string(c.users) +
                           " users selected.\n";
     EXPECT_NE(run.out.find("\n\n" + summary), std::string::npos) << run.out;
@@ -567,7 +639,8 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   std::string text = ReadBytes(list);
-  EXPECT_EQ(text, PreviewScreen(box.bbs, {1, 4}, 6, CommandOf(box, {"/NOTCALLED=365"})));
+  EXPECT_EQ(text, PreviewScreen(box.bbs, {{1, "/NOTCALLED: 400 days"}, {4, "/NOTCALLED: 800 days"}},
+                                6, CommandOf(box, {"/NOTCALLED=365"})));
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
 

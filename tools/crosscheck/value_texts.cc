@@ -9,9 +9,9 @@ namespace {
 // A non-negative integer in base 10^9, least significant limb first.
 class BigDecimal {
  public:
-  explicit BigDecimal(unsigned __int128 value) {
+  explicit BigDecimal(Uint128 value) {
     do {
-      limbs_.push_back(static_cast<uint32_t>(value % kBase));
+      limbs_.push_back(static_cast<uint32_t>((value % kBase).Low()));
       value /= kBase;
     } while (value != 0);
   }
@@ -43,7 +43,7 @@ class BigDecimal {
   std::vector<uint32_t> limbs_;
 };
 
-constexpr unsigned __int128 kOne = 1;
+constexpr Uint128 kOne = 1;
 
 // Adds one unit in the last place of a digit string.
 std::string Increment(std::string digits) {
@@ -75,7 +75,7 @@ std::string Hex(uint64_t value, bool upper) {
 
 }  // namespace
 
-Decimal ExactDecimal(unsigned __int128 significand, int64_t power) {
+Decimal ExactDecimal(Uint128 significand, int64_t power) {
   if (significand == 0) return {"0", 0};
   BigDecimal value(significand);
   // 2^29 and 5^13 keep every limb product within 64 bits.
@@ -96,7 +96,7 @@ Decimal ExactDecimal(unsigned __int128 significand, int64_t power) {
 }
 
 ValueTexts::ValueTexts(uint64_t seed) : random_(seed) {
-  const unsigned __int128 max64 = ~uint64_t{0};
+  const Uint128 max64 = ~uint64_t{0};
   landmarks_ = {
       ExactDecimal(max64, 16320),              // the largest extended value
       ExactDecimal(1, -16382),                 // the smallest normal one
@@ -159,8 +159,7 @@ std::string ValueTexts::ExtendedMidpoint() {
   const uint64_t significand = (uint64_t{1} << 63) | random_();
   const int64_t exponent =
       OneIn(2) ? -40 + static_cast<int64_t>(Below(80)) : -330 + static_cast<int64_t>(Below(660));
-  return Render(
-      NearBy(ExactDecimal(2 * static_cast<unsigned __int128>(significand) + 1, exponent - 64)));
+  return Render(NearBy(ExactDecimal(2 * Uint128(significand) + 1, exponent - 64)));
 }
 
 // The ends of the range: near the largest value, the smallest normal one
@@ -212,18 +211,18 @@ std::string ValueTexts::Tie() {
         if (tie.digits.size() <= 19) return Render(tie);
       }
     case 1: {
-      const unsigned __int128 value = (kOne << 64) | (kOne * random_());
+      const Uint128 value = (kOne << 64) | (kOne * random_());
       return Render({ExactDecimal(value, 0).digits, -static_cast<int64_t>(Below(25))});
     }
     default: {
       const int64_t power = 1 + static_cast<int64_t>(Below(27));
-      unsigned __int128 five = 1;
+      Uint128 five = 1;
       for (int64_t i = 0; i < power; ++i) five *= 5;
       // An odd m with m * 5^power of exactly 65 bits.
-      const unsigned __int128 low = ((kOne << 64) + five - 1) / five;
-      const unsigned __int128 high = ((kOne << 65) - 1) / five;
+      const Uint128 low = ((kOne << 64) + five - 1) / five;
+      const Uint128 high = ((kOne << 65) - 1) / five;
       if (high < low) return Tie();
-      unsigned __int128 m = low + (kOne * random_()) % (high - low + 1);
+      Uint128 m = low + (kOne * random_()) % (high - low + 1);
       if (m % 2 == 0) m = m + 1 <= high ? m + 1 : m - 1;
       if (m < low) return Tie();
       return Render({ExactDecimal(m, 0).digits, power});

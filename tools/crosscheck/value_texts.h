@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/crosscheck/uint128.h"
+
 namespace crosscheck {
 
 // The exact decimal value of significand * 2^power: digits (no leading
@@ -21,7 +23,7 @@ struct Decimal {
   std::string digits;
   int64_t exponent;
 };
-Decimal ExactDecimal(unsigned __int128 significand, int64_t power);
+Decimal ExactDecimal(Uint128 significand, int64_t power);
 
 class ValueTexts {
  public:
