@@ -6,12 +6,18 @@
 //                                standard input as it comes; "oops" and a
 //                                line end to standard error; exit code 3
 //   sifter-test-child sleep      sleeps for 30 seconds
+//   sifter-test-child console    writes "no console" or "a console" and a
+//                                line end: whether it has one (Windows)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 // Standard input and output carry bytes as they are on both hosts: every
 // program of the Windows build has them in binary mode
@@ -29,6 +35,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fputs("oops\n", stderr);
     return 3;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "console") == 0) {
+#ifdef _WIN32
+    DWORD process = 0;
+    bool console = GetConsoleProcessList(&process, 1) != 0;
+#else
+    bool console = false;
+#endif
+    std::printf("%s\n", console ? "a console" : "no console");
+    return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "sleep") == 0) {
     std::this_thread::sleep_for(std::chrono::seconds(30));

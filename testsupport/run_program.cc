@@ -3,6 +3,7 @@
 #include "testsupport/run_program.h"
 
 #include <cstdlib>
+#include <iostream>
 
 namespace testsupport {
 
@@ -22,6 +23,11 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
   std::vector<std::string> lines;
   for (const auto& [name, value] : all) lines.push_back(name + "=" + value);
   return lines;
+}
+
+void NoteTimeout(const RunRequest& request) {
+  std::cerr << "RunProgram: " << request.program << " was still running after "
+            << request.timeoutSeconds << " s: killed\n";
 }
 
 }  // namespace testsupport

@@ -9,7 +9,9 @@
 // standard input through a pipe that is closed after them; without input
 // bytes standard input is the null device. Standard output and standard
 // error are pipes, never terminals or consoles. A child still running after
-// the timeout is killed (SIGKILL; TerminateProcess on Windows).
+// the timeout is killed (SIGKILL; TerminateProcess on Windows), with a note
+// on this process's standard error. Under Wine a start that fails with
+// Wine's internal error is tried again (see ChildProcess).
 //
 // Each host half (testsupport/posix/, testsupport/windows/) starts the
 // child; the POSIX half's command_line.h also starts one after a fork.
@@ -29,7 +31,9 @@ struct RunRequest {
   std::filesystem::path workingDirectory;
   std::map<std::string, std::string> environment;
   std::optional<std::string> input;  // nullopt: the null device
-  int timeoutSeconds = 20;
+  // A guard against a hung child, not a measure of speed: generous, as CI
+  // machines are loaded, and Wine on a loaded machine is many times slower.
+  int timeoutSeconds = 120;
 };
 
 struct RunResult {
@@ -64,5 +68,9 @@ std::vector<std::string> LaunchCommand(const std::string& program,
 // SIFTER_JOURNAL=off where environment does not name it, so that no sifter
 // a test starts keeps a journal in the real home folder.
 std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& environment);
+
+// For the host halves: the note on standard error that the request's child
+// ran out of time and was killed.
+void NoteTimeout(const RunRequest& request);
 
 }  // namespace testsupport

@@ -17,7 +17,7 @@ namespace {
 TEST(RunProgramTest, StartsTheBuildsOwnProgramsAndTheHosts) {
   TempDir tmp;
   const std::string self = ThisProgram();
-  RunResult listed = RunProgram({self, {"--gtest_list_tests"}, tmp.path, {}, std::nullopt, 60});
+  RunResult listed = RunProgram({self, {"--gtest_list_tests"}, tmp.path, {}, std::nullopt});
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_NE(listed.out.find("StartsTheBuildsOwnProgramsAndTheHosts"), std::string::npos);
   EXPECT_EQ(LaunchCommand("/bin/sh", {"-c", "x"}),

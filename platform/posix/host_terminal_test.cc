@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/host.h"
@@ -14,19 +16,30 @@ namespace platform {
 namespace {
 
 // A Ctrl-C that lands after the key read has tested the break flag but
-// before it waits must still end the wait: the key may never come.
+// before it waits must still end the wait: the key may never come. The key
+// comes only once the read has returned (or after 10 s, when the read
+// missed the break and waits for it), so the read's answer alone tells the
+// two apart, however slowly the machine runs.
 TEST(ReadByteFromFdTest, ABreakJustBeforeTheWaitEndsIt) {
   StartHostTerminal();  // installs the break handlers
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool readReturned = false;
   std::thread lateKey([&] {
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::unique_lock<std::mutex> lock(mutex);
+    returned.wait_for(lock, std::chrono::seconds(10), [&] { return readReturned; });
     ASSERT_EQ(write(fds[1], "y", 1), 1);
   });
   raise(SIGINT);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ReadByteFromFd(fds[0], -1), kInterrupted);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  int got = ReadByteFromFd(fds[0], -1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    readReturned = true;
+  }
+  returned.notify_one();
+  EXPECT_EQ(got, kInterrupted);
   EXPECT_TRUE(BreakRequested());
   ClearBreak();
   lateKey.join();

@@ -98,7 +98,7 @@ void WriteBbsTo(Sandbox& box) {
 }
 
 RunResult RunIn(const Sandbox& box, const char* program, const std::vector<std::string>& args) {
-  return RunProgram({program, args, box.CurrentDir(), box.environment, {}, 20});
+  return RunProgram({program, args, box.CurrentDir(), box.environment, {}});
 }
 
 struct HelpCase {

@@ -16,7 +16,7 @@ std::string EscapedHex(char c) {
 }
 
 RunResult RunIn(const Sandbox& box, const char* program) {
-  return RunProgram({program, {}, box.CurrentDir(), box.environment, {}, 20});
+  return RunProgram({program, {}, box.CurrentDir(), box.environment, {}});
 }
 
 struct HintCase {

@@ -17,34 +17,61 @@
 
 namespace e2e {
 
-// A running sifter: standard input the null device, standard output and
-// error into a file of a temporary directory of its own (never a terminal),
-// the environment as RunProgram gives it.
+// A running sifter: standard input the null device (with pipedInput a pipe
+// that Type writes to), standard output and error into a file of a
+// temporary directory of its own (never a terminal), the environment as
+// RunProgram gives it.
 struct BackgroundRun {
   TempDir outDir;
   fs::path outPath = outDir.path / "out.txt";
   ChildProcess child;
 
-  BackgroundRun(const Sandbox& box, const std::vector<std::string>& args)
-      : child(SIFTER_PROGRAM, args, box.CurrentDir(), box.environment, outPath) {}
+  BackgroundRun(const Sandbox& box, const std::vector<std::string>& args, bool pipedInput = false)
+      : child(SIFTER_PROGRAM, args, box.CurrentDir(), box.environment, outPath, pipedInput) {}
 
   void Kill() { child.Kill(); }
   // The operator's break (SIGINT, or Ctrl-Break on Windows).
   void Break() { child.Break(); }
   // POSIX: sends the signal.
   void Signal(int signal) { child.Signal(signal); }
+  // With pipedInput: keys for the run; false when it no longer takes them.
+  bool Type(const std::string& keys) { return child.Type(keys); }
 
-  // How the child ended; it is gone afterwards.
+  // How the child ended; it is gone afterwards. One still running after
+  // ChildProcess::kPatience is killed, and its end says timedOut.
   ChildEnd Wait() { return child.Wait(); }
   // True once the child has ended, with how.
   bool Ended(ChildEnd* end) { return child.Ended(end); }
   std::string Out() const { return ReadBytes(outPath); }
 };
 
+// How a run ended, for a failure message.
+inline std::string EndText(const ChildEnd& end) {
+  if (end.timedOut)
+    return "still running after " + std::to_string(ChildProcess::kPatience.count()) + " s: killed";
+  if (end.Exited()) return "exit code " + std::to_string(end.exitCode);
+  return "ended by signal " + std::to_string(end.signal);
+}
+
 // The log as far as the run has written it; empty while there is none.
 inline std::string LogSoFar(const Sandbox& box) {
   std::error_code error;
   return fs::exists(box.Host("SIFTER.LOG"), error) ? ReadBytes(box.Host("SIFTER.LOG")) : "";
+}
+
+// Waits until the log holds more than `bytes` bytes (the column header,
+// which the pass writes once it has counted the users, ends within the
+// first 200) or the run ended: true when the log got there. Bounded by
+// ChildProcess::kPatience.
+inline bool WaitForLog(const Sandbox& box, BackgroundRun& run, size_t bytes = 200) {
+  auto deadline = std::chrono::steady_clock::now() + ChildProcess::kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (LogSoFar(box).size() > bytes) return true;
+    ChildEnd end;
+    if (run.Ended(&end)) return LogSoFar(box).size() > bytes;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return false;
 }
 
 // A BBS of `users` users in which every `every`-th user is a candidate of

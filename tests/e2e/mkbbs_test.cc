@@ -26,7 +26,6 @@ RunResult Mkbbs(const std::vector<std::string>& args) {
   request.program = SIFTER_MKBBS_PROGRAM;
   request.args = args;
   request.workingDirectory = fs::temp_directory_path();
-  request.timeoutSeconds = 60;
   return RunProgram(request);
 }
 

@@ -24,7 +24,7 @@ using nlohmann::json;
 constexpr int32_t kDay = 86400;
 
 RunResult Preview(const Sandbox& box, const std::vector<std::string>& args) {
-  return RunProgram({SIFTER_PREVIEW_PROGRAM, args, box.CurrentDir(), box.environment, {}, 60});
+  return RunProgram({SIFTER_PREVIEW_PROGRAM, args, box.CurrentDir(), box.environment, {}});
 }
 
 json Parsed(const RunResult& run) {

@@ -56,7 +56,7 @@ std::string Today() {
 fs::path MakeDemo(const fs::path& dir) {
   const fs::path drive = dir / "c";
   testsupport::RunResult made = testsupport::RunProgram(
-      {SIFTER_MKBBS_PROGRAM, {drive.string(), "--now", Today()}, dir, {}, {}, 60});
+      {SIFTER_MKBBS_PROGRAM, {drive.string(), "--now", Today()}, dir, {}, {}});
   EXPECT_EQ(made.exitCode, 0) << made.err;
   return drive;
 }

@@ -23,7 +23,7 @@ constexpr int32_t kDay = 86400;
 constexpr int32_t kHours3 = 3 * 3600;
 
 RunResult Preview(const Sandbox& box, const std::vector<std::string>& args) {
-  return RunProgram({SIFTER_PREVIEW_PROGRAM, args, box.CurrentDir(), box.environment, {}, 20});
+  return RunProgram({SIFTER_PREVIEW_PROGRAM, args, box.CurrentDir(), box.environment, {}});
 }
 
 // The user numbers of the candidate lines in the preview's line form.
@@ -597,7 +597,7 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
       {"PATH", bin.path.string() + ":/usr/bin:/bin"},
       {"TERM", "xterm"},
       {"SIFTER_JOURNAL", box.environment.at("SIFTER_JOURNAL")}};
-  RunResult pasted = RunProgram({"/bin/sh", {"-c", shown}, elsewhere.path, environment, {}, 20});
+  RunResult pasted = RunProgram({"/bin/sh", {"-c", shown}, elsewhere.path, environment, {}});
 
   EXPECT_EQ(pasted.exitCode, 0) << pasted.out << pasted.err;
   EXPECT_EQ(pasted.out, PassScreen(box.bbs, {2, 5}));
@@ -633,7 +633,7 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
   for (const std::string& word : testsupport::LaunchCommand(SIFTER_PREVIEW_PROGRAM, {})) {
     shellArgs.push_back(word);
   }
-  RunResult run = RunProgram({"/bin/sh", shellArgs, box.CurrentDir(), box.environment, {}, 20});
+  RunResult run = RunProgram({"/bin/sh", shellArgs, box.CurrentDir(), box.environment, {}});
 
 #endif
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -177,7 +177,7 @@ TEST_P(RealFaultTest, ThePreviewForeseesTheStop) {
   auto before = box.TreeWithoutLog();
 
   RunResult preview =
-      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}});
   EXPECT_EQ(box.TreeWithoutLog(), before);
   if (fs::is_regular_file(fs::symlink_status(box.Host("SIFTER.LOG")))) {
     EXPECT_EQ(box.Log(), *box.bbs.oldLog);

@@ -1,23 +1,28 @@
 // Sifter beside a running BBS. A second process (on Windows a thread of the
 // test process, which is not sifter's), with file handles of its own, keeps rewriting the records
 // of users Sifter does not purge, appends mail and appends users (who match the purge criteria)
-// while a long purge runs: none of its writes is lost, and the appended users are not visited. A
-// user file that shrinks under the pass stops it with 100; that case is made exact in-process by a
-// file layer that truncates the file after a chosen read.
+// while a long purge runs: none of its writes is lost, and the appended users are not visited.
+// The two are kept side by side by the pass's questions (/PROMPT), answered a batch at a time
+// as the BBS gets on with its rounds, so that however the machine schedules them, several rounds
+// fall inside the pass. A user file that shrinks under the pass stops it with 100; that case is
+// made exact in-process by a file layer that truncates the file after a chosen read.
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <atomic>
 #else
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <chrono>
 #include <iostream>
+#include <new>
 #include <thread>
 
 #include "app/run.h"
@@ -79,6 +84,7 @@ struct WriterCounts {
 struct BbsWriter {
   std::thread thread;
   std::atomic<bool> stopping{false};
+  std::atomic<uint32_t> rounds{0};  // read by the test as the thread goes
   WriterCounts counts;
   int failure = 0;
 
@@ -90,6 +96,8 @@ struct BbsWriter {
     if (thread.joinable()) thread.join();
   }
   bool Started() const { return thread.joinable(); }
+  // The rounds finished so far.
+  uint32_t Rounds() const { return rounds; }
 
   static HANDLE Open(const fs::path& path, DWORD access) {
     return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -128,6 +136,7 @@ struct BbsWriter {
         if (result == 0 && !WriteAt(appendUsers, user, -1)) result = 6;
         ++counts.users;
       }
+      rounds = counts.version;
       std::this_thread::sleep_for(300us);
     }
     for (HANDLE file : {users, appendUsers, appendMail}) {
@@ -147,15 +156,21 @@ struct BbsWriter {
 };
 #else
 // Forks the BBS process. It runs until a byte arrives on its stop pipe,
-// then reports its counts on the result pipe and ends.
+// then reports its counts on the result pipe and ends; the rounds it has
+// finished it keeps in memory it shares with the test.
 struct BbsWriter {
   pid_t pid = -1;
   int stop = -1;
   int result = -1;
+  std::atomic<uint32_t>* rounds = nullptr;
 
   BbsWriter(const Sandbox& box, const std::vector<int32_t>& rewritten) {
     std::string userPath = box.Host("USERFILE.DAT").string();
     std::string emailPath = box.Host("EMAIL.DAT").string();
+    void* shared =
+        mmap(nullptr, sizeof *rounds, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return;
+    rounds = new (shared) std::atomic<uint32_t>(0);
     int stopPipe[2], resultPipe[2];
     if (pipe(stopPipe) != 0 || pipe(resultPipe) != 0) return;
     pid = fork();
@@ -185,6 +200,7 @@ struct BbsWriter {
           if (write(appendUsers, user.data(), user.size()) != ssize_t(user.size())) _exit(6);
           ++counts.users;
         }
+        rounds->store(counts.version);
         usleep(300);
       }
       if (write(resultPipe[1], &counts, sizeof counts) != sizeof counts) _exit(7);
@@ -202,16 +218,27 @@ struct BbsWriter {
     }
     if (stop >= 0) close(stop);
     if (result >= 0) close(result);
+    if (rounds != nullptr) munmap(rounds, sizeof *rounds);
   }
 
   bool Started() const { return pid > 0; }
+  // The rounds finished so far.
+  uint32_t Rounds() const { return rounds->load(); }
 
   // Stops the process after its current round; its counts, and in *failure
-  // 0 or how it failed (its wait status).
+  // 0 or how it failed (its wait status; -1 when its counts did not come
+  // within ChildProcess::kPatience).
   WriterCounts Stop(int* failure) {
     WriterCounts counts;
-    if (write(stop, "x", 1) != 1 || read(result, &counts, sizeof counts) != sizeof counts) {
-      counts = WriterCounts{};
+    pollfd ready = {result, POLLIN, 0};
+    int patience = static_cast<int>(ChildProcess::kPatience.count() * 1000);
+    if (write(stop, "x", 1) != 1 || poll(&ready, 1, patience) != 1 ||
+        read(result, &counts, sizeof counts) != sizeof counts) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+      *failure = -1;
+      return WriterCounts{};
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -222,6 +249,24 @@ struct BbsWriter {
 };
 
 #endif
+
+// Waits until the BBS has finished `rounds` rounds: false when it had not
+// within ChildProcess::kPatience.
+bool WaitForRounds(const BbsWriter& writer, uint32_t rounds) {
+  auto deadline = std::chrono::steady_clock::now() + ChildProcess::kPatience;
+  while (writer.Rounds() < rounds) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100us);
+  }
+  return true;
+}
+
+// The batches of answers: each but the last comes once the BBS has
+// finished one more round, so at least kBatches - 1 rounds (a user appended
+// every fourth) fall inside the pass, spread over it. Before the last the
+// BBS stops: a record of its that sifter wrote back from a copy read before
+// the BBS's last round is then not written again, and shows.
+constexpr uint32_t kBatches = 9;
 
 TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
   Sandbox box;
@@ -235,24 +280,42 @@ TEST(RunningBbsTest, NoWriteOfTheBbsIsLostAndNewcomersAreNotVisited) {
     if (candidates.count(n) == 0) rewritten.push_back(n);
   }
 
-  BackgroundRun sifter(box, {});
+  BackgroundRun sifter(box, {"/PROMPT"}, true);
   // The BBS starts writing once the pass has counted the users (the column
   // header is logged after that), so every newcomer comes after the count.
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline && LogSoFar(box).size() <= 200) {
-    std::this_thread::sleep_for(200us);
-  }
+  ASSERT_TRUE(WaitForLog(box, sifter))
+      << "the pass did not begin: the log holds " << LogSoFar(box).size() << " bytes\n"
+      << sifter.Out();
   BbsWriter writer(box, rewritten);
   ASSERT_TRUE(writer.Started());
-  ChildEnd sifterEnd = sifter.Wait();
+  size_t answered = 0;
+  WriterCounts counts;
   int writerFailure = 0;
-  WriterCounts counts = writer.Stop(&writerFailure);
+  for (uint32_t batch = 1; batch <= kBatches; ++batch) {
+    if (batch < kBatches) {
+      ASSERT_TRUE(WaitForRounds(writer, batch))
+          << "the BBS finished " << writer.Rounds() << " rounds in "
+          << ChildProcess::kPatience.count() << " s, before batch " << batch << " of answers";
+    } else {
+      counts = writer.Stop(&writerFailure);
+      ASSERT_EQ(writerFailure, 0);
+    }
+    size_t upTo = candidates.size() * batch / kBatches;
+    ASSERT_TRUE(sifter.Type(std::string(upTo - answered, 'y')))
+        << "sifter took " << answered << " answers of " << candidates.size() << "\n"
+        << sifter.Out();
+    answered = upTo;
+  }
+  // A newcomer visited would find no answer: the end of the input, a break.
+  sifter.child.CloseInput();
+  ChildEnd sifterEnd = sifter.Wait();
 
-  ASSERT_EQ(writerFailure, 0);
-  ASSERT_TRUE(sifterEnd.Exited()) << sifterEnd.signal;
+  ASSERT_TRUE(sifterEnd.Exited()) << EndText(sifterEnd);
   EXPECT_EQ(sifterEnd.exitCode, 0) << sifter.Out();
-  // The two ran side by side: several rounds of the BBS during the pass.
-  EXPECT_GE(counts.version, 4u);
+  // The two ran side by side: a round of the BBS before each batch of
+  // answers but the last, newcomers among them.
+  EXPECT_GE(counts.version, kBatches - 1);
+  EXPECT_GE(counts.users, (kBatches - 1) / 4);
 
   std::vector<int32_t> purged(candidates.begin(), candidates.end());
   EXPECT_EQ(box.Log(), PassLog(bbs, purged));

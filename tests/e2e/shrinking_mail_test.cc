@@ -25,18 +25,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 40;
 constexpr int kFillerMail = 60000;  // messages of users who stay: a long scan
 
-// Waits until the pass has begun: the log holds the column header, which is
-// written once the user file is open.
-void WaitForThePass(const Sandbox& box) {
-  Clock::time_point deadline = Clock::now() + 20s;
+// Waits until the log names `users` purged users (0: until it holds the
+// column header, which is written once the user file is open), or the run
+// ended; false when neither came within ChildProcess::kPatience.
+bool WaitForPurges(const Sandbox& box, BackgroundRun& run, size_t users) {
+  Clock::time_point deadline = Clock::now() + ChildProcess::kPatience;
   while (Clock::now() < deadline) {
-    std::error_code error;
-    if (fs::exists(box.Host("SIFTER.LOG"), error) &&
-        ReadBytes(box.Host("SIFTER.LOG")).size() > 200) {
-      return;
-    }
-    std::this_thread::sleep_for(50us);
+    std::string log = LogSoFar(box);
+    if (log.size() > 200 && (users == 0 || LoggedUsers(log).size() >= users)) return true;
+    ChildEnd end;
+    if (run.Ended(&end)) return true;
+    std::this_thread::sleep_for(100us);
   }
+  return false;
 }
 
 TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
@@ -52,33 +53,50 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
   // cuts are to come while the scans run.
   box.environment["SIFTER_JOURNAL_SYNC"] = "off";
 
-  // How long the pass of a whole run takes here: the cuts come within that
-  // time after it has begun.
+  // How long a purge takes here, from a whole run: each cut comes a random
+  // part of that after a purge has begun, the one after a number of purged
+  // users drawn at random. The moments follow the pass, however fast the
+  // machine is just then.
   box.Write();
   Clock::time_point start;
+  size_t candidates = 0;
   {
     BackgroundRun complete(box, {});
-    WaitForThePass(box);
+    ASSERT_TRUE(WaitForPurges(box, complete, 0)) << "the pass did not begin\n" << complete.Out();
     start = Clock::now();
     ChildEnd end = complete.Wait();
-    ASSERT_TRUE(end.exitCode == 0) << complete.Out();
+    ASSERT_TRUE(end.exitCode == 0) << EndText(end) << "\n" << complete.Out();
+    candidates = LoggedUsers(box.Log()).size();
+    ASSERT_GT(candidates, 0u);
   }
-  const auto passTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const auto purgeTime = std::chrono::duration_cast<std::chrono::microseconds>(
+      (Clock::now() - start) / static_cast<int>(candidates));
 
   std::mt19937 random(1616);
   int stopped = 0;
+  int afterTheEnd = 0;  // cuts that came once the run had ended
   for (int run = 1; run <= kRuns; ++run) {
+    // Each run on the BBS as it was, without the last run's log (which
+    // would tell the waits below that this run had got that far).
     box.Write();
-    auto delay = std::chrono::microseconds(random() % (passTime.count() + 1));
+    fs::remove(box.Host("SIFTER.LOG"));
+    size_t purges = random() % (candidates + 1);
+    auto delay = std::chrono::microseconds(random() % (purgeTime.count() + 1));
     size_t cut = random() % original.size();
     SCOPED_TRACE("run " + std::to_string(run) + ": EMAIL.DAT cut to " + std::to_string(cut) +
-                 " bytes after " + std::to_string(delay.count()) + " us");
+                 " bytes " + std::to_string(delay.count()) + " us after the log named " +
+                 std::to_string(purges) + " users");
     BackgroundRun sifter(box, {});
-    WaitForThePass(box);
+    ASSERT_TRUE(WaitForPurges(box, sifter, purges))
+        << "the log named " << LoggedUsers(LogSoFar(box)).size() << " users after "
+        << ChildProcess::kPatience.count() << " s\n"
+        << sifter.Out();
     std::this_thread::sleep_for(delay);
+    ChildEnd early;
+    if (sifter.Ended(&early)) ++afterTheEnd;
     fs::resize_file(box.Host("EMAIL.DAT"), cut);
     ChildEnd end = sifter.Wait();
-    ASSERT_TRUE(end.Exited()) << "died of signal " << end.signal << "\n" << sifter.Out();
+    ASSERT_TRUE(end.Exited()) << EndText(end) << "\n" << sifter.Out();
     if (end.exitCode == 100) {
       ++stopped;
       EXPECT_TRUE(HasRuntimeErrorLine(sifter.Out(), 100)) << sifter.Out();
@@ -102,10 +120,11 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
     }
   }
   std::cout << "[ cuts     ] " << kRuns << " runs with EMAIL.DAT cut (" << records << " messages), "
-            << stopped << " stopped with 100; a pass " << passTime.count() / 1000 << " ms\n";
-  // About a third of the cuts come while a scan of EMAIL.DAT is under way:
-  // the test saw the stop, not only cuts between scans.
-  EXPECT_GE(stopped, 2);
+            << stopped << " stopped with 100, " << afterTheEnd
+            << " cut after the run had ended; a purge " << purgeTime.count() << " us\n";
+  // Most cuts come while a scan of EMAIL.DAT is under way: the test saw the
+  // stop, not only cuts between scans.
+  EXPECT_GE(stopped, kRuns / 4);
 }
 
 // A mail file cut short under the run is never lengthened again. Between
@@ -140,17 +159,26 @@ TEST(ShrinkingMailTest, EMailCutUnderTheRunIsNeverLengthenedAgain) {
     }
   }
   const std::string original = FileBytes(box.bbs, "EMAIL.DAT");
+  // The journal's syncs would make each run longer, not the cuts likelier.
+  box.environment["SIFTER_JOURNAL_SYNC"] = "off";
 
+  // Each cut comes a random part of a purge's time after the log has named
+  // a number of users drawn at random, so that the moments follow the pass
+  // however fast the machine is just then.
   box.Write();
   Clock::time_point start;
+  size_t candidates = 0;
   {
     BackgroundRun complete(box, {});
-    WaitForThePass(box);
+    ASSERT_TRUE(WaitForPurges(box, complete, 0)) << "the pass did not begin\n" << complete.Out();
     start = Clock::now();
     ChildEnd end = complete.Wait();
-    ASSERT_TRUE(end.exitCode == 0) << complete.Out();
+    ASSERT_TRUE(end.exitCode == 0) << EndText(end) << "\n" << complete.Out();
+    candidates = LoggedUsers(box.Log()).size();
+    ASSERT_GT(candidates, 0u);
   }
   const auto passTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const auto purgeTime = passTime / static_cast<int>(candidates);
 
   int runs = kRegrowthRuns;
   bool budgeted = true;
@@ -166,16 +194,22 @@ TEST(ShrinkingMailTest, EMailCutUnderTheRunIsNeverLengthenedAgain) {
   while (made < runs && (!budgeted || Clock::now() < deadline)) {
     ++made;
     box.Write();
-    auto delay = std::chrono::microseconds(random() % (passTime.count() + 1));
+    fs::remove(box.Host("SIFTER.LOG"));
+    size_t purges = random() % (candidates + 1);
+    auto delay = std::chrono::microseconds(random() % (purgeTime.count() + 1));
     size_t cut = random() % original.size();
     SCOPED_TRACE("run " + std::to_string(made) + ": EMAIL.DAT cut to " + std::to_string(cut) +
-                 " bytes after " + std::to_string(delay.count()) + " us");
+                 " bytes " + std::to_string(delay.count()) + " us after the log named " +
+                 std::to_string(purges) + " users");
     BackgroundRun sifter(box, {});
-    WaitForThePass(box);
+    ASSERT_TRUE(WaitForPurges(box, sifter, purges))
+        << "the log named " << LoggedUsers(LogSoFar(box)).size() << " users after "
+        << ChildProcess::kPatience.count() << " s\n"
+        << sifter.Out();
     std::this_thread::sleep_for(delay);
     fs::resize_file(box.Host("EMAIL.DAT"), cut);
     ChildEnd end = sifter.Wait();
-    ASSERT_TRUE(end.Exited()) << "died of signal " << end.signal << "\n" << sifter.Out();
+    ASSERT_TRUE(end.Exited()) << EndText(end) << "\n" << sifter.Out();
     ASSERT_TRUE(end.exitCode == 0 || end.exitCode == 100) << sifter.Out();
     if (end.exitCode == 100) ++stopped;
     size_t size = static_cast<size_t>(fs::file_size(box.Host("EMAIL.DAT")));

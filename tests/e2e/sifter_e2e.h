@@ -81,11 +81,11 @@ struct Sandbox {
 
   RunResult Run(const std::vector<std::string>& args,
                 std::optional<std::string> input = std::nullopt) const {
-    return RunProgram({SIFTER_PROGRAM, args, CurrentDir(), environment, input, 20});
+    return RunProgram({SIFTER_PROGRAM, args, CurrentDir(), environment, input});
   }
   // sifter-undo, started from the fixture's current directory too.
   RunResult Undo(const std::vector<std::string>& args) const {
-    return RunProgram({SIFTER_UNDO_PROGRAM, args, CurrentDir(), environment, {}, 60});
+    return RunProgram({SIFTER_UNDO_PROGRAM, args, CurrentDir(), environment, {}});
   }
   fs::path JournalFolder() const { return fs::path(environment.at("SIFTER_JOURNAL")); }
   // The runs in the journal folder, as sifter-undo names them, oldest first.

@@ -14,16 +14,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits until the log holds at least `lines` user lines or the run ended.
-bool WaitForLoggedUsers(BackgroundRun& run, const Sandbox& box, size_t lines) {
-  auto deadline = std::chrono::steady_clock::now() + 20s;
+// Waits until the log holds at least `lines` user lines: "" then, else
+// what came instead (the run's end, or the patience running out).
+std::string WaitForLoggedUsers(BackgroundRun& run, const Sandbox& box, size_t lines) {
+  auto deadline = std::chrono::steady_clock::now() + ChildProcess::kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (LoggedUsers(LogSoFar(box)).size() >= lines) return true;
+    if (LoggedUsers(LogSoFar(box)).size() >= lines) return "";
     ChildEnd end;
-    if (run.Ended(&end)) return false;
+    if (run.Ended(&end)) return "the run ended first: " + EndText(end);
     std::this_thread::sleep_for(1ms);
   }
-  return false;
+  return "the log named " + std::to_string(LoggedUsers(LogSoFar(box)).size()) + " users after " +
+         std::to_string(ChildProcess::kPatience.count()) + " s";
 }
 
 struct SignalCase {
@@ -35,16 +37,20 @@ class BreakSignalTest : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(BreakSignalTest, LetsTheCurrentPurgeCompleteAndEndsWith255) {
   Sandbox box;
-  box.bbs = MakeLongBbs(600, 2, 41);
+  // The signal comes once three users are logged; the other 1197 purges
+  // take long enough that the pass can't end before it, however loaded the
+  // machine.
+  box.bbs = MakeLongBbs(2400, 2, 41);
   box.Write();
   std::set<int32_t> candidates = Candidates(box.bbs);
 
   BackgroundRun run(box, {});
-  ASSERT_TRUE(WaitForLoggedUsers(run, box, 3)) << run.Out();
+  std::string waited = WaitForLoggedUsers(run, box, 3);
+  ASSERT_EQ(waited, "") << run.Out();
   run.Signal(GetParam().signal);
   ChildEnd end = run.Wait();
 
-  ASSERT_TRUE(end.Exited()) << end.signal;
+  ASSERT_TRUE(end.Exited()) << EndText(end);
   EXPECT_EQ(end.exitCode, 255);
   std::string out = run.Out();
   EXPECT_TRUE(out.ends_with("^C\n")) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
@@ -103,8 +109,10 @@ TEST(BreakSignalTest, OnATerminalHandsTheTerminalBack) {
   child.Wait(30s);
   const std::string& raw = child.raw;
 
-  ASSERT_TRUE(signalled) << raw;
-  ASSERT_TRUE(child.ended) << "still running";
+  ASSERT_TRUE(signalled) << "the log named " << LoggedUsers(LogSoFar(box)).size()
+                         << " users when the wait ran out or the run ended\n"
+                         << raw;
+  ASSERT_TRUE(child.ended) << "still running 30 s after the signal";
   ASSERT_TRUE(WIFEXITED(child.status)) << child.status;
   EXPECT_EQ(WEXITSTATUS(child.status), 255);
   size_t caret = raw.rfind("^C");

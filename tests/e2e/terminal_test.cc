@@ -90,10 +90,15 @@ std::string ReadLineCanonically() {
 }
 
 TEST(TerminalTest, ScreenKeysAndTheTerminalHandedBack) {
+  // The child tells the test through a pipe when it has read the Escape key
+  // alone, so that the key after it is typed only then, however slowly the
+  // child runs: typed sooner, the two would be one key, Alt+Q.
+  int escapeRead[2];
+  ASSERT_EQ(pipe(escapeRead), 0);
   PtyChild child(30, 100);
   child.term.Feed("$ old shell line\r\n");
-  child.Start([] {
-    int code = ScreenSession([] {
+  child.Start([&escapeRead] {
+    int code = ScreenSession([&escapeRead] {
       platform::ScreenSetColour({14, 1});
       platform::ScreenWrite("yellow on blue \xc4\xfb\x03\r\n");
       platform::ScreenSetColour({7, 0});
@@ -106,6 +111,7 @@ TEST(TerminalTest, ScreenKeysAndTheTerminalHandedBack) {
       for (uint8_t key = 0; key != 'q';) {
         key = platform::ScreenReadKey();
         keys += " " + std::to_string(key);
+        if (key == 27 && write(escapeRead[1], "e", 1) != 1) return;
       }
       platform::ScreenWrite("\r\nkeys:" + keys + "\r\n");
     });
@@ -143,7 +149,12 @@ TEST(TerminalTest, ScreenKeysAndTheTerminalHandedBack) {
   child.Type("\x1b[A");    // Up
   child.Type("\x1b[24~");  // F12
   child.Type("\x1b");      // Escape alone
-  std::this_thread::sleep_for(300ms);
+  pollfd escaped = {escapeRead[0], POLLIN, 0};
+  ASSERT_TRUE(child.WaitFor([&] { return poll(&escaped, 1, 0) == 1; }))
+      << "the Escape key was not read alone\n"
+      << child.Dump();
+  close(escapeRead[0]);
+  close(escapeRead[1]);
   child.Type("q");
   ASSERT_TRUE(child.WaitForText("keys:")) << child.Dump();
   EXPECT_TRUE(child.ScreenHas("keys: 121 110 13 0 21 0 59 0 72 0 134 27 113")) << child.Dump();
@@ -352,9 +363,9 @@ TEST(TerminalTest, ClosedPipeDoesNotKillTheRun) {
 TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
   testsupport::TempDir tmp;
   const std::filesystem::path& dir = tmp.path;
-  ASSERT_EQ(testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}, 60})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}}).exitCode,
+      0);
   std::filesystem::path list = dir / "list.txt";
   PtyChild child(25, 80);
   child.Start([&] {
@@ -397,9 +408,9 @@ TEST(TerminalTest, BackgroundRunNeedingNoAnswerJustRuns) {
 TEST(TerminalTest, SifterPromptOnATerminal) {
   testsupport::TempDir tmp;
   const std::filesystem::path& dir = tmp.path;
-  ASSERT_EQ(testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}, 60})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      testsupport::RunProgram({SIFTER_MKBBS_PROGRAM, {(dir / "c").string()}, "/", {}, {}}).exitCode,
+      0);
   PtyChild child(25, 80);
   child.StartProgram(SIFTER_PROGRAM, {"/NOTCALLED=30", "/PROMPT"}, dir / "c" / "VBBS",
                      {{"PATH", "/usr/bin:/bin"},

@@ -196,7 +196,7 @@ TEST(UndoTest, ThePreviewMakesNoJournalFolder) {
   box.bbs = SmallBbs(7);
   box.Write();
   RunResult preview =
-      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}});
   EXPECT_EQ(preview.exitCode, 0) << preview.out;
   EXPECT_NE(preview.out.find("To purge them:"), std::string::npos) << preview.out;
   EXPECT_FALSE(fs::exists(box.JournalFolder()));
@@ -273,7 +273,7 @@ TEST(UndoTest, AJournalThatCantBeKeptStopsTheRunBeforeAnyChange) {
     auto before = ReadTree(box.root());
     // The preview foresees the stop, with the same number, and makes nothing.
     RunResult preview =
-        RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}, 20});
+        RunProgram({SIFTER_PREVIEW_PROGRAM, {}, box.CurrentDir(), box.environment, {}});
     std::string shown = preview.out;
     for (size_t at; (at = shown.find("\n    ")) != std::string::npos;) shown.replace(at, 5, " ");
     EXPECT_NE(

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,7 +96,12 @@ struct PurgeRun {
   int undoExitCode = -1;
   std::map<std::string, std::string> undone;     // the files after it, USERFILE.IDX aside
   std::map<std::string, std::string> beforeRun;  // the files before the run, likewise
+  std::string stalled;                           // the wait that ran out of patience, if one did
 };
+
+// Patience for each wait on the run: generous, as Wine on a loaded machine
+// is slow; a wait that runs out says so in the run's `stalled`.
+constexpr auto kPatience = 60s;
 
 // The tree without USERFILE.IDX, which the undo does not bring back.
 std::map<std::string, std::string> WithoutIndex(std::map<std::string, std::string> tree) {
@@ -127,18 +133,33 @@ PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::
     child.StartProgram(SIFTER_PROGRAM, args, box.CurrentDir(), environment);
   }
   std::string keys = answers + last;
-  for (char key : keys) {
-    if (!child.WaitFor([&] { return child.CursorRowIsTheQuestion(); }, 30s)) break;
+  // A wait that runs out of patience (rather than seeing the run end) is
+  // noted in run.stalled.
+  auto waitFor = [&](const std::function<bool()>& done, const std::string& what) {
+    auto start = std::chrono::steady_clock::now();
+    if (child.WaitFor(done, kPatience)) return true;
+    if (std::chrono::steady_clock::now() - start >= kPatience && run.stalled.empty()) {
+      run.stalled = what + " within " + std::to_string(kPatience.count()) + " s";
+    }
+    return false;
+  };
+  for (size_t k = 0; k < keys.size(); ++k) {
+    std::string number = std::to_string(k + 1);
+    if (!waitFor([&] { return child.CursorRowIsTheQuestion(); }, "no question " + number)) break;
     // The question is whole once the cursor stands after it.
-    child.WaitFor(
-        [&] { return child.term.CursorColumn() == static_cast<int>(kQuestion.size()) + 2; }, 5s);
+    waitFor([&] { return child.term.CursorColumn() == static_cast<int>(kQuestion.size()) + 2; },
+            "question " + number + " not whole");
     run.atQuestions.push_back(Seen(child.term));
-    child.Type(std::string(1, key));
+    child.Type(std::string(1, keys[k]));
     // The answer is taken once the question's row is cleared.
     int row = child.term.CursorRow();
-    child.WaitFor([&] { return !child.term.RowText(row).starts_with(kQuestion); }, 30s);
+    waitFor([&] { return !child.term.RowText(row).starts_with(kQuestion); },
+            "answer " + number + " not taken");
   }
-  run.exitCode = child.Wait(60s);
+  run.exitCode = child.Wait(kPatience);
+  if (!child.ended && run.stalled.empty()) {
+    run.stalled = "no end within " + std::to_string(kPatience.count()) + " s";
+  }
   run.atEnd = Seen(child.term);
   run.lastRow = child.term.RowText(child.term.CursorRow() > 1 ? child.term.CursorRow() - 1 : 1);
   run.files = testsupport::ReadTree(box.root());
@@ -147,10 +168,9 @@ PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::
                                          {Required("SIFTER_WINDOWS_UNDO"), "last"},
                                          box.CurrentDir(),
                                          environment,
-                                         {},
-                                         60})
+                                         {}})
               : testsupport::RunProgram(
-                    {SIFTER_UNDO_PROGRAM, {"last"}, box.CurrentDir(), environment, {}, 60});
+                    {SIFTER_UNDO_PROGRAM, {"last"}, box.CurrentDir(), environment, {}});
   run.undoExitCode = undo.exitCode;
   run.undone = WithoutIndex(testsupport::ReadTree(box.root()));
   // The two runs' folders have other names: the files are named within them.
@@ -187,6 +207,8 @@ TEST_F(WineConsoleTest, APurgeShowsTheSameCellsAndColoursAndLeavesTheSameFiles) 
   answers += std::string(12, 'y');
   PurgeRun native = Purge(bbs, false, {"/PROMPT"}, answers);
   PurgeRun windows = Purge(bbs, true, {"/PROMPT"}, answers);
+  EXPECT_EQ(native.stalled, "");
+  EXPECT_EQ(windows.stalled, "");
 
   EXPECT_EQ(native.exitCode, 0);
   EXPECT_EQ(windows.exitCode, native.exitCode);
@@ -206,6 +228,8 @@ TEST_F(WineConsoleTest, CtrlCAtTheQuestionEndsTheRunWith255) {
   e2e::BbsFixture bbs = TestBbs();
   PurgeRun native = Purge(bbs, false, {"/PROMPT"}, "y", "\x03");
   PurgeRun windows = Purge(bbs, true, {"/PROMPT"}, "y", "\x03");
+  EXPECT_EQ(native.stalled, "");
+  EXPECT_EQ(windows.stalled, "");
 
   EXPECT_EQ(native.exitCode, 255);
   EXPECT_EQ(windows.exitCode, 255);
@@ -223,6 +247,8 @@ TEST_F(WineConsoleTest, WithoutPromptTheListScrollsAlike) {
   e2e::BbsFixture bbs = TestBbs();
   PurgeRun native = Purge(bbs, false, {"/FLAG=Q"}, "");
   PurgeRun windows = Purge(bbs, true, {"/FLAG=Q"}, "");
+  EXPECT_EQ(native.stalled, "");
+  EXPECT_EQ(windows.stalled, "");
 
   EXPECT_EQ(native.exitCode, 0);
   EXPECT_EQ(windows.exitCode, 0);

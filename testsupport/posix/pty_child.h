@@ -26,7 +26,7 @@ namespace testsupport {
 class PtyChild {
  public:
   // Patience for the waits below: generous, as CI machines are loaded.
-  static constexpr std::chrono::seconds kPatience{20};
+  static constexpr std::chrono::seconds kPatience{60};
 
   PtyChild(int rows, int columns);
   ~PtyChild();

@@ -153,6 +153,7 @@ RunResult RunProgram(const RunRequest& request) {
       Exchange(request.input.value_or(""), in.write, out.read, err.read, result, deadline);
   if (!finished) {
     result.timedOut = true;
+    NoteTimeout(request);
     kill(pid, SIGKILL);
   }
   CloseFd(in.write);

@@ -18,8 +18,7 @@ TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
                   {"-c", "pwd; echo \"$FOO\" \"$1\"; cat; echo oops >&2; exit 3", "sh", "arg"},
                   tmp.path,
                   {{"FOO", "bar"}},
-                  std::string("in\0put", 6),
-                  10});
+                  std::string("in\0put", 6)});
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_EQ(result.out, tmp.path.string() + "\nbar arg\n" + std::string("in\0put", 6));
   EXPECT_EQ(result.err, "oops\n");
@@ -28,7 +27,7 @@ TEST(RunProgramTest, PassesArgumentsEnvironmentDirectoryAndInput) {
 
 TEST(RunProgramTest, NoInputIsEndOfFileAndATimeoutKills) {
   TempDir tmp;
-  RunResult eof = RunProgram({"/bin/cat", {}, tmp.path, {}, std::nullopt, 10});
+  RunResult eof = RunProgram({"/bin/cat", {}, tmp.path, {}, std::nullopt});
   EXPECT_EQ(eof.exitCode, 0);
   EXPECT_EQ(eof.out, "");
   RunResult hung = RunProgram({"/bin/sleep", {"30"}, tmp.path, {}, std::nullopt, 1});

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "platform/windows/wide_text.h"
 #include "testsupport/run_program.h"
@@ -65,6 +66,19 @@ std::wstring EnvironmentBlock(const std::map<std::string, std::string>& environm
   }
   block += L'\0';
   return block;
+}
+
+bool StartAgainAfter(unsigned long error, int attempt, const std::string& program,
+                     const std::string& childSaid) {
+  if (error != ERROR_INTERNAL_ERROR || attempt >= kStartAttempts) return false;
+  std::cerr << "testsupport: CreateProcessW of " << program << " failed with " << error
+            << " (Wine's internal error: the new process ended before it started), attempt "
+            << attempt << " of " << kStartAttempts << "; starting it again";
+  if (!childSaid.empty()) std::cerr << "; the child wrote: " << childSaid;
+  std::cerr << "\n";
+  std::cerr.flush();
+  Sleep(static_cast<DWORD>(100 * attempt));
+  return true;
 }
 
 }  // namespace testsupport
