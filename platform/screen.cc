@@ -388,6 +388,14 @@ uint8_t ScreenReadKey() {
   }
 }
 
+void ScreenDiscardTypeAhead() {
+  EnsureStarted();
+  if (!screen.rawKeyboard) return;
+  ShowEverything();
+  DiscardKeys(screen.keyboard);
+  DiscardTypedKeys();
+}
+
 void ScreenWriteRawLine(std::string_view line) {
   EnsureStarted();
   if (screen.form == OutputForm::kFullScreen) {
