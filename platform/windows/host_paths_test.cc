@@ -98,5 +98,25 @@ TEST(HostPathOfTest, GivesTheHostsOwnNamesForWhatExists) {
   EXPECT_EQ(HostFolderOf(expectedFolder + "\\SysPaths.Cfg"), HostWorkingFolder());
 }
 
+// set SIFTER_DRIVE_C="C:\DOSBox\c" keeps the quotes in the value: they are
+// taken off, for the drive and for the setting the preview's command shows.
+TEST(DriveSettingTest, AValueInQuotesHasThemTakenOff) {
+  testsupport::DriveSandbox box;
+  fs::create_directories(fs::path(box.Host("bbs\\c\\VBBS")));
+  box.MapDrive('C', "\"" + box.Host("bbs\\c") + "\"");
+  std::wstring host;
+  ASSERT_EQ(HostPathOf("C:\\VBBS", &host), 0);
+  EXPECT_EQ(WideToUtf8(host), box.root() + "\\bbs\\c\\VBBS");
+  bool found = false;
+  for (const HostDriveSetting& setting : HostDriveSettings()) {
+    if (setting.name != "SIFTER_DRIVE_C") continue;
+    found = true;
+    EXPECT_EQ(setting.value, box.Host("bbs\\c"));
+  }
+  EXPECT_TRUE(found);
+  box.MapDrive('C', "\"");  // a lone quote is no pair
+  EXPECT_NE(HostPathOf("C:\\VBBS", &host), 0);
+}
+
 }  // namespace
 }  // namespace platform
