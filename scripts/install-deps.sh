@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are not installed yet:
 #   scripts/install-deps.sh build   those of scripts/deps-build.txt (the demo);
-#   scripts/install-deps.sh test    those and scripts/deps-test.txt, and on any
-#                                   host but arm64 scripts/deps-aarch64-cross.txt
-#                                   (the default: what scripts/test.sh needs).
+#   scripts/install-deps.sh test    those and scripts/deps-test.txt, and on an
+#                                   x86-64 host scripts/deps-aarch64-cross.txt
+#                                   and scripts/deps-windows-cross.txt (the
+#                                   default: what scripts/test.sh needs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 what=${1:-test}
@@ -12,7 +13,10 @@ case "$what" in
   build) ;;
   test)
     lists+=("$here/deps-test.txt")
-    [[ $(dpkg --print-architecture) != arm64 ]] && lists+=("$here/deps-aarch64-cross.txt")
+    # The cross builds run on x86-64 hosts only (scripts/test.sh).
+    if [[ $(dpkg --print-architecture) == amd64 ]]; then
+      lists+=("$here/deps-aarch64-cross.txt" "$here/deps-windows-cross.txt")
+    fi
     ;;
   *)
     echo "usage: $0 [build|test]" >&2

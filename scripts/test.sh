@@ -3,18 +3,23 @@
 # everything and runs every test:
 #   1. the normal build and the whole suite, then its Debian package, which
 #      lintian must pass without an error;
-#   2. (on any host but arm64) the aarch64 cross build (CMakePresets.json),
+#   2. (on an x86-64 host) the aarch64 cross build (CMakePresets.json),
 #      the whole suite again under qemu-aarch64, its Debian package, and the
 #      comparison of the two builds' numbers and purges
 #      (tools/crosscheck/compare.sh);
-#   3. the Windows cross build (mingw-w64), the whole suite again under Wine
-#      with the console read through a pseudo terminal (tests/wine/), its zip,
-#      and the comparison of its numbers and purges with the native build's;
+#   3. (on an x86-64 host) the Windows cross build (mingw-w64), the whole
+#      suite again under Wine with the console read through a pseudo terminal
+#      (tests/wine/), its zip (the text files with CR LF line ends, the
+#      README's links inside it), and the comparison of its numbers and
+#      purges with the native build's;
 #   4. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   5. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default 30);
 #   6. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
 #      memcheck.
-# Exits non-zero when anything fails. SIFTER_QUICK=1 runs step 1 only.
+# On any other machine (a Raspberry Pi, arm64 or armhf) steps 2 and 3 are
+# left out: Wine runs x86 Windows programs on x86 only, and there the
+# native build is the ARM build. Exits non-zero when anything fails.
+# SIFTER_QUICK=1 runs step 1 only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -45,8 +50,8 @@ if [[ "${SIFTER_QUICK:-0}" == 1 ]]; then
   exit 0
 fi
 
-# On arm64 itself the normal build above is the aarch64 build.
-if [[ $(dpkg --print-architecture) != arm64 ]]; then
+# The cross builds and their suites under emulators run on x86-64 hosts.
+if [[ $(dpkg --print-architecture) == amd64 ]]; then
   step "aarch64: cross build and test under qemu-aarch64"
   cmake --preset aarch64 >/dev/null
   cmake --build --preset aarch64 -j "$jobs"
@@ -60,25 +65,38 @@ if [[ $(dpkg --print-architecture) != arm64 ]]; then
 
   step "aarch64: the same numbers and purges as the native build"
   tools/crosscheck/compare.sh build build/aarch64 "$(command -v qemu-aarch64)"
+
+  step "windows: cross build and test under Wine"
+  cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  # Under Wine the tests wait on Wine more than they compute: four per core.
+  ctest --preset windows -j "$((jobs * 4))"
+  rm -f build/windows/sifter-*.zip
+  (cd build/windows && cpack -G ZIP >/dev/null)
+  zip=$(ls build/windows/sifter-*-windows-x86_64.zip)
+  contents=" $(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')"
+  echo "package: $(basename "$zip"):$contents"
+  for file in sifter.exe sifter-preview.exe sifter-undo.exe sifter-mkbbs.exe README.md LICENSE.txt \
+    docs/windows.md manual/sifter.txt manual/sifter-undo.txt; do
+    [[ "$contents" == *" $file "* ]] || { echo "the zip lacks $file"; exit 1; }
+  done
+  # Every text file with CR LF line ends only, as Notepad and type read them.
+  for file in README.md LICENSE.txt docs/windows.md docs/hacking.md manual/sifter.txt \
+    manual/sifter-preview.txt manual/sifter-undo.txt manual/sifter-mkbbs.txt; do
+    lines=$(unzip -p "$zip" "*/$file" | tr -cd '\n' | wc -c)
+    crlf=$(unzip -p "$zip" "*/$file" | grep -c $'\r$' || true)
+    [[ $lines -gt 0 && $lines == "$crlf" ]] ||
+      { echo "$file: $crlf of $lines lines end in CR LF"; exit 1; }
+  done
+  # The README's links lead to files the zip holds.
+  for link in $(unzip -p "$zip" "*/README.md" | grep -o '](docs/[^)#]*)' | sed 's/^](//; s/)$//'); do
+    [[ "$contents" == *" $link "* ]] || { echo "the README links to $link, which the zip lacks"; exit 1; }
+  done
+  echo "zip: its text files end their lines in CR LF, and the README's links lead inside it"
+
+  step "windows: the same numbers and purges as the native build"
+  tools/crosscheck/compare.sh build build/windows "$root/cmake/wine-run.sh"
 fi
-
-step "windows: cross build and test under Wine"
-cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" >/dev/null
-cmake --build --preset windows -j "$jobs"
-# Under Wine the tests wait on Wine more than they compute: four per core.
-ctest --preset windows -j "$((jobs * 4))"
-rm -f build/windows/sifter-*.zip
-(cd build/windows && cpack -G ZIP >/dev/null)
-zip=$(ls build/windows/sifter-*-windows-x86_64.zip)
-contents=" $(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')"
-echo "package: $(basename "$zip"):$contents"
-for file in sifter.exe sifter-preview.exe sifter-undo.exe sifter-mkbbs.exe README.md LICENSE.txt \
-  manual/sifter.txt manual/sifter-undo.txt; do
-  [[ "$contents" == *" $file "* ]] || { echo "the zip lacks $file"; exit 1; }
-done
-
-step "windows: the same numbers and purges as the native build"
-tools/crosscheck/compare.sh build build/windows "$root/cmake/wine-run.sh"
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSIFTER_SANITIZE=address,undefined >/dev/null
