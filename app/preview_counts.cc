@@ -440,6 +440,12 @@ int RunCountsProgram(const PreviewRequest& request) {
     // The CSV holds the counts alone: a stop, and the hints, go to
     // standard error.
     platform::WriteHostOutput(CountsCsv(report.counts));
+    for (const std::string& warning : report.preview.findings.warnings) {
+      platform::WriteHostErrorOutput("sifter-preview: warning: " + warning + "\n");
+    }
+    if (report.preview.exitCode == kIgnoredOptionExitCode) {
+      platform::WriteHostErrorOutput(IgnoredOptionExitText(request.args) + "\n");
+    }
     if (report.preview.findings.ended) {
       platform::WriteHostErrorOutput("sifter-preview: " + OwnStopLine(report.preview) + "\n");
     }

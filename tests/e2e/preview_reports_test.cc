@@ -227,6 +227,23 @@ std::map<std::string, std::string> ToolEnvironment() {
 }
 
 // The CSV read back by Python's csv module, when there is a Python.
+// The CSV holds the users alone: the warnings, and why the exit code is 64,
+// go to standard error.
+TEST(PreviewCsvTest, WarningsGoToStandardErrorWithTheExitCode) {
+  Sandbox box;
+  box.bbs = ReportBbs(support::ClockSeconds());
+  box.Write();
+  RunResult csv = Preview(box, {"/NOTCALLED=730", "/PROMTP", "--csv"});
+  EXPECT_EQ(csv.exitCode, 64) << csv.err;
+  EXPECT_TRUE(csv.out.starts_with("User number,Handle,")) << csv.out;
+  EXPECT_EQ(csv.err,
+            "sifter-preview: warning: the list holds user #1, the first record of the user file: "
+            "on most BBSes the sysop.\n"
+            "sifter-preview: warning: sifter ignores /PROMTP (perhaps /PROMPT was meant).\n"
+            "sifter-preview ends with exit code 64, as sifter would ignore "
+            "/PROMTP: mend the command line, then preview again.\n");
+}
+
 TEST(PreviewCsvTest, AStandardReaderReadsItBack) {
   const std::string python = FindOnPath("python3");
   if (python.empty()) GTEST_SKIP() << "python3 is not installed: the CSV is not read back";
