@@ -203,7 +203,9 @@ std::string DriveFolder(char letter) {
 std::string SystemPathsFolder() {
   std::string found = FindFile("SYSPATHS.CFG", ".;" + platform::HostSearchList());
   std::string host;
-  if (found.empty() || platform::CurrentEnv().HostPathOf(ExpandPath(found), &host) != 0) return "";
+  // The name as found, not expanded: the letter case of PATH's element is
+  // kept where the host keeps none of its own.
+  if (found.empty() || platform::CurrentEnv().HostPathOf(found, &host) != 0) return "";
   return platform::HostFolderOf(host);
 }
 
@@ -227,8 +229,10 @@ DriveGuess GuessDriveFolder(const std::string& dosFolder) {
   };
   bool agrees = false;
   std::vector<DriveGuess> guesses;
-  for (const Base& base : {Base{SystemPathsFolder(), "SYSPATHS.CFG was read from a folder in it"},
-                           Base{platform::HostWorkingFolder(), "the current folder lies in it"}}) {
+  // The working folder first: the host's own spelling of it.
+  for (const Base& base :
+       {Base{platform::HostWorkingFolder(), "the current folder lies in it"},
+        Base{SystemPathsFolder(), "SYSPATHS.CFG was read from a folder in it"}}) {
     if (base.folder.empty()) continue;
     std::vector<std::string> parts = HostParts(base.folder);
     for (size_t k = std::min(folders.size(), parts.size()); k >= 1; --k) {

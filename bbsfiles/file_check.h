@@ -57,7 +57,7 @@ void HintAboutSearch(const std::string& name, const std::string& directoryList);
 // The host folder that the drive of a full DOS folder ("C:\VBBS\DATA")
 // probably stands for, from where the BBS lies: a folder R that holds the
 // DOS folder's folders below its root (R/VBBS/DATA), where R is the folder
-// above the current folder, or above the folder that holds SYSPATHS.CFG,
+// above the current folder, or else above the folder that holds SYSPATHS.CFG,
 // when those end in the DOS folder's first folders (R is the folder above a
 // VBBS one for C:\VBBS\...), or the folder above the drive's own folder.
 // "" when none holds them, or when R is the drive's own folder already.

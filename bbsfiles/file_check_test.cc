@@ -75,8 +75,7 @@ TEST_F(DriveGuessTest, AFailedPathGetsTheProposalAsAHint) {
   HintAboutDrive("C:\\VBBS\\DATA\\SIFTER.LOG");
   EXPECT_EQ(platform::TakeHints(),
             std::vector<std::string>{"drive C: is probably the folder " + C() +
-                                     ", which holds VBBS\\DATA (SYSPATHS.CFG was read from a "
-                                     "folder in it): " +
+                                     ", which holds VBBS\\DATA (the current folder lies in it): " +
                                      DriveSettingCommand('C', C())});
   HintAboutDrive("C:\\SIFTER.LOG");  // no folder below the drive to go by
   EXPECT_TRUE(platform::TakeHints().empty());

@@ -391,9 +391,11 @@ uint8_t ScreenReadKey() {
 void ScreenDiscardTypeAhead() {
   EnsureStarted();
   if (!screen.rawKeyboard) return;
-  ShowEverything();
+  // Dropped before what is pending is shown: a key typed once the question
+  // is on the screen is never lost, however fast it comes.
   DiscardKeys(screen.keyboard);
   DiscardTypedKeys();
+  ShowEverything();
 }
 
 void ScreenWriteRawLine(std::string_view line) {

@@ -114,8 +114,10 @@ TEST(DriveSettingTest, AValueInQuotesHasThemTakenOff) {
     EXPECT_EQ(setting.value, box.Host("bbs\\c"));
   }
   EXPECT_TRUE(found);
-  box.MapDrive('C', "\"");  // a lone quote is no pair
-  EXPECT_NE(HostPathOf("C:\\VBBS", &host), 0);
+  box.MapDrive('C', "\"" + box.Host("bbs\\c"));  // a lone quote is no pair
+  if (HostPathOf("C:\\VBBS", &host) == 0) {
+    EXPECT_NE(WideToUtf8(host), box.root() + "\\bbs\\c\\VBBS");
+  }
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ std::string UnmappedC(const std::string& dosPath) { return dosPath + ": " + kUnm
 #endif
 
 // The hint that proposes drive C:'s folder: the folder above the BBS's
-// \\VBBS folder, where SYSPATHS.CFG was read, holds VBBS\\DATA.
+// \\VBBS folder, the current one, holds VBBS\\DATA.
 std::string DriveProposal(const Sandbox& box) {
   std::string root = DriveCRoot(box.root()).string();
   return "drive C: is probably the folder " + root +
-         ", which holds VBBS\\DATA (SYSPATHS.CFG was read from a folder in it): " +
+         ", which holds VBBS\\DATA (the current folder lies in it): " +
 #ifdef _WIN32
          "set SIFTER_DRIVE_C=" + root;
 #else
@@ -177,7 +177,7 @@ TEST(HintTest, ThePreviewSaysWhenTheDriveIsAnotherCopyOfTheBbs) {
   std::string root = DriveCRoot(box.root()).string();
   EXPECT_EQ(run.err, "sifter-preview: drive C: is the folder " + copy.string() +
                          " (SIFTER_DRIVE_C), but " + root +
-                         " holds VBBS\\DATA too (SYSPATHS.CFG was read from a folder in it): if "
+                         " holds VBBS\\DATA too (the current folder lies in it): if "
                          "that is the BBS's drive C:, " +
 #ifdef _WIN32
                          "set SIFTER_DRIVE_C=" + root + "\n");

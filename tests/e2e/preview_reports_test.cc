@@ -113,8 +113,7 @@ TEST(PreviewJsonTest, ListsWhomSifterPurgesWithTheirFieldsAndReasons) {
   for (const char* continued : {" \\\n ", " ^\n "}) {
     for (size_t at; (at = command.find(continued)) != std::string::npos;) command.erase(at, 4);
   }
-  EXPECT_NE(command.find("sifter /NOTCALLED=730 /FLAG=Q /udr=0.1 /MAXSEC=70000 /MAXSEC=254"),
-            std::string::npos)
+  EXPECT_TRUE(command.ends_with(" /NOTCALLED=730 /FLAG=Q /udr=0.1 /MAXSEC=70000 /MAXSEC=254"))
       << command;
 
   std::set<std::string> files;
