@@ -102,8 +102,9 @@ bool RootHolds(const std::wstring& root, const std::wstring& path) {
 
 // The values of SIFTER_DRIVE_A to SIFTER_DRIVE_Z as the environment holds
 // them now; nullopt: unset. A value in double quotes, as the command prompt's
-// set "SIFTER_DRIVE_C="C:\DOSBox\c"" or set SIFTER_DRIVE_C="C:\My BBS"
-// leaves it, has them taken off: no Windows name holds a double quote.
+// set SIFTER_DRIVE_C="C:\DOSBox\c" leaves it, has them taken off, and the
+// blanks after it too (set X="..." && keeps the one before &&): no Windows
+// name holds a double quote or ends in a blank.
 using DriveValues = std::array<std::optional<std::wstring>, 26>;
 DriveValues ReadDriveValues() {
   DriveValues values;
@@ -115,6 +116,7 @@ DriveValues ReadDriveValues() {
     std::wstring value(size, L'\0');
     DWORD got = GetEnvironmentVariableW(name, value.data(), size);
     value.resize(got < size ? got : 0);
+    while (!value.empty() && value.back() == L' ') value.pop_back();
     if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
       value = value.substr(1, value.size() - 2);
     }

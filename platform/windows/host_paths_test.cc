@@ -103,7 +103,8 @@ TEST(HostPathOfTest, GivesTheHostsOwnNamesForWhatExists) {
 TEST(DriveSettingTest, AValueInQuotesHasThemTakenOff) {
   testsupport::DriveSandbox box;
   fs::create_directories(fs::path(box.Host("bbs\\c\\VBBS")));
-  box.MapDrive('C', "\"" + box.Host("bbs\\c") + "\"");
+  // As set SIFTER_DRIVE_C="..." && leaves it: with the blank before &&.
+  box.MapDrive('C', "\"" + box.Host("bbs\\c") + "\" ");
   std::wstring host;
   ASSERT_EQ(HostPathOf("C:\\VBBS", &host), 0);
   EXPECT_EQ(WideToUtf8(host), box.root() + "\\bbs\\c\\VBBS");
