@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/options.h"
+#include "app/program_help.h"
+#include "support/text.h"
 
 namespace app {
 
@@ -69,6 +71,62 @@ std::vector<std::string> OptionWords(const std::vector<std::string>& args) {
     if (IsOptionWord(word)) words.push_back(word);
   }
   return words;
+}
+
+bool LooksLikeOption(const std::string& word) {
+  return !word.empty() && (word[0] == '/' || word[0] == '-');
+}
+
+std::vector<IgnoredWord> IgnoredOptionLikeWords(const std::vector<std::string>& args) {
+  std::vector<IgnoredWord> words;
+  for (const IgnoredWord& ignored : IgnoredWords(args)) {
+    if (LooksLikeOption(ignored.word)) words.push_back(ignored);
+  }
+  return words;
+}
+
+std::string IgnoredWordText(const IgnoredWord& ignored) {
+  if (!ignored.meant.empty()) return ignored.word + " (perhaps " + ignored.meant + " was meant)";
+  if (IsHelpWord(ignored.word)) return ignored.word + " (only alone does it show the usage)";
+  return ignored.word;
+}
+
+std::vector<std::string> IgnoredWordHints(const std::vector<std::string>& args) {
+  std::vector<std::string> hints;
+  for (const IgnoredWord& ignored : IgnoredOptionLikeWords(args)) {
+    std::string text = "ignored " + ignored.word + ", which is no option of sifter's";
+    if (!ignored.meant.empty()) {
+      text += " (perhaps " + ignored.meant + " was meant)";
+    } else if (IsHelpWord(ignored.word)) {
+      text += " (only alone does it show the usage)";
+    }
+    hints.push_back(text);
+  }
+  return hints;
+}
+
+std::vector<OverriddenOption> OverriddenOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> words = OptionWords(args);
+  std::vector<OverriddenOption> overridden;
+  std::vector<std::string> done;  // the names already looked at
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string name = OptionName(words[i]);
+    if (name == "/PROMPT" || std::find(done.begin(), done.end(), name) != done.end()) continue;
+    done.push_back(name);
+    size_t last = i;
+    for (size_t j = i + 1; j < words.size(); ++j) {
+      if (OptionName(words[j]) == name) last = j;
+    }
+    OverriddenOption option{words[last], {}};
+    std::string taken = support::UpperText(words[last]);
+    for (size_t j = i; j < last; ++j) {
+      if (OptionName(words[j]) == name && support::UpperText(words[j]) != taken) {
+        option.earlier.push_back(words[j]);
+      }
+    }
+    if (!option.earlier.empty()) overridden.push_back(option);
+  }
+  return overridden;
 }
 
 }  // namespace app

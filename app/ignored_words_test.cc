@@ -83,5 +83,53 @@ TEST(IgnoredWordsTest, OptionNamesAreTheOnesSifterActsOn) {
   }
 }
 
+// Words that begin with "/" or "-" look like options; the others (a stray
+// number, a word without its slash) do not.
+TEST(IgnoredWordsTest, OptionLikeWordsAreThoseOfASwitchOrAnOption) {
+  std::vector<std::string> args = {"/PROMTP", "-x",     "--help",  "PROMPT",
+                                   "100",     "/ULK=5", "/MAXSEC", "x/y"};
+  std::vector<std::string> words;
+  for (const IgnoredWord& word : IgnoredOptionLikeWords(args)) words.push_back(word.word);
+  EXPECT_EQ(words, (std::vector<std::string>{"/PROMTP", "-x", "--help", "/MAXSEC"}));
+  EXPECT_EQ(IgnoredWordHints(args),
+            (std::vector<std::string>{
+                "ignored /PROMTP, which is no option of sifter's (perhaps /PROMPT was meant)",
+                "ignored -x, which is no option of sifter's",
+                "ignored --help, which is no option of sifter's (only alone does it show the "
+                "usage)",
+                "ignored /MAXSEC, which is no option of sifter's (perhaps /MAXSEC=level was "
+                "meant)"}));
+  EXPECT_TRUE(IgnoredWordHints({"/ULK=5", "junk", "/PROMPT"}).empty());
+}
+
+struct OverrideCase {
+  std::vector<std::string> args;
+  std::vector<OverriddenOption> overridden;
+};
+
+// The later of two words of one option wins: the preview names the one
+// taken and those it replaces; the same value again, in any letter case,
+// replaces nothing, and /PROMPT twice is /PROMPT.
+TEST(IgnoredWordsTest, OverriddenOptionsNameTheWordTakenAndThoseItReplaces) {
+  for (const OverrideCase& c : std::vector<OverrideCase>{
+           {{"/NOTCALLED=730", "/NOTCALLED=30"}, {{"/NOTCALLED=30", {"/NOTCALLED=730"}}}},
+           {{"/MAXSEC=1 /ulk=2", "/maxsec=3", "/MAXSEC=4"},
+            {{"/MAXSEC=4", {"/MAXSEC=1", "/maxsec=3"}}}},
+           {{"/FLAG=ab", "/FLAG=AB"}, {}},
+           {{"/FLAG=AB", "/FLAG="}, {{"/FLAG=", {"/FLAG=AB"}}}},
+           {{"/PROMPT", "/prompt"}, {}},
+           {{"/ULK=1", "/DLK=1", "/ULK=2", "/DLK=2"},
+            {{"/ULK=2", {"/ULK=1"}}, {"/DLK=2", {"/DLK=1"}}}},
+           {{"/ULK=1", "/ULK=2", "/ULK=1"}, {{"/ULK=1", {"/ULK=2"}}}},
+       }) {
+    std::vector<OverriddenOption> got = OverriddenOptions(c.args);
+    ASSERT_EQ(got.size(), c.overridden.size()) << c.args[0];
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].taken, c.overridden[i].taken);
+      EXPECT_EQ(got[i].earlier, c.overridden[i].earlier);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ignored_words.h"
 #include "app/program_help.h"
 #include "app/run.h"
 #include "platform/hints.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   platform::ScreenStart();
   // The journal's folder as SIFTER_JOURNAL, XDG_STATE_HOME and HOME say.
   int code = app::RunSifter(args, platform::HostJournalStore());
+  // The run ignores them as designed; the sysop learns of them once the
+  // screen is handed back.
+  for (const std::string& hint : app::IgnoredWordHints(args)) platform::AddHint(hint);
   platform::ScreenFinish();
   return code;
 }

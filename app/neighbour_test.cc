@@ -244,8 +244,11 @@ TEST_F(NeighbourTest, ThePreviewForeseesTheStopWithSiftersMessageAndCode) {
   int code = RunOnTestScreen(env, &screen, [&] { return RunPreview({}, &journal); });
   EXPECT_EQ(code, 75);
   EXPECT_EQ(Tree(), before);
+  // Below the counts and the files read, the stop, and nothing after it.
+  size_t counts = screen.find("3 of 8 users selected.\n");
+  ASSERT_NE(counts, std::string::npos) << screen;
   EXPECT_NE(
-      screen.find("3 of 8 users selected.\n"
+      screen.find("USERFILE.DAT.\n"
                   "sifter would stop at its start with:\n"
                   "*** Stop: dosbox (process 4242) has C:\\VBBS\\MAIL\\ONELINE.DAT open.\n"
                   "    DOSBox keeps its own copy of a file that a DOS program holds open, and\n"

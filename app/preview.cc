@@ -5,6 +5,7 @@
 #include "app/ignored_words.h"
 #include "app/options.h"
 #include "app/preview_testing.h"
+#include "app/preview_warnings.h"
 #include "app/program_help.h"
 #include "app/run.h"
 #include "app/shell_words.h"
@@ -24,6 +25,7 @@
 #include "purge/purge_foresight.h"
 #include "purge/purge_options.h"
 #include "purge/purge_pass.h"
+#include "support/clock_seconds.h"
 #include "support/text.h"
 
 namespace app {
@@ -77,15 +79,12 @@ void WriteFlagged(const std::string& label, const std::string& text) {
 
 }  // namespace
 
-void WarnAboutIgnoredWords(const std::vector<std::string>& args) {
-  for (const IgnoredWord& ignored : IgnoredWords(args)) {
-    std::string text = "sifter ignores " + ignored.word;
-    if (!ignored.meant.empty()) {
-      text += " (perhaps " + ignored.meant + " was meant)";
-    } else if (IsHelpWord(ignored.word)) {
-      text += " (only alone does it show the usage)";
-    }
-    WriteFlagged("Warning", platform::ShownText(text + "."));
+void ShowWrapped(const std::string& text) { WriteWrapped(text, 0); }
+
+void ShowWarnings(const std::vector<std::string>& warnings) {
+  // A warning may quote the command line, which may hold any byte.
+  for (const std::string& warning : warnings) {
+    WriteFlagged("Warning", platform::ShownText(warning));
   }
 }
 
@@ -143,32 +142,60 @@ int ShowForeseenNeighbourStop(const console::NeighbourStop& stop) {
   return console::kNeighbourExitCode;
 }
 
-// Below the list, which stays on screen: the counts, a warning for every
-// word sifter would ignore, the DOSBox that would stop sifter at its start
-// or every file that would stop it and, when
-// anybody was selected and nothing would stop it, the command that purges
-// them.
+// A stop on a path that leads nowhere (3): the hint sifter would give about
+// the drive's folder, when one can be worked out.
+void HintAboutDrives(const std::vector<ForeseenStop>& stops) {
+  for (const ForeseenStop& stop : stops) {
+    if (stop.probe.error == platform::kPathNotFound && !stop.dosPath.empty()) {
+      bbsfiles::HintAboutDrive(stop.dosPath);
+    }
+  }
+}
+
+// "Read /srv/c/VBBS/SYSPATHS.CFG and /srv/c/VBBS/DATA/USERFILE.DAT.": the
+// host's files the list came from (a DOS name where the host names none),
+// so that a drive standing for another copy of the BBS shows.
+void ShowFilesRead(const PreviewFindings& found) {
+  auto named = [](const std::string& dosPath) {
+    std::string host;
+    if (platform::CurrentEnv().HostPathOf(dosPath, &host) != 0 || host.empty()) return dosPath;
+    return host;
+  };
+  if (found.sysPathsFile.empty()) return;
+  std::string text = "Read " + named(found.sysPathsFile);
+  if (!found.userFile.empty()) text += " and " + named(found.userFile);
+  WriteWrapped(text + ".", 0);
+}
+
+// Below the list, which stays on screen: the counts, the files read, the
+// warnings, the DOSBox that would stop sifter at its start or every file
+// that would stop it and, when anybody was selected and nothing would stop
+// it, the command that purges them.
 void ShowSummary(const purge::CountingHandler& count, const std::vector<std::string>& args,
-                 const std::vector<ForeseenStop>& stops,
-                 const std::optional<console::NeighbourStop>& neighbour) {
+                 const PreviewFindings& found) {
   console::WriteCodedLine("");
   console::WriteCodedLine("\0030" + SelectedCountText(count.selected(), count.records()));
-  WarnAboutIgnoredWords(args);
-  if (neighbour) {
-    ShowForeseenNeighbourStop(*neighbour);
+  ShowFilesRead(found);
+  ShowWarnings(found.warnings);
+  if (found.neighbour) {
+    ShowForeseenNeighbourStop(*found.neighbour);
     return;
   }
-  if (!stops.empty()) {
-    ShowForeseenStops(stops);
+  if (!found.stops.empty()) {
+    ShowForeseenStops(found.stops);
+    HintAboutDrives(found.stops);
     return;
   }
-  if (count.selected() == 0) return;
-  platform::ScreenWrite("To purge them:\r\n");
-  CommandPlace place{platform::HostWorkingFolder(), platform::HostDriveSettings()};
-  // Written directly: a word may be longer than a coded text can be.
-  for (const std::string& line : PurgeCommandLines(args, place, platform::HostCommandShell())) {
-    platform::ScreenWrite(platform::ShownText(line) + "\r\n");
+  if (count.selected() > 0) {
+    platform::ScreenWrite("To purge them:\r\n");
+    CommandPlace place = PreviewCommandPlace(found.sysPathsFile);
+    // Written directly: a word may be longer than a coded text can be.
+    for (const std::string& line : PurgeCommandLines(args, place, platform::HostCommandShell())) {
+      platform::ScreenWrite(platform::ShownText(line) + "\r\n");
+    }
   }
+  std::string ignored = IgnoredOptionExitText(args);
+  if (!ignored.empty()) WriteWrapped(ignored, 0);
 }
 
 // A stop for a file already named is named once: the link of a file, which
@@ -194,6 +221,22 @@ std::optional<ForeseenStop> ForeseeJournal(platform::JournalStore* journal) {
                       {status.error, status.path, status.reason}};
 }
 
+// sifter stops at its start and shows its stop alone: so does the preview.
+int ShowStartStopsAlone(const std::vector<ForeseenStop>& startStops, PreviewFindings& found) {
+  found.stops = startStops;
+  ShowForeseenStops(startStops);
+  HintAboutDrives(startStops);
+  return startStops.front().probe.error;
+}
+
+// The exit code of a preview that went through its list.
+int ListExitCode(const PreviewFindings& found, const std::vector<ForeseenStop>& stops,
+                 const std::vector<std::string>& args) {
+  if (found.neighbour) return console::kNeighbourExitCode;
+  if (!stops.empty()) return stops.front().probe.error;
+  return IgnoredOptionLikeWords(args).empty() ? 0 : kIgnoredOptionExitCode;
+}
+
 // sifter's run, as the preview foresees it: *startStops gets what would stop
 // sifter before its title (SYSPATHS.CFG opened for writing too, the journal
 // created, the log created) as soon as that is known, and found.neighbour
@@ -201,13 +244,20 @@ std::optional<ForeseenStop> ForeseeJournal(platform::JournalStore* journal) {
 // and before the others. Returns the exit code.
 int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore* journal,
                     std::vector<ForeseenStop>* startStops, PreviewFindings& found) {
-  std::string sysPathsFile;
-  const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsFile);
-  Append(*startStops, bbsfiles::ForeseeOpen(sysPathsFile, bbsfiles::FileRole::kSysPaths));
+  const bbsfiles::SystemPaths paths = LoadSystemPaths(&found.sysPathsFile);
+  Append(*startStops, bbsfiles::ForeseeOpen(found.sysPathsFile, bbsfiles::FileRole::kSysPaths));
   Append(*startStops, purge::ForeseeUntrustedLink(paths, LogPath(paths)));
   if (startStops->empty()) found.neighbour = purge::ForeseeNeighbourStop(paths);
   Append(*startStops, ForeseeJournal(journal));
   Append(*startStops, bbsfiles::ForeseeCreate(LogPath(paths), bbsfiles::FileRole::kLog));
+  std::string userFile = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
+  // Without a user file there is no list to show beside sifter's stop, and
+  // the pass's own stop would be one sifter never comes to.
+  if (!startStops->empty() && userFile.empty()) {
+    if (!found.neighbour) return ShowStartStopsAlone(*startStops, found);
+    found.stops = *startStops;
+    return ShowForeseenNeighbourStop(*found.neighbour);
+  }
   console::ShowTitleOnScreen();
   const purge::PurgeOptions options = ParseOptions(args);
   found.options = options;
@@ -223,21 +273,44 @@ int RunPreviewSteps(const std::vector<std::string>& args, platform::JournalStore
   found.passDone = true;
   found.records = counting.records();
   std::vector<ForeseenStop> stops = *startStops;
-  std::string userFile = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
+  userFile = bbsfiles::FindFile("USERFILE.DAT", bbsfiles::DataDirText(paths));
   if (!userFile.empty()) {
-    Append(stops,
-           bbsfiles::ForeseeOpen(bbsfiles::ExpandPath(userFile), bbsfiles::FileRole::kUserFile));
+    found.userFile = bbsfiles::ExpandPath(userFile);
+    Append(stops, bbsfiles::ForeseeOpen(found.userFile, bbsfiles::FileRole::kUserFile));
+    bbsfiles::HintAboutDriveChoice(bbsfiles::DataDirText(paths));
   }
   for (const ForeseenStop& stop : purge::ForeseePurgeStops(paths, counting.selected() > 0)) {
     Append(stops, stop);
   }
   found.stops = stops;
-  ShowSummary(counting, args, stops, found.neighbour);
-  if (found.neighbour) return console::kNeighbourExitCode;
-  return stops.empty() ? 0 : stops.front().probe.error;
+  found.warnings = ListWarnings(found.listed);
+  for (const std::string& warning : CommandLineWarnings(args, support::ClockSeconds())) {
+    found.warnings.push_back(warning);
+  }
+  ShowSummary(counting, args, found);
+  return ListExitCode(found, stops, args);
 }
 
 }  // namespace
+
+CommandPlace PreviewCommandPlace(const std::string& sysPathsFile) {
+  CommandPlace place{platform::HostWorkingFolder(), platform::HostDriveSettings()};
+  place.journal = platform::HostJournalSetting();
+  place.program = platform::HostProgramCommand("sifter");
+  // A SYSPATHS.CFG of the working folder is the one found there again.
+  if (!sysPathsFile.empty() && bbsfiles::ExpandPath("SYSPATHS.CFG") != sysPathsFile) {
+    size_t cut = sysPathsFile.rfind('\\');
+    std::string dosFolder = sysPathsFile.substr(0, cut == 2 ? 3 : cut);
+    std::string host;
+    if (platform::HostCommandShell() == platform::HostShell::kWindowsCmd) {
+      // The command prompt's PATH holds DOS paths, read through the drives.
+      place.searchFolder = dosFolder;
+    } else if (platform::CurrentEnv().HostPathOf(sysPathsFile, &host) == 0) {
+      place.searchFolder = platform::HostFolderOf(host);
+    }
+  }
+  return place;
+}
 
 std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
                                            const CommandPlace& place, platform::HostShell shell) {
@@ -254,7 +327,17 @@ std::vector<std::string> PurgeCommandLines(const std::vector<std::string>& args,
     tokens.push_back(cmd ? "set \"" + drive.name + "=" + drive.value + "\" &&"
                          : drive.name + "=" + safe(drive.value));
   }
-  tokens.push_back("sifter");
+  if (!place.journal.empty()) {
+    tokens.push_back(cmd ? "set \"SIFTER_JOURNAL=" + place.journal + "\" &&"
+                         : "SIFTER_JOURNAL=" + safe(place.journal));
+  }
+  if (!place.searchFolder.empty()) {
+    // Searched first, before the folders of PATH as it is where the command
+    // is pasted.
+    tokens.push_back(cmd ? "set \"PATH=" + place.searchFolder + ";%PATH%\" &&"
+                         : "PATH=" + safe(place.searchFolder) + ":\"$PATH\"");
+  }
+  tokens.push_back(safe(place.program));
   for (const std::string& word : OptionWords(args)) tokens.push_back(safe(word));
   lines.push_back(tokens.front());
   for (size_t i = 1; i < tokens.size(); ++i) {
@@ -287,15 +370,14 @@ int RunPreview(const std::vector<std::string>& args, platform::JournalStore* jou
     // A stop of the preview's own (sifter's message, or a run-time error)
     // comes later in sifter's run than a stop at its start: sifter would
     // end there first. A break is the operator's, and stays one.
-    if (found.neighbour && ended.exitCode != 255)
+    if (found.neighbour && ended.exitCode != 255) {
       return ShowForeseenNeighbourStop(*found.neighbour);
+    }
     if (startStops.empty() || ended.exitCode == 255) {
       found.ended = ended;
       return ended.exitCode;
     }
-    found.stops = startStops;
-    ShowForeseenStops(startStops);
-    return startStops.front().probe.error;
+    return ShowStartStopsAlone(startStops, found);
   }
 }
 

@@ -9,8 +9,10 @@
 
 #include "app/counts_chart.h"
 #include "app/files_read_env.h"
+#include "app/ignored_words.h"
 #include "app/options.h"
 #include "app/preview.h"
+#include "app/preview_warnings.h"
 #include "app/run.h"
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/record_block.h"
@@ -393,7 +395,10 @@ void RunCountsSteps(CountsReport& report) {
   report.counted = true;
   ShowCounts(report.counts, options);
   console::WriteCodedLine("");
-  WarnAboutIgnoredWords(preview.args);
+  preview.findings.warnings = CommandLineWarnings(preview.args, support::ClockSeconds());
+  ShowWarnings(preview.findings.warnings);
+  std::string ignored = IgnoredOptionExitText(preview.args);
+  if (!ignored.empty()) ShowWrapped(ignored);
 }
 
 // Reads only, as the preview does.
@@ -403,7 +408,7 @@ int RunCounts(CountsReport& report) {
   try {
     ResetRunState();
     RunCountsSteps(report);
-    return 0;
+    return IgnoredOptionLikeWords(report.preview.args).empty() ? 0 : kIgnoredOptionExitCode;
   } catch (const platform::RunEnded& ended) {
     report.preview.findings.ended = ended;
     return ended.exitCode;
@@ -435,6 +440,12 @@ int RunCountsProgram(const PreviewRequest& request) {
     // The CSV holds the counts alone: a stop, and the hints, go to
     // standard error.
     platform::WriteHostOutput(CountsCsv(report.counts));
+    for (const std::string& warning : report.preview.findings.warnings) {
+      platform::WriteHostErrorOutput("sifter-preview: warning: " + warning + "\n");
+    }
+    if (report.preview.exitCode == kIgnoredOptionExitCode) {
+      platform::WriteHostErrorOutput(IgnoredOptionExitText(request.args) + "\n");
+    }
     if (report.preview.findings.ended) {
       platform::WriteHostErrorOutput("sifter-preview: " + OwnStopLine(report.preview) + "\n");
     }

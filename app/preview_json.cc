@@ -147,7 +147,7 @@ json CommandJson(const PreviewReport& report) {
   if (found.listed.empty() || !found.stops.empty() || found.ended || found.neighbour) {
     return nullptr;
   }
-  CommandPlace place{platform::HostWorkingFolder(), platform::HostDriveSettings()};
+  CommandPlace place = PreviewCommandPlace(found.sysPathsFile);
   std::string text;
   for (const std::string& line :
        PurgeCommandLines(report.args, place, platform::HostCommandShell())) {
@@ -229,6 +229,7 @@ std::string PreviewJson(const PreviewReport& report) {
   document["records"] = found.passDone ? json(found.records) : json(nullptr);
   document["selected"] = found.passDone ? json(found.listed.size()) : json(nullptr);
   document["users"] = users;
+  document["warnings"] = found.warnings;
   document["stops"] = stops;
   document["exitCode"] = report.exitCode;
   document["command"] = CommandJson(report);
@@ -255,6 +256,7 @@ std::string CountsJson(const CountsReport& report) {
   document["criteria"] = criteria;
   json stops = json::array();
   if (preview.findings.ended) stops.push_back(OwnStopJson(*preview.findings.ended, preview.screen));
+  document["warnings"] = preview.findings.warnings;
   document["stops"] = stops;
   document["exitCode"] = preview.exitCode;
   document["hints"] = preview.hints;

@@ -3,6 +3,7 @@
 #include "app/files_read_env.h"
 #include "app/options.h"
 #include "app/preview_counts.h"
+#include "app/preview_warnings.h"
 #include "app/program_help.h"
 #include "platform/env.h"
 #include "platform/hints.h"
@@ -48,10 +49,22 @@ void WriteHints(const std::vector<std::string>& hints) {
   for (const std::string& hint : hints) platform::WriteHostErrorOutput(hint + "\n");
 }
 
-// The list as CSV on standard output; what would stop sifter, and the
-// hints, on standard error.
+// The warnings, and why the exit code is 64, on standard error.
+void WriteWarnings(const PreviewReport& report) {
+  for (const std::string& warning : report.findings.warnings) {
+    platform::WriteHostErrorOutput("sifter-preview: warning: " + warning + "\n");
+  }
+  std::string ignored = IgnoredOptionExitText(report.args);
+  if (!ignored.empty() && report.exitCode == kIgnoredOptionExitCode) {
+    platform::WriteHostErrorOutput(ignored + "\n");
+  }
+}
+
+// The list as CSV on standard output; the warnings, what would stop
+// sifter, and the hints, on standard error.
 int WriteCsvReport(const PreviewReport& report) {
   platform::WriteHostOutput(PreviewCsv(report.findings.listed));
+  WriteWarnings(report);
   if (const auto& neighbour = report.findings.neighbour) {
     platform::WriteHostErrorOutput("sifter-preview: sifter stops at its start: " +
                                    console::NeighbourHolding(*neighbour) + "\n");

@@ -18,11 +18,22 @@
 #include "testsupport/memory_journal_store.h"
 #include "testsupport/report_text.h"
 #include "testsupport/run_stop.h"
+#include "testsupport/scoped_variable.h"
+#include "testsupport/temp_dir.h"
 
 namespace app {
 namespace {
 
 using testsupport::FileOp;
+
+// The file a shell starts for "sifter".
+const char* SifterFileName() {
+#ifdef _WIN32
+  return "sifter.exe";
+#else
+  return "sifter";
+#endif
+}
 
 TEST(PurgeCommandLinesTest, TheCommandPromptsFormSetsTheDrivesAndContinuesWithACaret) {
   CommandPlace place{"Z:\\bbs\\VBBS", {{"SIFTER_DRIVE_C", "Z:\\bbs"}}};
@@ -123,21 +134,33 @@ class PreviewRunTest : public ::testing::Test {
 };
 
 TEST_F(PreviewRunTest, OpensEveryFileForReadingOnlyAndNeverWrites) {
+  // sifter is found on PATH and no journal is chosen: the command names
+  // neither.
+  testsupport::TempDir bin;
+  testsupport::WriteBytes(bin.path / SifterFileName(), "");
+  std::filesystem::permissions(bin.path / SifterFileName(), std::filesystem::perms::owner_all);
+  testsupport::ScopedVariable path("PATH", bin.path.string().c_str());
+  testsupport::ScopedVariable journalSetting("SIFTER_JOURNAL", nullptr);
   EXPECT_EQ(Run({"/PROMPT"}), 0) << screen;
   // Below each candidate line, the rule that selected it.
   const std::string kUploadReason = std::string(12, ' ') + "\u2514 /ULK: -1 KB up\n";
 
-  std::string expected =
-      testsupport::TitleScreen() + testsupport::HeaderScreen() +
-      testsupport::CandidateScreen(bbs, 2) + kUploadReason + testsupport::CandidateScreen(bbs, 5) +
-      kUploadReason + "\n2 of 6 users selected.\nTo purge them:\n" +
+  auto host = [&](const std::string& relative) {
+    return std::filesystem::path(sandbox.Host(relative)).make_preferred().string();
+  };
+  std::string expected = testsupport::TitleScreen() + testsupport::HeaderScreen() +
+                         testsupport::CandidateScreen(bbs, 2) + kUploadReason +
+                         testsupport::CandidateScreen(bbs, 5) + kUploadReason +
+                         "\n2 of 6 users selected.\n" +
+                         testsupport::SummaryRows("Read " + host("c/VBBS/SYSPATHS.CFG") + " and " +
+                                                  host("c/VBBS/DATA/USERFILE.DAT") + ".") +
+                         "To purge them:\n" +
 #ifdef _WIN32
-      "cd /d " + std::filesystem::path(sandbox.Host("c/VBBS")).make_preferred().string() +
-      " && ^\nset \"SIFTER_DRIVE_C=" +
-      std::filesystem::path(sandbox.Host("c")).make_preferred().string() + "\" && sifter /PROMPT\n";
+                         "cd /d " + host("c/VBBS") + " && ^\nset \"SIFTER_DRIVE_C=" + host("c") +
+                         "\" && sifter /PROMPT\n";
 #else
-      "cd " + sandbox.Host("c/VBBS") + " &&\nSIFTER_DRIVE_C=" + sandbox.Host("c") +
-      " sifter /PROMPT\n";
+                         "cd " + host("c/VBBS") + " &&\nSIFTER_DRIVE_C=" + host("c") +
+                         " sifter /PROMPT\n";
 #endif
   EXPECT_EQ(screen, expected);
   // SYSPATHS.CFG, USERFILE.DAT, and VOTE.CFG for its count of topics.
@@ -201,9 +224,12 @@ TEST_F(PreviewRunTest, AJournalThatWouldBeRefusedIsAStopAtTheStart) {
       "*** Error: sifter stops at its start: Runtime error 005 at 1900:0020.\n"
       "    it can't create its journal in /j/journal: the journal folder can be\n"
       "    written by group or others\n";
-  EXPECT_NE(screen.find("\n2 of 6 users selected.\n" + stop +
-                        "sifter would end with exit code 5: mend this first, then preview "
-                        "again.\n"),
+  size_t counted = screen.find("\n2 of 6 users selected.\n");
+  EXPECT_NE(counted, std::string::npos) << screen;
+  EXPECT_NE(screen.find(".\n" + stop +
+                            "sifter would end with exit code 5: mend this first, then preview "
+                            "again.\n",
+                        counted),
             std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("To purge them:"), std::string::npos);

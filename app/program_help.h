@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace app {
 
 struct ProgramHelp {
@@ -26,7 +28,8 @@ bool IsHelpWord(const std::string& word);
 // spaces around it change nothing.
 HelpRequest HelpRequestOf(const std::vector<std::string>& args);
 
-// "sifter 1.0.2\n": the name and the project's version.
+// "sifter v1.02 (1.0.2)\n": the name, the version as the title shows it
+// ("Sifter v1.02"), and the project's version as its packages carry it.
 std::string VersionText(const std::string& name);
 
 // When the command line is a help request, writes the usage or the version
@@ -36,9 +39,16 @@ std::string VersionText(const std::string& name);
 bool AnswerHelpRequest(const std::vector<std::string>& args, const ProgramHelp& program);
 
 // The usage texts of sifter, sifter-preview and sifter-undo (whose usage
-// errors show its text too).
+// errors show its text too), with their examples in the words of the
+// host's shell (platform::HostCommandShell): "cd /d C:\DOSBox\c\VBBS",
+// "set SIFTER_DRIVE_C=...", %LOCALAPPDATA%\sifter and the manual pages as
+// the Windows zip holds them in the command prompt's.
 const ProgramHelp& SifterHelp();
 const ProgramHelp& PreviewHelp();
 const ProgramHelp& UndoHelp();
+
+// The text of one of them ("sifter", "sifter-preview", "sifter-undo") for a
+// shell, whatever the host's.
+ProgramHelp HelpFor(const std::string& name, platform::HostShell shell);
 
 }  // namespace app

@@ -1,22 +1,39 @@
-# The Windows zip (cpack -G ZIP in build/windows): the programs, the README,
-# the licence and the manual pages as plain text (groff, without bold,
-# underline or colour).
+# The Windows zip (cpack -G ZIP in build/windows): the programs, the README
+# with the pages and pictures it links to (in docs/, as in the repository,
+# so that its links lead to them), the licence and the manual pages as plain
+# text (groff's ASCII, without bold or underline, so that the command
+# prompt's type shows them in any code page). Every text file has CR LF line
+# ends, as Notepad and type read text.
 if(WIN32)
   find_program(GROFF_PROGRAM groff REQUIRED)
-  set(sifter_text_pages "")
+  set(zip_text ${CMAKE_BINARY_DIR}/zip-text)
+  set(sifter_zip_texts "")
+  # crlf(SOURCE DESTINATION): DESTINATION below zip-text, from SOURCE.
+  function(sifter_crlf source destination)
+    set(out ${zip_text}/${destination})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${out} -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+      DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+      VERBATIM)
+    set(sifter_zip_texts ${sifter_zip_texts} ${out} PARENT_SCOPE)
+  endfunction()
   foreach(page sifter sifter-preview sifter-mkbbs sifter-undo)
     set(text ${CMAKE_BINARY_DIR}/manual/${page}.txt)
     add_custom_command(OUTPUT ${text}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/manual
-      COMMAND ${GROFF_PROGRAM} -man -Tutf8 -P-cbou ${CMAKE_SOURCE_DIR}/docs/${page}.1 > ${text}
+      COMMAND ${GROFF_PROGRAM} -man -Tascii -P-cbou ${CMAKE_SOURCE_DIR}/docs/${page}.1 > ${text}
       DEPENDS ${CMAKE_SOURCE_DIR}/docs/${page}.1
       VERBATIM)
-    list(APPEND sifter_text_pages ${text})
+    sifter_crlf(${text} manual/${page}.txt)
   endforeach()
-  add_custom_target(sifter_text_pages ALL DEPENDS ${sifter_text_pages})
-  install(FILES ${sifter_text_pages} DESTINATION manual)
-  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/windows.md DESTINATION .)
-  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  sifter_crlf(${CMAKE_SOURCE_DIR}/README.md README.md)
+  sifter_crlf(${CMAKE_SOURCE_DIR}/LICENSE LICENSE.txt)
+  sifter_crlf(${CMAKE_SOURCE_DIR}/docs/windows.md docs/windows.md)
+  sifter_crlf(${CMAKE_SOURCE_DIR}/docs/hacking.md docs/hacking.md)
+  add_custom_target(sifter_text_pages ALL DEPENDS ${sifter_zip_texts})
+  install(DIRECTORY ${zip_text}/ DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/screen.svg ${CMAKE_SOURCE_DIR}/docs/counts.svg
+          DESTINATION docs)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME sifter-${PROJECT_VERSION}-windows-x86_64)
   set(CPACK_STRIP_FILES ON)

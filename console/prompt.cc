@@ -27,6 +27,10 @@ uint8_t ReadAnswerKey() {
 char AskYesNo(const std::string& question) {
   SetCursorShape(7, 7, 7);
   WriteCoded("\0032" + question + " \0032(\0031Y\0032es/\0031N\0032o/Enter=Yes): ");
+  // On a terminal, keys typed before the question is shown (the Enter after
+  // a pasted command, a second Enter) answer nothing: they are dropped as it
+  // goes out, and it is answered by a key pressed once it is on the screen.
+  platform::ScreenDiscardTypeAhead();
   char answer = ReadAnswerKey() == 'N' ? 'N' : 'Y';
   WriteCodedLine(answer == 'N' ? "\003BNo" : "\003BYes");
   SetCursorShape(7, 0, 7);

@@ -46,6 +46,20 @@ std::vector<HostDriveSetting> HostDriveSettings();
 enum class HostShell { kPosix, kWindowsCmd };
 HostShell HostCommandShell();
 
+// SIFTER_JOURNAL's value when it is set and not empty, exactly as given;
+// "" otherwise. A command pasted into another shell must carry it to keep
+// its journal where this run's environment keeps it.
+std::string HostJournalSetting();
+
+// How a command started in the working folder names the program `name`
+// ("sifter") that lies beside the running one: name alone when the host's
+// shell finds a program by that name there (on POSIX along PATH; in the
+// command prompt in the working folder, then along PATH, with PATHEXT's
+// extensions), or when there is no such program beside the running one;
+// otherwise the full host path of the one beside it (a build folder, an
+// unpacked zip).
+std::string HostProgramCommand(const std::string& name);
+
 // --- Host paths the journal holds ------------------------------------------
 
 // The DOS path that names a host path the journal holds, so that sifter-undo

@@ -388,6 +388,16 @@ uint8_t ScreenReadKey() {
   }
 }
 
+void ScreenDiscardTypeAhead() {
+  EnsureStarted();
+  if (!screen.rawKeyboard) return;
+  // Dropped before what is pending is shown: a key typed once the question
+  // is on the screen is never lost, however fast it comes.
+  DiscardKeys(screen.keyboard);
+  DiscardTypedKeys();
+  ShowEverything();
+}
+
 void ScreenWriteRawLine(std::string_view line) {
   EnsureStarted();
   if (screen.form == OutputForm::kFullScreen) {

@@ -91,6 +91,13 @@ void ScreenSetCursorType(uint8_t startLine, uint8_t endLine);
 // arrives as 0 and then its PC scan code. End of input acts as a break.
 uint8_t ScreenReadKey();
 
+// On a terminal's keyboard: drops every key typed before now (those read
+// ahead and those the terminal still holds), then writes out what is
+// pending, so that a question just written (not yet shown) is answered only
+// by a key pressed once it is on the screen, and no such key is lost. Keys
+// from a pipe or a file are kept: there every byte is a key, in order.
+void ScreenDiscardTypeAhead();
+
 // Writes the pending screen output, then one line straight to standard
 // output, outside the colours and the window (the run-time error line). The
 // line carries its own line end ("\r\n" for the run-time error line) and

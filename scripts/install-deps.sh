@@ -2,8 +2,9 @@
 # Installs the Debian packages that are not installed yet:
 #   scripts/install-deps.sh build   those of scripts/deps-build.txt (the demo);
 #   scripts/install-deps.sh test    those and scripts/deps-test.txt, on any host
-#                                   but arm64 scripts/deps-aarch64-cross.txt and
-#                                   on any host but armhf scripts/deps-armhf-cross.txt
+#                                   but arm64 scripts/deps-aarch64-cross.txt, on
+#                                   any host but armhf scripts/deps-armhf-cross.txt
+#                                   and on an x86-64 host scripts/deps-windows-cross.txt
 #                                   (the default: what scripts/test.sh needs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +16,8 @@ case "$what" in
     lists+=("$here/deps-test.txt")
     [[ $(dpkg --print-architecture) != arm64 ]] && lists+=("$here/deps-aarch64-cross.txt")
     [[ $(dpkg --print-architecture) != armhf ]] && lists+=("$here/deps-armhf-cross.txt")
+    # Wine runs x86 Windows programs on x86 hosts only (scripts/test.sh).
+    if [[ $(dpkg --print-architecture) == amd64 ]]; then lists+=("$here/deps-windows-cross.txt"); fi
     ;;
   *)
     echo "usage: $0 [build|test]" >&2

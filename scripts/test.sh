@@ -10,9 +10,11 @@
 #      (tools/crosscheck/compare.sh);
 #   3. (on any host but armhf) the same for the armhf cross build (32-bit ARM,
 #      as on the 32-bit Raspberry Pi OS) under qemu-arm;
-#   4. the Windows cross build (mingw-w64), the whole suite again under Wine
-#      with the console read through a pseudo terminal (tests/wine/), its zip,
-#      and the comparison of its numbers and purges with the native build's;
+#   4. (on an x86-64 host: Wine runs x86 Windows programs on x86 only) the
+#      Windows cross build (mingw-w64), the whole suite again under Wine with
+#      the console read through a pseudo terminal (tests/wine/), its zip (the
+#      text files with CR LF line ends, the README's links inside it), and
+#      the comparison of its numbers and purges with the native build's;
 #   5. the whole suite again, built by clang++, under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
 #   6. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default
@@ -101,24 +103,39 @@ if [[ "$host_architecture" != armhf ]]; then
   cross_step armhf armhf qemu-arm
 fi
 
-step "windows: cross build and test under Wine"
-cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" "$werror" \
-  >/dev/null
-cmake --build --preset windows -j "$jobs"
-# Under Wine the tests wait on Wine more than they compute: four per core.
-ctest --preset windows -j "$((jobs * 4))"
-rm -f build/windows/sifter-*.zip
-(cd build/windows && cpack -G ZIP >/dev/null)
-zip=$(ls build/windows/sifter-*-windows-x86_64.zip)
-contents=" $(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')"
-echo "package: $(basename "$zip"):$contents"
-for file in sifter.exe sifter-preview.exe sifter-undo.exe sifter-mkbbs.exe README.md LICENSE.txt \
-  manual/sifter.txt manual/sifter-undo.txt; do
-  [[ "$contents" == *" $file "* ]] || { echo "the zip lacks $file"; exit 1; }
-done
+if [[ "$host_architecture" == amd64 ]]; then
+  step "windows: cross build and test under Wine"
+  cmake --preset windows -DSIFTER_WINE_HARNESS_PROGRAM="$root/build/wine_console_test" "$werror" \
+    >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  # Under Wine the tests wait on Wine more than they compute: four per core.
+  ctest --preset windows -j "$((jobs * 4))"
+  rm -f build/windows/sifter-*.zip
+  (cd build/windows && cpack -G ZIP >/dev/null)
+  zip=$(ls build/windows/sifter-*-windows-x86_64.zip)
+  contents=" $(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')"
+  echo "package: $(basename "$zip"):$contents"
+  for file in sifter.exe sifter-preview.exe sifter-undo.exe sifter-mkbbs.exe README.md LICENSE.txt \
+    docs/windows.md manual/sifter.txt manual/sifter-undo.txt; do
+    [[ "$contents" == *" $file "* ]] || { echo "the zip lacks $file"; exit 1; }
+  done
+  # Every text file with CR LF line ends only, as Notepad and type read them.
+  for file in README.md LICENSE.txt docs/windows.md docs/hacking.md manual/sifter.txt \
+    manual/sifter-preview.txt manual/sifter-undo.txt manual/sifter-mkbbs.txt; do
+    lines=$(unzip -p "$zip" "*/$file" | tr -cd '\n' | wc -c)
+    crlf=$(unzip -p "$zip" "*/$file" | grep -c $'\r$' || true)
+    [[ $lines -gt 0 && $lines == "$crlf" ]] ||
+      { echo "$file: $crlf of $lines lines end in CR LF"; exit 1; }
+  done
+  # The README's links lead to files the zip holds.
+  for link in $(unzip -p "$zip" "*/README.md" | grep -o '](docs/[^)#]*)' | sed 's/^](//; s/)$//'); do
+    [[ "$contents" == *" $link "* ]] || { echo "the README links to $link, which the zip lacks"; exit 1; }
+  done
+  echo "zip: its text files end their lines in CR LF, and the README's links lead inside it"
 
-step "windows: the same numbers and purges as the native build"
-tools/crosscheck/compare.sh build build/windows "$root/cmake/wine-run.sh"
+  step "windows: the same numbers and purges as the native build"
+  tools/crosscheck/compare.sh build build/windows "$root/cmake/wine-run.sh"
+fi
 
 # Built by clang++, so that the suite is compiled by both compilers.
 step "build and test with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -1,5 +1,6 @@
 #include "testsupport/report_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -170,6 +171,24 @@ bool HasRuntimeErrorLine(const std::string& out, int number) {
     start = end;
   }
   return false;
+}
+
+std::string SummaryRows(const std::string& text) {
+  std::string rows;
+  std::string row;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = std::min(text.find(' ', start), text.size());
+    std::string word = text.substr(start, end - start);
+    if (!row.empty() && row.size() + 1 + word.size() > 79) {
+      rows += row + "\n";
+      row = "    " + word;
+    } else {
+      row += row.empty() ? word : " " + word;
+    }
+    start = end + 1;
+  }
+  return rows + row + "\n";
 }
 
 }  // namespace testsupport

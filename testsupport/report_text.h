@@ -37,6 +37,11 @@ std::string ClosingScreen();
 // A run without /PROMPT that lists exactly the given users and ends normally.
 std::string PassScreen(const BbsFixture& bbs, const std::vector<int32_t>& listed);
 
+// A text of the preview's summary as its screen lines: broken at spaces into
+// rows of at most 79 columns, every row after the first indented by four,
+// each row ended by "\n".
+std::string SummaryRows(const std::string& text);
+
 // The lines of text, each without its CR LF; text after the last line end
 // is no line.
 std::vector<std::string> CrLfLines(const std::string& text);

@@ -101,7 +101,10 @@ bool RootHolds(const std::wstring& root, const std::wstring& path) {
 }
 
 // The values of SIFTER_DRIVE_A to SIFTER_DRIVE_Z as the environment holds
-// them now; nullopt: unset.
+// them now; nullopt: unset. A value in double quotes, as the command prompt's
+// set SIFTER_DRIVE_C="C:\DOSBox\c" leaves it, has them taken off, and the
+// blanks after it too (set X="..." && keeps the one before &&): no Windows
+// name holds a double quote or ends in a blank.
 using DriveValues = std::array<std::optional<std::wstring>, 26>;
 DriveValues ReadDriveValues() {
   DriveValues values;
@@ -113,6 +116,10 @@ DriveValues ReadDriveValues() {
     std::wstring value(size, L'\0');
     DWORD got = GetEnvironmentVariableW(name, value.data(), size);
     value.resize(got < size ? got : 0);
+    while (!value.empty() && value.back() == L' ') value.pop_back();
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
+      value = value.substr(1, value.size() - 2);
+    }
     values[static_cast<size_t>(i)] = value;
   }
   return values;
@@ -262,7 +269,8 @@ std::string ParseFailure(const DriveTable& drives, const std::string& dosPath) {
   if (drives.roots[letter - 'A'].empty()) {
     return std::string("drive ") + letter + ": is no drive of this machine and not mapped to a " +
            "folder; set " + DriveVariable(letter) + " to the folder that is drive " + letter +
-           ":, e.g. " + DriveVariable(letter) + "=C:\\DOSBox\\" + static_cast<char>(letter + 32);
+           ":, e.g. set " + DriveVariable(letter) + "=C:\\DOSBox\\" +
+           static_cast<char>(letter + 32);
   }
   return "the current folder has no DOS name (a network path, or a name with characters code "
          "page 437 lacks)";

@@ -116,5 +116,28 @@ TEST(HostPathOfTest, GivesTheHostsOwnNamesForWhatExists) {
   EXPECT_EQ(HostFolderOf(expectedFolder + "\\SysPaths.Cfg"), HostWorkingFolder());
 }
 
+// set SIFTER_DRIVE_C="C:\DOSBox\c" keeps the quotes in the value: they are
+// taken off, for the drive and for the setting the preview's command shows.
+TEST(DriveSettingTest, AValueInQuotesHasThemTakenOff) {
+  testsupport::DriveSandbox box;
+  fs::create_directories(fs::path(box.Host("bbs\\c\\VBBS")));
+  // As set SIFTER_DRIVE_C="..." && leaves it: with the blank before &&.
+  box.MapDrive('C', "\"" + box.Host("bbs\\c") + "\" ");
+  std::wstring host;
+  ASSERT_EQ(HostPathOf("C:\\VBBS", &host), 0);
+  EXPECT_EQ(WideToUtf8(host), box.root() + "\\bbs\\c\\VBBS");
+  bool found = false;
+  for (const HostDriveSetting& setting : HostDriveSettings()) {
+    if (setting.name != "SIFTER_DRIVE_C") continue;
+    found = true;
+    EXPECT_EQ(setting.value, box.Host("bbs\\c"));
+  }
+  EXPECT_TRUE(found);
+  box.MapDrive('C', "\"" + box.Host("bbs\\c"));  // a lone quote is no pair
+  if (HostPathOf("C:\\VBBS", &host) == 0) {
+    EXPECT_NE(WideToUtf8(host), box.root() + "\\bbs\\c\\VBBS");
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -127,7 +127,9 @@ TEST_P(HelpTest, AnswersAndTouchesNothing) {
   EXPECT_FALSE(fs::exists(box.JournalFolder()));  // no journal made or looked into
 }
 
-const std::string kVersion = std::string(" ") + SIFTER_VERSION_TEXT;
+// The version as the title writes it, then the package's: " v1.02 (1.0.2)".
+// (A literal: the title's text is another file's static.)
+const std::string kVersion = std::string(" v1.02 (") + SIFTER_VERSION_TEXT + ")";
 const std::string kUndoUsage =
     "Usage: sifter-undo [--json]        list the purge runs in the journal";
 
@@ -164,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"UndoDosHelp", SIFTER_UNDO_PROGRAM, {"/?"}, kUndoUsage},
         HelpCase{"UndoVersion", SIFTER_UNDO_PROGRAM, {"--version"}, "sifter-undo" + kVersion}),
     [](const testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
+
+TEST(HelpTest, TheVersionIsTheTitles) {
+  EXPECT_NE(TitleScreen().find("Sifter" + kVersion.substr(0, 6) + " - "), std::string::npos);
+}
 
 // The detector works: a run that reads the BBS moves its access times.
 TEST(HelpTest, AReadOfTheBbsShowsInItsTimes) {

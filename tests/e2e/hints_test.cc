@@ -40,6 +40,19 @@ const std::string kUnmappedC =
 std::string UnmappedC(const std::string& dosPath) { return dosPath + ": " + kUnmappedC; }
 #endif
 
+// The hint that proposes drive C:'s folder: the folder above the BBS's
+// \\VBBS folder, the current one, holds VBBS\\DATA.
+std::string DriveProposal(const Sandbox& box) {
+  std::string root = DriveCRoot(box.root()).string();
+  return "drive C: is probably the folder " + root +
+         ", which holds VBBS\\DATA (the current folder lies in it): " +
+#ifdef _WIN32
+         "set SIFTER_DRIVE_C=" + root;
+#else
+         "export SIFTER_DRIVE_C=" + root;
+#endif
+}
+
 class HintTest : public testing::TestWithParam<HintCase> {};
 
 TEST_P(HintTest, SifterSaysWhatToDo) {
@@ -65,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"DriveVariableMissing",
                  [](Sandbox& box) { box.environment.erase("SIFTER_DRIVE_C"); }, 3,
                  "Runtime error 003 at 1100:0020.",
-                 [](const Sandbox&) {
-                   return "sifter: " + UnmappedC("C:\\VBBS\\DATA\\SIFTER.LOG") + "\n";
+                 [](const Sandbox& box) {
+                   return "sifter: " + UnmappedC("C:\\VBBS\\DATA\\SIFTER.LOG") +
+                          "\nsifter: " + DriveProposal(box) + "\n";
                  }},
         HintCase{"DriveVariableWrong",
                  [](Sandbox& box) {
@@ -77,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string root = (box.root() / "dosbox").string();
                    return "sifter: C:\\VBBS\\DATA\\SIFTER.LOG, on the host " + root +
                           HostRest("/VBBS/DATA/SIFTER.LOG") + ": the folder of drive C:, " + root +
-                          " (SIFTER_DRIVE_C), does not exist\n";
+                          " (SIFTER_DRIVE_C), does not exist\nsifter: " + DriveProposal(box) + "\n";
                  }},
         HintCase{"DataFolderMistyped",
                  [](Sandbox& box) {
@@ -124,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 
-// The preview gives the same hints for its own stops, as sifter-preview;
-// below its stop it names the one sifter would come to first (the log, in
-// the unmapped drive), and ends with sifter's exit code.
-TEST(HintTest, ThePreviewHintsAtWhatItCantFind) {
+// The preview shows what sifter shows for a drive without its folder: the
+// stop at its start (the log), nothing of the user file it can't reach
+// either, sifter's exit code, and the drive's probable folder as a hint.
+TEST(HintTest, ThePreviewShowsSiftersStopForAnUnmappedDrive) {
   Sandbox box;
   box.bbs = MakeBbs(3, 94);
   box.Write();
@@ -136,14 +150,64 @@ TEST(HintTest, ThePreviewHintsAtWhatItCantFind) {
   RunResult run = RunIn(box, SIFTER_PREVIEW_PROGRAM);
 
   EXPECT_EQ(run.exitCode, 3) << run.out;
-  EXPECT_NE(run.out.find("*** Error: USERFILE Not Found!\n*** Error: sifter stops at its start: "
-                         "Runtime error 003 at 1100:0020.\n"),
-            std::string::npos)
+  const std::string stop =
+      "*** Error: sifter stops at its start: Runtime error 003 at 1100:0020.\n";
+  EXPECT_EQ(run.out.substr(0, stop.size()), stop) << run.out;
+  EXPECT_TRUE(
+      run.out.ends_with("sifter would end with exit code 3: mend this first, then "
+                        "preview again.\n"))
       << run.out;
-  std::string cwd = box.CurrentDir().string();
-  EXPECT_EQ(run.err, "sifter-preview: USERFILE.DAT, on the host " + cwd +
-                         HostRest("/USERFILE.DAT") + ": there is no such file in " + cwd +
-                         "\nsifter-preview: " + UnmappedC("C:\\VBBS\\DATA\\USERFILE.DAT") + "\n");
+  EXPECT_EQ(run.out.find("USERFILE"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Sifter v1.02"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "sifter-preview: " + DriveProposal(box) + "\n");
+}
+
+// A drive variable left naming another copy of the BBS (a backup) while
+// the run starts in the BBS's own folder: the list comes from the copy's
+// user file, which the preview names, and a hint says which folder the
+// place of SYSPATHS.CFG suggests for the drive.
+TEST(HintTest, ThePreviewSaysWhenTheDriveIsAnotherCopyOfTheBbs) {
+  Sandbox box;
+  box.bbs = MakeBbs(3, 96);
+  MakeCandidate(box.bbs.users[1]);
+  box.Write();
+  fs::path copy = box.root() / "copy";
+  fs::copy(DriveCRoot(box.root()), copy, fs::copy_options::recursive);
+  box.environment["SIFTER_DRIVE_C"] = copy.string();
+
+  RunResult run = RunIn(box, SIFTER_PREVIEW_PROGRAM);
+
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find((copy / "VBBS" / "DATA" / "USERFILE.DAT").string()), std::string::npos)
+      << run.out;
+  std::string root = DriveCRoot(box.root()).string();
+  EXPECT_EQ(run.err, "sifter-preview: drive C: is the folder " + copy.string() +
+                         " (SIFTER_DRIVE_C), but " + root +
+                         " holds VBBS\\DATA too (the current folder lies in it): if "
+                         "that is the BBS's drive C:, " +
+#ifdef _WIN32
+                         "set SIFTER_DRIVE_C=" + root + "\n");
+#else
+                         "export SIFTER_DRIVE_C=" + root + "\n");
+#endif
+}
+
+// Started from the folder above the BBS's: SYSPATHS.CFG is not found, and
+// a hint says where it is.
+TEST(HintTest, FromTheFolderAboveTheBbsAHintSaysCdVbbs) {
+  Sandbox box;
+  box.bbs = MakeBbs(3, 95);
+  box.Write();
+  for (const char* program : {SIFTER_PROGRAM, SIFTER_PREVIEW_PROGRAM}) {
+    RunResult run =
+        RunProgram({program, {}, box.CurrentDir().parent_path(), box.environment, {}, 20});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("* Fatal Error: SYSPATHS.CFG not found!"), std::string::npos);
+    EXPECT_TRUE(
+        run.err.ends_with(": SYSPATHS.CFG is in the folder VBBS here: run from there "
+                          "(cd VBBS)\n"))
+        << run.err;
+  }
 }
 
 // The bytes below 32 that a text may hold: none but the line feeds.

@@ -291,4 +291,53 @@ TEST(Mkbbs, RejectsBadArgumentsWithoutWritingAnything) {
   }
 }
 
+// A word that looks like an option or a DOS switch is never taken for a
+// folder: /h and /? answer with the usage, -?, -V and /x are usage errors,
+// and none of them makes a folder. A folder of such a name is written when
+// named by its path, and the closing line starts with the preview.
+TEST(Mkbbs, OptionsAndDosSwitchesAreNoFolders) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* word;
+    int exitCode;
+  };
+  for (const Case& c : {Case{"/h", 0}, Case{"/?", 0}, Case{"/H", 0}, Case{"-?", 2}, Case{"-V", 2},
+                        Case{"-x", 2}, Case{"/x", 2}}) {
+    testsupport::RunRequest request{
+        SIFTER_MKBBS_PROGRAM, {c.word, "--users", "2"}, dir.path, {}, {}, 60};
+    const RunResult run = RunProgram(request);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.word << run.err;
+    const std::string& usage = c.exitCode == 0 ? run.out : run.err;
+    EXPECT_NE(usage.find("usage: sifter-mkbbs DIR"), std::string::npos) << c.word;
+    EXPECT_NE(usage.find("give its path"), std::string::npos) << c.word;
+    EXPECT_TRUE(fs::is_empty(dir.path)) << c.word;
+    if (c.word[0] == '/') {
+      EXPECT_FALSE(fs::exists(fs::path("/") / (c.word + 1)) &&
+                   fs::exists(fs::path("/") / (c.word + 1) / "VBBS"))
+          << c.word;
+    }
+  }
+#ifdef _WIN32
+  const std::string named = ".\\-x";
+#else
+  const std::string named = "./-x";
+#endif
+  testsupport::RunRequest request{
+      SIFTER_MKBBS_PROGRAM, {named, "--users", "2"}, dir.path, {}, {}, 60};
+  const RunResult run = RunProgram(request);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(fs::file_size(dir.path / "-x" / "VBBS" / "DATA" / "USERFILE.DAT"), 2u * 1048);
+#ifdef _WIN32
+  EXPECT_NE(
+      run.out.find("\nTry: cd /d .\\-x\\VBBS && set \"SIFTER_DRIVE_C=..\" && sifter-preview "),
+      std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find('/', run.out.find("into ")), run.out.find("/d ")) << run.out;
+#else
+  EXPECT_NE(run.out.find("\nTry: cd ./-x/VBBS && SIFTER_DRIVE_C=.. sifter-preview "),
+            std::string::npos)
+      << run.out;
+#endif
+}
+
 }  // namespace

@@ -71,8 +71,9 @@ TEST(PreviewJsonTest, ListsWhomSifterPurgesWithTheirFieldsAndReasons) {
   const std::vector<std::string> args = {"/NOTCALLED=730", "/FLAG=Q", "/udr=0.1", "/MAXSEC=70000",
                                          "/MAXSEC=254",    "/PROMTP", "--json"};
 
+  // /PROMTP, which sifter ignores, ends the preview with 64.
   RunResult preview = Preview(box, args);
-  ASSERT_EQ(preview.exitCode, 0) << preview.err;
+  ASSERT_EQ(preview.exitCode, 64) << preview.err;
   EXPECT_EQ(preview.err, "");
   json document = Parsed(preview);
   ASSERT_TRUE(document.is_object());
@@ -96,7 +97,15 @@ TEST(PreviewJsonTest, ListsWhomSifterPurgesWithTheirFieldsAndReasons) {
   EXPECT_EQ(document["records"], 6);
   EXPECT_EQ(document["selected"], 3);
   EXPECT_EQ(document["stops"], json::array());
-  EXPECT_EQ(document["exitCode"], 0);
+  EXPECT_EQ(document["exitCode"], 64);
+  // The screen's warnings: user 1 listed, a word ignored, an option given
+  // twice (its first value wraps, but the later one is taken).
+  EXPECT_EQ(document["warnings"],
+            json({"the list holds user #1, the first record of the user file: on most BBSes the "
+                  "sysop.",
+                  "sifter ignores /PROMTP (perhaps /PROMPT was meant).",
+                  "sifter takes the later /MAXSEC=254, not /MAXSEC=70000 (of an option given "
+                  "twice, the later one wins)."}));
   // The command as the screen shows it, in rows that fit it.
   ASSERT_TRUE(document["command"].is_string());
   std::string command = document["command"];
@@ -104,8 +113,7 @@ TEST(PreviewJsonTest, ListsWhomSifterPurgesWithTheirFieldsAndReasons) {
   for (const char* continued : {" \\\n ", " ^\n "}) {
     for (size_t at; (at = command.find(continued)) != std::string::npos;) command.erase(at, 4);
   }
-  EXPECT_NE(command.find("sifter /NOTCALLED=730 /FLAG=Q /udr=0.1 /MAXSEC=70000 /MAXSEC=254"),
-            std::string::npos)
+  EXPECT_TRUE(command.ends_with(" /NOTCALLED=730 /FLAG=Q /udr=0.1 /MAXSEC=70000 /MAXSEC=254"))
       << command;
 
   std::set<std::string> files;
@@ -218,6 +226,23 @@ std::map<std::string, std::string> ToolEnvironment() {
 }
 
 // The CSV read back by Python's csv module, when there is a Python.
+// The CSV holds the users alone: the warnings, and why the exit code is 64,
+// go to standard error.
+TEST(PreviewCsvTest, WarningsGoToStandardErrorWithTheExitCode) {
+  Sandbox box;
+  box.bbs = ReportBbs(support::ClockSeconds());
+  box.Write();
+  RunResult csv = Preview(box, {"/NOTCALLED=730", "/PROMTP", "--csv"});
+  EXPECT_EQ(csv.exitCode, 64) << csv.err;
+  EXPECT_TRUE(csv.out.starts_with("User number,Handle,")) << csv.out;
+  EXPECT_EQ(csv.err,
+            "sifter-preview: warning: the list holds user #1, the first record of the user file: "
+            "on most BBSes the sysop.\n"
+            "sifter-preview: warning: sifter ignores /PROMTP (perhaps /PROMPT was meant).\n"
+            "sifter-preview ends with exit code 64, as sifter would ignore "
+            "/PROMTP: mend the command line, then preview again.\n");
+}
+
 TEST(PreviewCsvTest, AStandardReaderReadsItBack) {
   const std::string python = FindOnPath("python3");
   if (python.empty()) GTEST_SKIP() << "python3 is not installed: the CSV is not read back";
@@ -366,7 +391,7 @@ TEST(PreviewCountsTest, TheChartWithoutATerminalIsPlain) {
   box.bbs = ReportBbs(support::ClockSeconds());
   box.Write();
   RunResult chart = Preview(box, {"--counts", "/NOTCALLED=730", "/PROMTP"});
-  ASSERT_EQ(chart.exitCode, 0) << chart.err;
+  ASSERT_EQ(chart.exitCode, 64) << chart.err;
   EXPECT_EQ(chart.out.find('\x1b'), std::string::npos);
   EXPECT_TRUE(chart.out.starts_with(TitleScreen())) << chart.out;
   std::istringstream lines(chart.out);
@@ -387,8 +412,11 @@ TEST(PreviewCountsTest, TheChartWithoutATerminalIsPlain) {
       << chart.out;
   EXPECT_NE(chart.out.find("\nIn the range: user 1 (the sysop column counts them).\n"),
             std::string::npos);
-  EXPECT_NE(chart.out.find("*** Warning: sifter ignores /PROMTP (perhaps /PROMPT was meant).\n"),
-            std::string::npos);
+  EXPECT_NE(chart.out.find("*** Warning: sifter ignores /PROMTP (perhaps /PROMPT was meant).\n"
+                           "sifter-preview ends with exit code 64, as sifter would ignore /PROMTP: "
+                           "mend the\n    command line, then preview again.\n"),
+            std::string::npos)
+      << chart.out;
 
   // The same rows as CSV: users 1 and 2 lie 730 days back, user 1 among
   // the sysop's.

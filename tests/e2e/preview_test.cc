@@ -36,33 +36,76 @@ std::vector<int32_t> ListedUsers(const std::string& out) {
   return listed;
 }
 
+// sifter as the command the preview shows starts it: the sandbox's PATH
+// holds only the system's folders, so by its full path (on Windows as the
+// program's own name for it, in the command prompt's form).
+std::string SifterInCommand() {
+#ifdef _WIN32
+  return fs::absolute(fs::path(SIFTER_PROGRAM)).make_preferred().string();
+#else
+  return SIFTER_PROGRAM;
+#endif
+}
+
 // The command the preview shows for a run in the sandbox: from its current
-// folder, with its drive C: mapped, "sifter" and the words (each needing no
-// quotes) that sifter acts on, in rows of at most 79 columns: a row that
-// would be longer ends in " \" and the next goes on, indented by two.
+// folder, with its drive C: mapped and its journal's folder, sifter by its
+// full path and the words (each needing no quotes) that sifter acts on, in
+// rows of at most 79 columns: a row that would be longer ends in " \" and
+// the next goes on, indented by two.
 // On Windows the same in the command prompt's words: "cd /d" and a " ^" at
-// the end of the cd line, set "SIFTER_DRIVE_C=..." &&, and " ^" ending a
-// row that goes on.
+// the end of the cd line, set "SIFTER_DRIVE_C=..." && and set
+// "SIFTER_JOURNAL=..." &&, and " ^" ending a row that goes on.
 std::string CommandOf(const Sandbox& box, const std::vector<std::string>& optionWords) {
+  const std::string journal = box.environment.at("SIFTER_JOURNAL");
 #ifdef _WIN32
   std::string command = "cd /d " + box.CurrentDir().string() + " && ^\n";
-  std::string row = "set \"SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string() + "\" &&";
+  std::vector<std::string> words = {
+      "set \"SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string() + "\" &&",
+      "set \"SIFTER_JOURNAL=" + journal + "\" &&"};
   const std::string continuation = " ^\n";
 #else
   std::string command = "cd " + box.CurrentDir().string() + " &&\n";
-  std::string row = "SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string();
+  std::vector<std::string> words = {"SIFTER_DRIVE_C=" + DriveCRoot(box.root()).string(),
+                                    "SIFTER_JOURNAL=" + journal};
   const std::string continuation = " \\\n";
 #endif
-  std::vector<std::string> words = {"sifter"};
+  words.push_back(SifterInCommand());
   words.insert(words.end(), optionWords.begin(), optionWords.end());
-  for (const std::string& word : words) {
-    if (row.size() + 1 + word.size() + 2 > 79) {
+  std::string row = words.front();
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (row != " " && row.size() + 1 + word.size() + 2 > 79) {
       command += row + continuation;
       row = " ";
     }
     row += " " + word;
   }
   return command + row;
+}
+
+// The line that names the host's files the list was read from.
+std::string FilesReadLine(const Sandbox& box) {
+  return SummaryRows("Read " + box.Host("SYSPATHS.CFG").string() + " and " +
+                     box.Host("USERFILE.DAT").string() + ".");
+}
+
+// Whether sifter ignores a word of the command line that looks like an
+// option (it begins with "/" or "-"): its name (the word up to its first
+// "=", upper-cased) is none of sifter's options. The preview then ends with
+// 64.
+bool IgnoresAnOptionLikeWord(const std::vector<std::string>& args) {
+  const std::set<std::string> names = {"/PROMPT", "/MAXSEC=", "/MINSEC=", "/NOTCALLED=", "/ULK=",
+                                       "/DLK=",   "/PCR=",    "/UDR=",    "/FLAG="};
+  for (const std::string& arg : args) {
+    std::istringstream split(arg);
+    for (std::string word; split >> word;) {
+      std::string name =
+          word.substr(0, word.find('=') == std::string::npos ? word.size() : word.find('=') + 1);
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if ((word[0] == '/' || word[0] == '-') && names.count(name) == 0) return true;
+    }
+  }
+  return false;
 }
 
 // The row below a listed user's line that says which rules selected it:
@@ -96,16 +139,37 @@ std::vector<Listed> ByDefaults(const BbsFixture& bbs, const std::vector<int32_t>
 
 // Everything the preview shows after a normal run: sifter's title, header
 // and candidate lines, each followed by its reasons, a blank line, the
-// counts, a line for each warning and the command.
-std::string PreviewScreen(const BbsFixture& bbs, const std::vector<Listed>& listed, int32_t records,
-                          const std::string& command,
-                          const std::vector<std::string>& warnings = {}) {
+// counts, the files read, a line for each warning (wrapped), the command
+// and what follows it (the reason of an exit code 64).
+std::string PreviewScreen(const Sandbox& box, const std::vector<Listed>& listed, int32_t records,
+                          const std::string& command, const std::vector<std::string>& warnings = {},
+                          const std::string& last = "") {
   std::string screen = TitleScreen() + HeaderScreen();
-  for (const Listed& user : listed) screen += CandidateScreen(bbs, user.n) + ReasonScreen(user.why);
+  for (const Listed& user : listed) {
+    screen += CandidateScreen(box.bbs, user.n) + ReasonScreen(user.why);
+  }
   screen += "\n" + std::to_string(listed.size()) + " of " + std::to_string(records) +
-            " users selected.\n";
-  for (const std::string& warning : warnings) screen += "*** Warning: " + warning + "\n";
+            " users selected.\n" + FilesReadLine(box);
+  // First the users a sysop rarely means: user 1, then those at level 255.
+  std::string level255;
+  for (const Listed& user : listed) {
+    const FixtureUser& record = box.bbs.users.at(user.n - 1);
+    if (user.n == 1) {
+      screen += SummaryRows(
+          std::string("*** Warning: the list holds user #1, the first record of the user file") +
+          (record.securityLevel == 255 ? ", at level 255" : "") + ": on most BBSes the sysop.");
+    } else if (record.securityLevel == 255) {
+      level255 += (level255.empty() ? "#" : ", #") + std::to_string(user.n);
+    }
+  }
+  if (!level255.empty()) {
+    screen += SummaryRows(std::string("*** Warning: the list holds ") +
+                          (level255.find(',') == std::string::npos ? "a user" : "users") +
+                          " at level 255, the sysop's level: " + level255 + ".");
+  }
+  for (const std::string& warning : warnings) screen += SummaryRows("*** Warning: " + warning);
   if (!listed.empty()) screen += "To purge them:\n" + command + "\n";
+  if (!last.empty()) screen += SummaryRows(last);
   return screen;
 }
 
@@ -209,7 +273,11 @@ std::vector<int32_t> ExpectPreviewThenPurgeAgree(Sandbox& box,
 
   RunResult sifter = box.Run(sifterArgs);
 
-  EXPECT_EQ(preview.exitCode, sifter.exitCode) << preview.out << sifter.out;
+  // sifter's exit code, but where sifter would end normally while ignoring
+  // a word that looks like an option.
+  int expected =
+      sifter.exitCode == 0 && IgnoresAnOptionLikeWord(previewArgs) ? 64 : sifter.exitCode;
+  EXPECT_EQ(preview.exitCode, expected) << preview.out << sifter.out;
   EXPECT_EQ(preview.err, "");
   std::string closing = ClosingScreen();
   if (sifter.exitCode != 0 || sifter.out.size() < closing.size() ||
@@ -268,6 +336,8 @@ struct OptionCase {
   std::vector<Listed> listed;
   std::vector<std::string> optionWords;  // of args, those sifter acts on
   std::vector<std::string> warnings = {};
+  int exitCode = 0;
+  std::string last = "";  // the line below the command
 };
 
 class PreviewOptionsTest : public testing::TestWithParam<OptionCase> {};
@@ -281,10 +351,11 @@ TEST_P(PreviewOptionsTest, ListsExactlyWhomSifterThenPurges) {
   previewArgs.push_back("/Prompt");  // accepted, and nobody is asked
 
   RunResult preview = Preview(box, previewArgs);
-  EXPECT_EQ(preview.exitCode, 0);
+  EXPECT_EQ(preview.exitCode, c.exitCode);
   std::vector<std::string> shown = c.optionWords;
   shown.push_back("/Prompt");
-  EXPECT_EQ(preview.out, PreviewScreen(box.bbs, c.listed, 10, CommandOf(box, shown), c.warnings));
+  EXPECT_EQ(preview.out,
+            PreviewScreen(box, c.listed, 10, CommandOf(box, shown), c.warnings, c.last));
 
   std::vector<int32_t> listed = ExpectPreviewThenPurgeAgree(box, previewArgs, c.args);
   std::vector<int32_t> expected;
@@ -331,14 +402,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{2, "/ULK: 40 KB up"}, {7, kUp}},
                    {"/ULK=100", "/FLAG=A"},
                    {"sifter ignores junk."}},
+        // 70000 keeps its low 16 bits, 4464, which takes in user 9 at the
+        // sysop's level: both warned about.
         OptionCase{"MaxSecLow16Bits",
                    {"/MAXSEC=70000", "/FLAG=B"},
                    {{5, "/FLAG: B"}, {7, kUp}, {9, "/FLAG: B"}},
-                   {"/MAXSEC=70000", "/FLAG=B"}},
+                   {"/MAXSEC=70000", "/FLAG=B"},
+                   {"/MAXSEC=70000 is taken as /MAXSEC=4464: sifter keeps 16 bits of a security "
+                    "level, so a value outside -32768 to 32767 wraps."}},
         OptionCase{"LaterOptionWins",
                    {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"},
                    {{1, "/ULK: 5000 KB up"}},
-                   {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"}},
+                   {"/MAXSEC=100", "/MAXSEC=12", "/ULK=99999"},
+                   {"sifter takes the later /MAXSEC=12, not /MAXSEC=100 (of an option given "
+                    "twice, the later one wins)."}},
         // Words sifter ignores, each warned about with the option probably
         // meant, and left out of the command: "/PROMPT=yes" would purge
         // unasked, and "/PROMTP" too.
@@ -351,7 +428,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "sifter ignores /PROMPT=yes (perhaps /PROMPT was meant).",
                     "sifter ignores PROMPT (perhaps /PROMPT was meant).",
                     "sifter ignores /ulk (perhaps /ULK=kilobytes was meant).",
-                    "sifter ignores --help (only alone does it show the usage)."}}),
+                    "sifter ignores --help (only alone does it show the usage)."},
+                   64,
+                   "sifter-preview ends with exit code 64, as sifter would ignore /PROMTP, "
+                   "/NOTCALED=365, /PROMPT=yes, /ulk and --help: mend the command line, then "
+                   "preview again."}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 template <typename T>
@@ -475,7 +556,7 @@ TEST_P(PreviewChangesNothingTest, EveryFileKeepsItsBytesAndTimes) {
   } else {
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out,
-              PreviewScreen(box.bbs, ByDefaults(box.bbs, {3, 8}), 8, CommandOf(box, {"/PROMPT"})));
+              PreviewScreen(box, ByDefaults(box.bbs, {3, 8}), 8, CommandOf(box, {"/PROMPT"})));
   }
   if (!c.oldLog) {
     EXPECT_FALSE(fs::exists(box.Host("SIFTER.LOG")));
@@ -510,7 +591,7 @@ TEST(PreviewSummaryTest, CountsTheSelectedAndTheRecords) {
     RunResult run = Preview(box, {"/ULK=-1"});
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, PreviewScreen(box.bbs, ByDefaults(box.bbs, c.candidates), c.users,
+    EXPECT_EQ(run.out, PreviewScreen(box, ByDefaults(box.bbs, c.candidates), c.users,
                                      CommandOf(box, {"/ULK=-1"})));
     std::string summary = std::to_string(c.candidates.size()) + " of " + std::to_string(c.users) +
                           " users selected.\n";
@@ -566,6 +647,8 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
                                          "/NOTCALLED=-1"};
   box.environment["SIFTER_DRIVE_C"] = "..";  // from C:\VBBS, the folder above is C:
   box.environment["SIFTER_DRIVE_D"] = "/no such/folder's";
+  // sifter on PATH: the command names it by its name.
+  box.environment["PATH"] = bin.path.string() + ":/usr/bin:/bin";
 
   RunResult preview = Preview(box, args);
   ASSERT_EQ(preview.exitCode, 0);
@@ -591,6 +674,7 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
   }
   EXPECT_EQ(lines[1].substr(0, 56), "SIFTER_DRIVE_C=.. SIFTER_DRIVE_D='/no such/folder'\\''s' ");
   EXPECT_EQ(shown.find("&&touch${IFS}PWNED \\"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" sifter '/FLAG="), std::string::npos) << shown;
 
   TempDir elsewhere;
   std::map<std::string, std::string> environment = {
@@ -605,6 +689,78 @@ TEST(PreviewSummaryTest, TheShownCommandPastedIntoAShellPurgesTheListed) {
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {2, 5}));
   EXPECT_FALSE(fs::exists(box.CurrentDir() / "PWNED"));
   EXPECT_FALSE(fs::exists(elsewhere.path / "PWNED"));
+}
+
+// The README's way to work, preview then purge in one chain, with /PROMPT
+// mistyped: the preview lists, warns, and ends with 64, so that sifter,
+// which would purge every listed user unasked, never starts.
+TEST(PreviewSummaryTest, AMistypedOptionStopsThePreviewThenPurgeChain) {
+  Sandbox box;
+  box.bbs = MakeBbs(4, 65);
+  MakeCandidate(box.bbs.users[2]);
+  box.Write();
+  auto before = Stamps(box.root());
+  auto quoted = [](const std::string& program) {
+    std::string words;
+    for (const std::string& word : testsupport::LaunchCommand(program, {})) {
+      words += "'" + word + "' ";
+    }
+    return words;
+  };
+  const std::string options = "/ULK=-1 /MAXSEC=99 /PROMTP";
+  std::string chain = quoted(SIFTER_PREVIEW_PROGRAM) + options + " > /dev/null && " +
+                      quoted(SIFTER_PROGRAM) + options;
+
+  RunResult run = RunProgram({"/bin/sh", {"-c", chain}, box.CurrentDir(), box.environment, {}, 20});
+
+  EXPECT_EQ(run.exitCode, 64) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(SameStamps(Stamps(box.root()), before));
+}
+
+// Run from a folder without SYSPATHS.CFG, which PATH leads to, with sifter
+// not on PATH and the journal chosen by SIFTER_JOURNAL: the command names
+// all three, so that pasted into a shell that has none of them (another
+// folder, PATH of the system's folders only, no drive or journal variable)
+// it purges the listed users and journals the run where the preview's
+// environment would have.
+TEST(PreviewSummaryTest, ThePastedCommandCarriesThePathTheJournalAndTheProgram) {
+  Sandbox box;
+  box.bbs = MakeBbs(5, 64);
+  MakeCandidate(box.bbs.users[3]);
+  box.Write();
+  TempDir elsewhere;
+  fs::path systemFolder = box.Host("SYSPATHS.CFG").parent_path();
+  box.environment["PATH"] = "/usr/bin:" + systemFolder.string() + ":/bin";
+  RunResult preview =
+      RunProgram({SIFTER_PREVIEW_PROGRAM, {"/ULK=-1"}, elsewhere.path, box.environment, {}, 20});
+  ASSERT_EQ(preview.exitCode, 0) << preview.out << preview.err;
+  size_t at = preview.out.find("To purge them:\n");
+  ASSERT_NE(at, std::string::npos) << preview.out;
+  std::string shown = preview.out.substr(at + 15);
+  const std::string journal = box.environment.at("SIFTER_JOURNAL");
+  // The rows joined again where a row goes on.
+  std::string joined = shown;
+  for (size_t cut = joined.find(" \\\n  "); cut != std::string::npos;
+       cut = joined.find(" \\\n  ")) {
+    joined.replace(cut, 5, " ");
+  }
+  EXPECT_EQ(joined, "cd " + elsewhere.path.string() +
+                        " &&\nSIFTER_DRIVE_C=" + DriveCRoot(box.root()).string() +
+                        " SIFTER_JOURNAL=" + journal + " PATH=" + systemFolder.string() +
+                        ":\"$PATH\" " + SIFTER_PROGRAM + " /ULK=-1\n");
+  if (testsupport::LaunchCommand(SIFTER_PROGRAM, {}).size() > 1) {
+    GTEST_SKIP() << "a cross build: the shell can't start the program itself";
+  }
+  TempDir somewhere;
+  RunResult pasted =
+      RunProgram({"/bin/sh", {"-c", shown}, somewhere.path, {{"PATH", "/usr/bin:/bin"}}, {}, 20});
+  EXPECT_EQ(pasted.exitCode, 0) << pasted.out << pasted.err;
+  EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({4})));
+  EXPECT_EQ(box.Log(), PassLog(box.bbs, {4}));
+  int journals = 0;
+  for (const auto& entry : fs::directory_iterator(journal)) journals += entry.is_regular_file();
+  EXPECT_EQ(journals, 1);
 }
 
 #endif
@@ -639,8 +795,8 @@ TEST(PreviewSummaryTest, RedirectedToAFileGivesAPlainList) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   std::string text = ReadBytes(list);
-  EXPECT_EQ(text, PreviewScreen(box.bbs, {{1, "/NOTCALLED: 400 days"}, {4, "/NOTCALLED: 800 days"}},
-                                6, CommandOf(box, {"/NOTCALLED=365"})));
+  EXPECT_EQ(text, PreviewScreen(box, {{1, "/NOTCALLED: 400 days"}, {4, "/NOTCALLED: 800 days"}}, 6,
+                                CommandOf(box, {"/NOTCALLED=365"})));
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
 

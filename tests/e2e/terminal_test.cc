@@ -647,16 +647,26 @@ TEST(SifterScreenTest, WideTerminalShowsNothingBesideTheScreen) {
   EXPECT_EQ(besideTheScreen(), "") << child.Dump();
 
   // Twenty-two answers on, the list window has scrolled under the header.
-  child.Type(std::string(22, 'y'));
-  ASSERT_TRUE(child.WaitFor([&] {
-    int row = WaitingQuestionRow(child, 5);
-    return row > 0 && child.term.RowText(row - 1).find("#23 ") != std::string::npos;
-  })) << child.Dump();
+  // Each is typed once its question is on the screen: keys typed before
+  // answer nothing.
+  for (int answered = 1; answered <= 22; ++answered) {
+    child.Type("y");
+    std::string next = "#" + std::to_string(answered + 1) + " ";
+    ASSERT_TRUE(child.WaitFor([&] {
+      int row = WaitingQuestionRow(child, 5);
+      return row > 0 && child.term.RowText(row - 1).find(next) != std::string::npos;
+    })) << child.Dump();
+  }
   EXPECT_TRUE(StartsWith(child.term.RowText(6), "√    #"));
   EXPECT_EQ(child.term.RowText(6).find("#1 "), std::string::npos) << "scrolled away";
   EXPECT_EQ(besideTheScreen(), "") << child.Dump();
 
-  child.Type("yy");
+  child.Type("y");
+  ASSERT_TRUE(child.WaitFor([&] {
+    int row = WaitingQuestionRow(child, 5);
+    return row > 0 && child.term.RowText(row - 1).find("#24 ") != std::string::npos;
+  })) << child.Dump();
+  child.Type("y");
   EXPECT_EQ(child.Wait(), 0) << child.Dump();
   EXPECT_EQ(child.term.RowText(1), "Sifter is maintained by the Sifter developers.");
   EXPECT_EQ(child.term.RowText(2), "      Thank you for using Sifter.");
@@ -664,6 +674,69 @@ TEST(SifterScreenTest, WideTerminalShowsNothingBesideTheScreen) {
   EXPECT_EQ(besideTheScreen(), "") << child.Dump();
   EXPECT_EQ(child.term.Cell(100, 10).background, -1) << "beside the screen: the terminal's colours";
   child.ExpectModeRestored();
+}
+
+// Keys typed before the question is on the screen answer nothing: the
+// Enter that ends the command line typed twice, or the one after a pasted
+// command, must not purge a user nobody has seen yet. The keys are typed
+// with the terminal's answer to sifter's cursor query at its start, so that
+// they come before the question whatever the machine's speed: an Enter
+// before the answer lands in what the keyboard reads ahead, one after it in
+// what the terminal holds. The question then waits for a key, and "n"
+// keeps the user.
+void ExpectKeysTypedAheadAnswerNothing(const std::string& before, const std::string& after) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(3, 82);
+  e2e::MakeCandidate(box.bbs.users[1]);
+  box.Write();
+  PtyChild child(25, 80);
+  bool typedAhead = false;
+  child.onOutput = [&](std::string_view bytes) {
+    child.term.Feed(bytes);
+    std::string replies = std::exchange(child.term.replies, std::string());
+    if (typedAhead || replies.find('R') == std::string::npos) return replies;
+    typedAhead = true;
+    return before + replies + after;
+  };
+  StartSifterIn(child, box, {"/PROMPT"});
+  ASSERT_TRUE(child.WaitFor([&] { return WaitingQuestionRow(child) == 7; })) << child.Dump();
+  EXPECT_TRUE(typedAhead);
+  std::this_thread::sleep_for(300ms);
+  child.Pump(50);
+  EXPECT_EQ(WaitingQuestionRow(child), 7) << "answered by a key typed before: " << child.Dump();
+  child.Type("n");
+  EXPECT_EQ(child.Wait(), 0) << child.Dump();
+  EXPECT_TRUE(e2e::SameTree(box.TreeWithoutLog(), box.TreeAfterPass({})));
+  EXPECT_EQ(box.Log(), testsupport::PassLog(box.bbs, {}));
+}
+
+TEST(SifterScreenTest, KeysTypedBeforeTheQuestionAnswerNothing) {
+  {
+    SCOPED_TRACE("two Enters read ahead with the cursor report");
+    ExpectKeysTypedAheadAnswerNothing("\r\r", "");
+  }
+  {
+    SCOPED_TRACE("two Enters held by the terminal");
+    ExpectKeysTypedAheadAnswerNothing("", "\r\r");
+  }
+  {
+    SCOPED_TRACE("a y in each");
+    ExpectKeysTypedAheadAnswerNothing("y", "y");
+  }
+}
+
+// From a pipe every byte waiting is a key, as scripts rely on: two Enters
+// sent before the question was written answer it and the next.
+TEST(SifterScreenTest, KeysWaitingInAPipeAnswerAsTheyCome) {
+  e2e::Sandbox box;
+  box.bbs = testsupport::MakeBbs(3, 83);
+  e2e::MakeCandidate(box.bbs.users[0]);
+  e2e::MakeCandidate(box.bbs.users[2]);
+  box.Write();
+  testsupport::RunResult run = testsupport::RunProgram(
+      {SIFTER_PROGRAM, {"/PROMPT"}, box.CurrentDir(), box.environment, "\r\r", 20});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_TRUE(e2e::SameTree(box.TreeWithoutLog(), box.TreeAfterPass({1, 3})));
 }
 
 // A terminal narrower than the question's 43 columns gets the line form:

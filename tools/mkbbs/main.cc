@@ -16,19 +16,45 @@
 
 #include "app/program_help.h"
 #include "platform/clock.h"
+#include "platform/host.h"
 #include "tools/mkbbs/synthetic_bbs.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]\n"
-    "                        [--seed S] [--now YYYY-MM-DD] [--flagged N]\n"
-    "Writes a synthetic VBBS installation into DIR (new or empty), laid out as\n"
-    "drive C: of a DOSBox install. Defaults: 60 users, 200 messages, 50 one-liners,\n"
-    "3 voting topics, seed 1, dates counted back from today.\n"
-    "--flagged N gives N users, spread evenly, the flag character '!', so that\n"
-    "sifter /FLAG=! selects exactly those N (for benchmarks).\n"
-    "sifter-mkbbs --help, -h or /? shows this text, --version the version.\n";
+bool OnWindows() { return platform::HostCommandShell() == platform::HostShell::kWindowsCmd; }
+
+// The usage, with the examples in the host shell's words.
+const std::string& Usage() {
+  static const std::string usage =
+      std::string(
+          "usage: sifter-mkbbs DIR [--users N] [--messages N] [--oneliners N] [--topics N]\n"
+          "                        [--seed S] [--now YYYY-MM-DD] [--flagged N]\n"
+          "Writes a synthetic VBBS installation into DIR (new or empty), laid out as\n"
+          "drive C: of a DOSBox install. Defaults: 60 users, 200 messages, 50 one-liners,\n"
+          "3 voting topics, seed 1, dates counted back from today.\n"
+          "--flagged N gives N users, spread evenly, the flag character '!', so that\n"
+          "sifter /FLAG=! selects exactly those N (for benchmarks).\n"
+          "A word that begins with - is an option, and /x a DOS switch (/? and /h ask\n"
+          "for this text): to write into a folder of such a name, give its path, as in\n") +
+      (OnWindows() ? "  sifter-mkbbs .\\-x   or   sifter-mkbbs \\x\\\n"
+                   : "  sifter-mkbbs ./-x   or   sifter-mkbbs /x/\n") +
+      "sifter-mkbbs --help, -h or /? shows this text, --version the version.\n";
+  return usage;
+}
+
+// A DOS switch: "/" and one character ("/h", "/?"), which no one means as
+// a folder at the root.
+bool IsDosSwitch(const std::string& word) {
+  return word.size() == 2 && word[0] == '/' && word[1] != '/' && word[1] != '\\';
+}
+
+// The folder as the host writes paths: on Windows with "\\" only.
+std::string HostForm(std::string path) {
+  if (OnWindows()) {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+  }
+  return path;
+}
 
 struct Arguments {
   std::string folder;
@@ -93,7 +119,7 @@ void ApplyOption(const std::string& name, const std::string& value, Arguments& a
     if (!date) Fail("--now wants a date YYYY-MM-DD from 1980 to 2037, not \"" + value + "\"");
     options.now = *date;
   } else {
-    Fail("unknown option " + name + "\n" + kUsage);
+    Fail("unknown option " + name + "\n" + Usage());
   }
 }
 
@@ -102,12 +128,22 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
   arguments.options.now = platform::ReadLocalDate();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
+    if (arg == "-h" || arg == "--help" || arg == "/?" || arg == "/h" || arg == "/H") {
+      std::fputs(Usage().c_str(), stdout);
       std::exit(0);
     }
+    if (arg == "--version") {
+      std::fputs(app::VersionText("sifter-mkbbs").c_str(), stdout);
+      std::exit(0);
+    }
+    if (IsDosSwitch(arg)) {
+      Fail(arg + " is no switch of sifter-mkbbs (nor a folder)\n" + Usage());
+    }
+    if (arg.rfind("--", 0) != 0 && arg.rfind('-', 0) == 0) {
+      Fail("unknown option " + arg + "\n" + Usage());
+    }
     if (arg.rfind("--", 0) != 0) {
-      if (!arguments.folder.empty()) Fail("only one folder, please: " + arg + "\n" + kUsage);
+      if (!arguments.folder.empty()) Fail("only one folder, please: " + arg + "\n" + Usage());
       arguments.folder = arg;
       continue;
     }
@@ -119,7 +155,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
       ApplyOption(arg, args[++i], arguments);
     }
   }
-  if (arguments.folder.empty()) Fail(std::string("no folder given\n") + kUsage);
+  if (arguments.folder.empty()) Fail("no folder given\n" + Usage());
   return arguments;
 }
 
@@ -144,7 +180,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // --help, -h, /? or --version alone: answered as every program of the
   // project answers them. (-h and --help also count among other words.)
-  if (app::AnswerHelpRequest(args, {"sifter-mkbbs", kUsage})) return 0;
+  if (app::AnswerHelpRequest(args, {"sifter-mkbbs", Usage()})) return 0;
   const Arguments arguments = ParseArguments(args);
   try {
     const auto bbs = mkbbs::MakeSyntheticBbs(arguments.options);
@@ -154,11 +190,20 @@ int main(int argc, char** argv) {
     Fail(failure.what());
   }
   const auto& o = arguments.options;
+  const std::string folder = HostForm(arguments.folder);
+  // The way on: preview first, then the command the preview shows.
+  const std::string tryLine = OnWindows()
+                                  ? "Try: cd /d " + folder +
+                                        "\\VBBS && set \"SIFTER_DRIVE_C=..\" && "
+                                        "sifter-preview /NOTCALLED=730 /PROMPT\n"
+                                  : "Try: cd " + folder +
+                                        "/VBBS && SIFTER_DRIVE_C=.. sifter-preview /NOTCALLED=730 "
+                                        "/PROMPT\n";
   std::printf(
       "Wrote a VBBS with %d users, %d messages, %d one-liners and %d voting topics into %s\n"
-      "(drive C:, dates up to %04d-%02d-%02d, seed %llu).\n"
-      "Try: cd %s/VBBS && SIFTER_DRIVE_C=.. sifter /NOTCALLED=730 /PROMPT\n",
-      o.users, o.messages, o.oneliners, o.topics, arguments.folder.c_str(), o.now.year, o.now.month,
-      o.now.day, static_cast<unsigned long long>(o.seed), arguments.folder.c_str());
+      "(drive C:, dates up to %04d-%02d-%02d, seed %llu).\n%s"
+      "and then the sifter command it shows below its list.\n",
+      o.users, o.messages, o.oneliners, o.topics, folder.c_str(), o.now.year, o.now.month,
+      o.now.day, static_cast<unsigned long long>(o.seed), tryLine.c_str());
   return 0;
 }
