@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "journal/entries.h"
 #include "testsupport/bbs_fixture.h"
 #include "testsupport/memory_env.h"
 #include "testsupport/memory_journal_store.h"
@@ -149,6 +150,63 @@ TEST(UndoAfterPowerCutTest, EveryCutIsUndoneByWhatWasSynced) {
   std::cout << "[ cuts     ] " << cuts.size() << " power cuts (after each of the run's writes and "
             << "each of its " << store.syncs() << " syncs, " << purged
             << " users purged), every one undone byte for byte: " << undone << "\n";
+}
+
+// A store that makes no syncs (SIFTER_JOURNAL_SYNC=off): there are no syncs
+// to save, so the run gathers nothing ahead of its changes and opens each
+// vote file once a purged user, as without a journal; its journal holds the
+// same entries, byte for byte, as that of a store that syncs.
+class UnsyncedJournalStore : public MemoryJournalStore {
+ public:
+  bool Syncs() const override { return false; }
+};
+
+class OpenCountingEnv : public platform::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  int OpenExisting(const std::string& dosPath, platform::FileHandle* handle) override {
+    if (dosPath.find("VOTE1.DAT") != std::string::npos) ++voteOpens;
+    return EnvWrapper::OpenExisting(dosPath, handle);
+  }
+  int OpenReadOnly(const std::string& dosPath, platform::FileHandle* handle) override {
+    if (dosPath.find("VOTE1.DAT") != std::string::npos) ++voteOpens;
+    return EnvWrapper::OpenReadOnly(dosPath, handle);
+  }
+  int voteOpens = 0;
+};
+
+TEST(UndoAfterPowerCutTest, AStoreWithoutSyncsGetsTheSameJournalWithoutLookingAhead) {
+  const BbsFixture bbs = PowerCutBbs();
+  auto run = [&bbs](MemoryJournalStore& store, int* voteOpens) {
+    MemoryEnv memory;
+    for (const std::string& name : FileNames(bbs)) {
+      memory.SetFile(FolderOf(bbs, name) + "\\" + name, FileBytes(bbs, name));
+    }
+    OpenCountingEnv counting(memory);
+    std::string screen;
+    EXPECT_EQ(RunOnTestScreen(counting, &screen, [&] { return RunSifter({}, &store); }), 0)
+        << screen;
+    *voteOpens = counting.voteOpens;
+    return store.OnlyFile();
+  };
+  SyncedJournalStore synced;
+  UnsyncedJournalStore unsynced;
+  int syncedOpens = 0;
+  int unsyncedOpens = 0;
+  std::string withSyncs = run(synced, &syncedOpens);
+  std::string withoutSyncs = run(unsynced, &unsyncedOpens);
+  const int purged = 4;
+  EXPECT_EQ(unsyncedOpens, purged);
+  EXPECT_EQ(syncedOpens, 2 * purged);
+  // The same entries in the same order; the start's time may differ.
+  journal::DecodedJournal a = journal::DecodeJournal(withSyncs);
+  journal::DecodedJournal b = journal::DecodeJournal(withoutSyncs);
+  ASSERT_EQ(a.entries.size(), b.entries.size());
+  ASSERT_GT(a.entries.size(), 10u);
+  for (size_t i = 1; i < a.entries.size(); ++i) {
+    EXPECT_EQ(journal::EncodeEntry(a.entries[i].entry), journal::EncodeEntry(b.entries[i].entry))
+        << "entry " << i;
+  }
 }
 
 }  // namespace

@@ -212,6 +212,8 @@ ScopedRunJournal::~ScopedRunJournal() { runJournal = previous_; }
 
 bool IsOpen() { return runJournal != nullptr && runJournal->IsOpen(); }
 
+bool Syncs() { return runJournal != nullptr && runJournal->Syncs(); }
+
 void WriteUserFile(const std::string& dosPath, int32_t userCount) {
   if (runJournal != nullptr) runJournal->WriteUserFile(dosPath, userCount);
 }

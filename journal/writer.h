@@ -69,6 +69,8 @@ class JournalWriter {
   // the log is created; store must outlive the writer.
   void Open(platform::JournalStore& store, const RunStart& start);
   bool IsOpen() const { return store_ != nullptr; }
+  // Whether the journal is open and its store syncs (JournalStore::Syncs).
+  bool Syncs() const { return store_ != nullptr && store_->Syncs(); }
 
   // The user file the pass opened (its DOS path as opened) and its record
   // count, before the column header is shown.
@@ -151,6 +153,7 @@ class JournalSyncingEnv : public platform::EnvWrapper {
 // The run's journal: the writer installed, each call as the writer's own;
 // nothing when none is installed or it is not open.
 bool IsOpen();
+bool Syncs();
 void WriteUserFile(const std::string& dosPath, int32_t userCount);
 void WriteUser(int32_t userNumber, const bbsfiles::UserRecord& user);
 void WriteMail(bbsfiles::FileRole role, int32_t userNumber, int32_t index,

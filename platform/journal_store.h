@@ -58,6 +58,10 @@ class JournalStore {
   // its folder too, so that a power cut keeps them; or fails. With
   // SIFTER_JOURNAL_SYNC=off the host's stores sync nothing and succeed.
   virtual JournalStatus Sync(JournalHandle handle) = 0;
+  // Whether Sync puts anything on stable storage: false for a host store
+  // with SIFTER_JOURNAL_SYNC=off, so that a run need not gather its entries
+  // ahead of its changes to save syncs that are not made.
+  virtual bool Syncs() const { return true; }
   virtual JournalStatus Close(JournalHandle handle) = 0;
 
   // The names of the journal files in the folder, in no order; none when
@@ -99,6 +103,7 @@ class JournalStoreWrapper : public JournalStore {
   JournalStatus Create(const std::string& stem, std::string* name, JournalHandle* handle) override;
   JournalStatus Append(JournalHandle handle, const void* bytes, size_t count) override;
   JournalStatus Sync(JournalHandle handle) override;
+  bool Syncs() const override { return wrapped_.Syncs(); }
   JournalStatus Close(JournalHandle handle) override;
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;

@@ -38,17 +38,17 @@ void MarkRecord(RecordFile& file, int32_t index, int32_t userNumber, const uint8
   file.OverwriteRecord(index, message.bytes.data());
 }
 
-// The records of the user a scan finds. With a journal open, each is
+// The records of the user a scan finds. With a journal that syncs, each is
 // journaled when it is found (its mark read as a field, changing nothing)
 // and all are marked, each by its own read and write, only when the scan
 // has found them all or is about to stop: the journal then syncs once for
-// the whole file, not once a record. Without a journal, or after a mark
+// the whole file, not once a record. Without such a journal, or after a mark
 // that could not be read ahead, a record is marked as soon as it is found,
 // as a scan that reads one record at a time marks it.
 class FoundMail {
  public:
   FoundMail(RecordFile& file, int32_t userNumber)
-      : file_(file), userNumber_(userNumber), ahead_(journal::IsOpen()) {}
+      : file_(file), userNumber_(userNumber), ahead_(journal::Syncs()) {}
 
   void Add(int32_t index) {
     if (ahead_) {

@@ -16,7 +16,7 @@
 // other observable outcome is that of a record-by-record scan: the same
 // bytes written, and on a failure the same error number at the same
 // location, with the user's records before the failing one marked. With a
-// journal open, the records found are journaled as they are found and
+// journal that syncs, the records found are journaled as they are found and
 // marked once the scan has found them all (or is about to stop), each still
 // by its own read and write, so that the journal syncs once for the file
 // (journal/writer.h); memory use is then a fixed buffer and the user's

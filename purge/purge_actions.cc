@@ -128,12 +128,13 @@ void ClearUserVotes(const bbsfiles::SystemPaths& paths, int32_t userNumber) {
   topics.Open(bbsfiles::SystemDirText(paths) + "\\VOTE.CFG", bbsfiles::vote::kTopicSize);
   int32_t topicCount = topics.RecordCount();
   std::string dataDir = bbsfiles::DataDirText(paths);
-  // With a journal, every topic's slot is journaled before the first slot
-  // is written, so that the journal syncs once for them all
-  // (journal/writer.h); from a topic that can't be looked at so on, each is
-  // journaled just before its write, where its own failures stop the run.
+  // With a journal that syncs, every topic's slot is journaled before the
+  // first slot is written, so that the journal syncs once for them all
+  // (journal/writer.h); from a topic that can't be looked at so on, and
+  // always when the journal makes no syncs, each is journaled just before
+  // its write, where its own failures stop the run.
   std::vector<VoteSlotNow> ahead;
-  for (int32_t topic = 1; journal::IsOpen() && topic <= topicCount; ++topic) {
+  for (int32_t topic = 1; journal::Syncs() && topic <= topicCount; ++topic) {
     VoteSlotNow now;
     if (!LookAtVoteSlot(VotePath(dataDir, topic), userNumber, &now)) break;
     JournalVoteSlot(topic, userNumber, now);

@@ -43,6 +43,7 @@ class PosixJournalStore : public JournalStore {
   // is a fdatasync of their range), else fdatasync; at the first, fsync of
   // the folder, which holds the file's new entry.
   JournalStatus Sync(JournalHandle handle) override;
+  bool Syncs() const override { return syncs_; }
   JournalStatus Close(JournalHandle handle) override;
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;

@@ -36,6 +36,7 @@ class WindowsJournalStore : public JournalStore {
   // FlushFileBuffers of the journal (NTFS keeps the folder's entry in its
   // own log).
   JournalStatus Sync(JournalHandle handle) override;
+  bool Syncs() const override { return syncs_; }
   JournalStatus Close(JournalHandle handle) override;
   JournalStatus List(std::vector<std::string>* names) override;
   JournalStatus Read(const std::string& name, std::string* bytes) override;
