@@ -91,6 +91,7 @@ void JournalWriter::Open(platform::JournalStore& store, const RunStart& start) {
   }
   store_ = &store;
   handle_ = handle;
+  runName_ = name.substr(0, name.size() - std::string(".journal").size());
 
   StartEntry begin;
   begin.startTime = time.shown;
