@@ -70,6 +70,7 @@ void RunSteps(const std::vector<std::string>& args, platform::JournalStore* stor
   bbsfiles::CloseLog();
   console::ShowClosing();
 }
+
 // The summary of the run's end goes after every other hint of the run.
 void AddSummaryHints(RunSummary summary, const journal::JournalWriter& writer,
                      const std::optional<platform::RunEnded>& ending) {
