@@ -1,6 +1,12 @@
 #include "app/run.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/options.h"
+#include "app/run_summary.h"
 #include "bbsfiles/file_check.h"
 #include "bbsfiles/find_file.h"
 #include "bbsfiles/log_file.h"
@@ -40,7 +46,7 @@ struct Neighbourhood {
 };
 
 void RunSteps(const std::vector<std::string>& args, platform::JournalStore* store,
-              journal::JournalWriter& writer, Neighbourhood& neighbours) {
+              journal::JournalWriter& writer, Neighbourhood& neighbours, RunSummary& summary) {
   std::string sysPathsPath;
   const bbsfiles::SystemPaths paths = LoadSystemPaths(&sysPathsPath);
   std::string logPath = LogPath(paths);
@@ -58,10 +64,20 @@ void RunSteps(const std::vector<std::string>& args, platform::JournalStore* stor
   console::ShowTitle();
   const purge::PurgeOptions options = ParseOptions(args);
   purge::PurgingHandler purging(paths, options.prompt);
-  purge::NeighbourCheckingHandler checked(purging, neighbours.check, &neighbours.written);
+  SummarizingHandler summarizing(purging, neighbours.written, summary);
+  purge::NeighbourCheckingHandler checked(summarizing, neighbours.check, &neighbours.written);
   purge::RunPurgePass(paths, options, checked);
   bbsfiles::CloseLog();
   console::ShowClosing();
+}
+
+// The summary of the run's end goes after every other hint of the run.
+void AddSummaryHints(RunSummary summary, const journal::JournalWriter& writer,
+                     const std::optional<platform::RunEnded>& ending) {
+  summary.runName = writer.RunName();
+  for (std::string& line : SummaryLines(summary, ending, HostUndoCommandPlace())) {
+    platform::AddHint(std::move(line));
+  }
 }
 }  // namespace
 
@@ -102,9 +118,10 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* stor
   journal::JournalSyncingEnv syncing(platform::CurrentEnv());
   platform::ScopedEnv syncingFiles(syncing);
   Neighbourhood neighbours;
+  RunSummary summary;
   try {
     ResetRunState();
-    RunSteps(args, store, writer, neighbours);
+    RunSteps(args, store, writer, neighbours, summary);
     // A run whose changes did not all stay is no success.
     std::vector<purge::NotKept> notKept = purge::ReadBackPurge(neighbours.written);
     purge::ReportNotKept(notKept, false);
@@ -112,9 +129,11 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* stor
     if (!notKept.empty()) {
       platform::RunEnded ending{purge::kNotKeptExitCode, platform::EndCause::kNotKept};
       writer.Close(ending);
+      AddSummaryHints(summary, writer, ending);
       return ending.exitCode;
     }
     writer.Close(std::nullopt);
+    AddSummaryHints(summary, writer, std::nullopt);
     return 0;
   } catch (const platform::RunEnded& ended) {
     // The log text still buffered is written out before the stop's code is
@@ -125,6 +144,7 @@ int RunSifter(const std::vector<std::string>& args, platform::JournalStore* stor
     purge::ReportNotKept(purge::ReadBackPurge(neighbours.written), true);
     neighbours.check.Finish();
     writer.Close(ended);
+    AddSummaryHints(summary, writer, ended);
     return ended.exitCode;
   }
 }

@@ -195,14 +195,19 @@ TEST_P(JournalFaultTest, EveryJournalCallFailedInTurnStopsBeforeItsChange) {
     }
     Outcome run = RunJournaled(platform::CurrentEnv(), faulty);
     bool lastTwo = k >= (GetParam().tear ? appends : calls - 1);  // RUN-END and the close
+    // The one hint of the failure, then only the run's summary.
+    ASSERT_GE(run.hints.size(), 1u);
+    for (size_t i = 1; i < run.hints.size(); ++i) {
+      EXPECT_TRUE(run.hints[i].starts_with("sifter: purged ") ||
+                  run.hints[i].starts_with("sifter: to put "))
+          << run.hints[i];
+    }
     if (lastTwo) {
       EXPECT_EQ(run.exitCode, 0) << run.screen;
-      ASSERT_EQ(run.hints.size(), 1u);
       EXPECT_EQ(run.hints[0].rfind("sifter: can't finish the journal ", 0), 0u) << run.hints[0];
     } else {
       EXPECT_EQ(run.exitCode, 101) << run.screen;
       EXPECT_NE(run.screen.find("Runtime error 101 at 1900:"), std::string::npos) << run.screen;
-      ASSERT_EQ(run.hints.size(), 1u);
       EXPECT_NE(run.hints[0].find("No space left on device"), std::string::npos) << run.hints[0];
     }
     // No user blanked without its record in the journal; a user's entry

@@ -91,6 +91,9 @@ void JournalWriter::Open(platform::JournalStore& store, const RunStart& start) {
   }
   store_ = &store;
   handle_ = handle;
+  // sifter-undo takes the file's name too, should a store give another.
+  const std::string suffix = ".journal";
+  runName_ = name.ends_with(suffix) ? name.substr(0, name.size() - suffix.size()) : name;
 
   StartEntry begin;
   begin.startTime = time.shown;

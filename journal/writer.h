@@ -71,6 +71,10 @@ class JournalWriter {
   bool IsOpen() const { return store_ != nullptr; }
   // Whether the journal is open and its store syncs (JournalStore::Syncs).
   bool Syncs() const { return store_ != nullptr && store_->Syncs(); }
+  // The run as sifter-undo names it: the journal's file name without
+  // ".journal" ("20270102-174352", "20270102-174352-2"); "" until Open
+  // created the file. It stays after Close.
+  const std::string& RunName() const { return runName_; }
 
   // The user file the pass opened (its DOS path as opened) and its record
   // count, before the column header is shown.
@@ -115,6 +119,7 @@ class JournalWriter {
 
   platform::JournalStore* store_ = nullptr;  // while open
   platform::JournalHandle handle_ = -1;
+  std::string runName_;
   bool failed_ = false;    // a write failed: its hint is given, no second one
   uint64_t written_ = 0;   // bytes handed to the store whole
   bool unsynced_ = false;  // entries written since the last sync

@@ -142,6 +142,22 @@ TEST_F(JournalTest, TellsWhatLayAtTheLogsPath) {
   EXPECT_EQ(end.location, 0x11000020u);
 }
 
+// The run's name is its file's, as sifter-undo lists it: two runs of one
+// second get two names, and each names its own file.
+TEST_F(JournalTest, NamesTheRunAsItsFileIsNamed) {
+  JournalWriter first;
+  EXPECT_EQ(first.RunName(), "");
+  first.Open(memory, start);
+  first.Close(std::nullopt);
+  JournalWriter second;
+  second.Open(memory, start);
+  second.Close(std::nullopt);
+  EXPECT_NE(first.RunName(), second.RunName());
+  for (const JournalWriter* writer : {&first, &second}) {
+    EXPECT_EQ(memory.files().count(writer->RunName() + ".journal"), 1u) << writer->RunName();
+  }
+}
+
 // No writer installed, or one that was never opened (the journal turned
 // off): every call does nothing.
 TEST_F(JournalTest, WithoutAJournalNothingIsWritten) {

@@ -368,7 +368,21 @@ TEST_F(DosboxTest, APurgeBesideADosProgramThatClosesItsFilesStays) {
   ASSERT_TRUE(WaitForDos("READY.FLG", &why)) << why;
   RunResult run = Run(kSifter, kOptions);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
+  // Standard error holds the run's summary alone: the users listed, each
+  // purged, and the command that puts them back.
+  int listed = 0;
+  for (size_t at = run.out.find("\n     #"); at != std::string::npos;
+       at = run.out.find("\n     #", at + 1)) {
+    ++listed;
+  }
+  std::string journal;
+  for (const auto& entry : fs::directory_iterator(Journal())) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(".journal")) journal = name.substr(0, name.size() - 8);
+  }
+  EXPECT_EQ(run.err, "sifter: purged " + std::to_string(listed) +
+                         " users\nsifter: to put them back: SIFTER_JOURNAL=" + Journal().string() +
+                         " " + kUndo + " " + journal + "\n");
   ASSERT_TRUE(Blanked(Record(first)));
   std::string purged = Record(first);
 

@@ -23,7 +23,7 @@ std::string ZForm(const fs::path& host) { return DosPathOf(host); }
 // The expectations of a run that ends normally after purging `purged`.
 void ExpectNormalRun(const Sandbox& box, const RunResult& run, const std::set<int32_t>& purged) {
   EXPECT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, EndedRunSummary(box, static_cast<int>(purged.size())));
   EXPECT_TRUE(run.out.ends_with(ClosingScreen())) << run.out;
   EXPECT_TRUE(box.TreeWithoutLog() == box.TreeAfterPass(purged));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, std::vector<int32_t>(purged.begin(), purged.end())));
@@ -125,7 +125,7 @@ TEST_P(DirectoryTextTest, EndsWithTheDesignedResult) {
     EXPECT_EQ(box.Log(), *box.bbs.oldLog);
     return;
   }
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, EndedRunSummary(box, 2));
   auto expected = box.TreeAfterPass({2, 5});
   for (const std::string& name : c.untouched) {
     expected[TreeKey(box.root(), box.Host(name))] = before[TreeKey(box.root(), box.Host(name))];
@@ -220,7 +220,7 @@ TEST(BadInputTest, APathOfAnyLengthIsSearchedToItsEnd) {
     RunResult run = box.Run({});
 
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, EndedRunSummary(box, 1));
     EXPECT_EQ(box.TreeWithoutLog(), box.TreeAfterPass({1}));
   }
 }
@@ -249,7 +249,7 @@ TEST(BadInputTest, NamesAreCutAt79Characters) {
     auto tree = box.TreeWithoutLog();
     tree.erase(TreeKey(box.root(), cfg / fileName));
     if (std::string(fileName) == "SYSPATHS") {
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, EndedRunSummary(box, 1));
       EXPECT_TRUE(tree == box.TreeAfterPass({3}));
     } else {
       // The hint names the name the search really asked for.

@@ -181,7 +181,7 @@ TEST(UntrustedLinkTest, TheSysopsOwnLinksAreFollowed) {
   ASSERT_EQ(chmod(mail.parent_path().c_str(), 0755), 0);
   RunResult run = box.Run({});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, EndedRunSummary(box, 2));
   EXPECT_EQ(ReadBytes(kept), purged.at(TreeKey(box.root(), mail)));
   // And the undo writes through them as well.
   RunResult undo = box.Undo({"last"});

@@ -212,9 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A ratio too large for a 32-bit float ends the run with error 205.
 // A word sifter ignores that looks like an option is ignored, as designed:
-// /PROMTP leaves the run unasked, and the purge goes ahead. After the run
-// the hints name it with what was probably meant; a word that does not look
-// like an option is ignored silently.
+// /PROMTP leaves the run unasked, and the purge goes ahead. After the run's
+// summary the hints name it with what was probably meant; a word that does
+// not look like an option is ignored silently.
 TEST(OptionsTest, IgnoredOptionLikeWordsAreNamedInTheHints) {
   Sandbox box;
   box.bbs = MakeBbs(3, 33);
@@ -226,9 +226,11 @@ TEST(OptionsTest, IgnoredOptionLikeWordsAreNamedInTheHints) {
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(run.out, PassScreen(box.bbs, {2}));
   EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({2})));
-  EXPECT_EQ(run.err,
-            "sifter: ignored /PROMTP, which is no option of sifter's (perhaps /PROMPT was meant)\n"
-            "sifter: ignored -x, which is no option of sifter's\n");
+  EXPECT_EQ(
+      run.err,
+      EndedRunSummary(box, 1) +
+          "sifter: ignored /PROMTP, which is no option of sifter's (perhaps /PROMPT was meant)\n"
+          "sifter: ignored -x, which is no option of sifter's\n");
 }
 
 TEST(OptionsTest, RatioBeyondFloatRangeIsRuntimeError205) {

@@ -39,7 +39,7 @@ TEST(PurgeTest, DefaultOptionsPurgeOnlyImpossibleCounters) {
   EXPECT_TRUE(SameTree(box.TreeWithoutLog(), box.TreeAfterPass({1, 3, 4, 9, 11})));
   EXPECT_EQ(box.Log(), PassLog(box.bbs, {1, 3, 4, 9, 11}));
   EXPECT_EQ(run.out, PassScreen(box.bbs, {1, 3, 4, 9, 11}));
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, EndedRunSummary(box, 5));
 }
 
 }  // namespace

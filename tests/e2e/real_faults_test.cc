@@ -53,7 +53,7 @@ struct FaultCase {
   std::map<std::string, std::set<int32_t>> done;
   LogAfter log;
   std::vector<int32_t> logged;  // the users in the log, for kPass
-  HintText hints;               // none: nothing on standard error
+  HintText hints;               // none: nothing on standard error (the summary included)
   // Whether sifter-preview names the stop beforehand: a full device shows
   // only when written to.
   bool foreseeable = true;
@@ -85,6 +85,20 @@ HintText ThroughAFileHint(std::string dosPath, std::string through, std::string 
     return "sifter: " + dosPath + ", on the host " + file + rest + ": " + file +
            " is not a folder\n";
   };
+}
+
+// The hints of the stop, then the run's summary.
+HintText WithSummary(HintText hints, HintText summary) {
+  return [=](const Sandbox& box) { return (hints ? hints(box) : "") + summary(box); };
+}
+
+// The first candidate's purge was cut short: user 2, by number and handle.
+HintText FirstHalfPurged(HintText hints) {
+  return WithSummary(hints, [](const Sandbox& box) {
+    std::string handle = box.bbs.users[1].handle;
+    handle.erase(handle.find_last_not_of(' ') + 1);
+    return StoppedRunSummary(box, 0, "user 2 (" + handle + ")");
+  });
 }
 
 // Users 2 and 4 of five are selected by the default options; every user has
@@ -267,14 +281,14 @@ const FaultCase kFaultCases[] = {
               {{"USERFILE.DAT", kFirst}},
               LogAfter::kPass,
               {2},
-              Hint("C:\\VBBS\\MAIL\\EMAIL.DAT", "EMAIL.DAT", kAFolder)},
+              FirstHalfPurged(Hint("C:\\VBBS\\MAIL\\EMAIL.DAT", "EMAIL.DAT", kAFolder))},
     FaultCase{"ReadOnlyVoteCfg",
               [](Sandbox& box) { MakeReadOnly(box.Host("VOTE.CFG")); },
               5,
               {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
               LogAfter::kPass,
               {2},
-              Hint("C:\\VBBS\\VOTE.CFG", "VOTE.CFG", kReadOnly)},
+              FirstHalfPurged(Hint("C:\\VBBS\\VOTE.CFG", "VOTE.CFG", kReadOnly))},
     FaultCase{"ReadOnlySecondVoteFile",
               [](Sandbox& box) { MakeReadOnly(box.Host("VOTE2.DAT")); },
               5,
@@ -284,7 +298,7 @@ const FaultCase kFaultCases[] = {
                {"VOTE1.DAT", kFirst}},
               LogAfter::kPass,
               {2},
-              Hint("C:\\VBBS\\DATA\\VOTE2.DAT", "VOTE2.DAT", kReadOnly)},
+              FirstHalfPurged(Hint("C:\\VBBS\\DATA\\VOTE2.DAT", "VOTE2.DAT", kReadOnly))},
 // The disk fills up at a record write: the run stops at that write.
 #ifndef _WIN32
     FaultCase{"SecondVoteFileOnAFullDevice",
@@ -299,7 +313,7 @@ const FaultCase kFaultCases[] = {
                {"VOTE1.DAT", kFirst}},
               LogAfter::kPass,
               {2},
-              nullptr,
+              FirstHalfPurged(nullptr),
               false},
 #endif
     FaultCase{"FirstVoteFileIsADirectory",
@@ -308,7 +322,7 @@ const FaultCase kFaultCases[] = {
               {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
               LogAfter::kPass,
               {2},
-              Hint("C:\\VBBS\\DATA\\VOTE1.DAT", "VOTE1.DAT", kAFolder)},
+              FirstHalfPurged(Hint("C:\\VBBS\\DATA\\VOTE1.DAT", "VOTE1.DAT", kAFolder))},
     // The index can't be deleted: every purge of the pass is complete.
     FaultCase{"ReadOnlyUserIndex",
               [](Sandbox& box) { MakeReadOnly(box.Host("USERFILE.IDX")); },
@@ -321,7 +335,8 @@ const FaultCase kFaultCases[] = {
                {"VOTE3.DAT", kBoth}},
               LogAfter::kPass,
               {2, 4},
-              Hint("C:\\VBBS\\DATA\\USERFILE.IDX", "USERFILE.IDX", kReadOnly)},
+              WithSummary(Hint("C:\\VBBS\\DATA\\USERFILE.IDX", "USERFILE.IDX", kReadOnly),
+                          [](const Sandbox& box) { return StoppedRunSummary(box, 2); })},
     // A directory is no hit for the index's search: nothing to delete,
     // and the run ends normally.
     FaultCase{"UserIndexIsADirectory",
@@ -335,7 +350,7 @@ const FaultCase kFaultCases[] = {
                {"VOTE3.DAT", kBoth}},
               LogAfter::kPass,
               {2, 4},
-              nullptr},
+              [](const Sandbox& box) { return EndedRunSummary(box, 2); }},
     // Directory texts whose path runs through a regular file.
     FaultCase{"DataDirThroughAFile",
               [](Sandbox& box) {
@@ -346,16 +361,16 @@ const FaultCase kFaultCases[] = {
               LogAfter::kOldLog,
               {},
               ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\SIFTER.LOG", "VOTE.CFG", "/SIFTER.LOG")},
-    FaultCase{
-        "MailDirThroughAFile",
-        [](Sandbox& box) {
-          RewriteSysPaths(box, [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
-        },
-        3,
-        {{"USERFILE.DAT", kFirst}},
-        LogAfter::kPass,
-        {2},
-        ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\MAIL\\EMAIL.DAT", "VOTE.CFG", "/MAIL/EMAIL.DAT")},
+    FaultCase{"MailDirThroughAFile",
+              [](Sandbox& box) {
+                RewriteSysPaths(box, [](BbsFixture& b) { b.mailDir = "C:\\VBBS\\VOTE.CFG\\MAIL"; });
+              },
+              3,
+              {{"USERFILE.DAT", kFirst}},
+              LogAfter::kPass,
+              {2},
+              FirstHalfPurged(ThroughAFileHint("C:\\VBBS\\VOTE.CFG\\MAIL\\EMAIL.DAT", "VOTE.CFG",
+                                               "/MAIL/EMAIL.DAT"))},
     FaultCase{"SystemDirThroughAFile",
               [](Sandbox& box) {
                 RewriteSysPaths(box, [](BbsFixture& b) { b.systemDir = "C:\\VBBS\\SYSPATHS.CFG"; });
@@ -364,7 +379,8 @@ const FaultCase kFaultCases[] = {
               {{"USERFILE.DAT", kFirst}, {"EMAIL.DAT", kFirst}, {"ONELINE.DAT", kFirst}},
               LogAfter::kPass,
               {2},
-              ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG", "/VOTE.CFG")}};
+              FirstHalfPurged(ThroughAFileHint("C:\\VBBS\\SYSPATHS.CFG\\VOTE.CFG", "SYSPATHS.CFG",
+                                               "/VOTE.CFG"))}};
 
 INSTANTIATE_TEST_SUITE_P(Host, RealFaultTest, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<FaultCase>& info) {

@@ -22,7 +22,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 40;
+// The runs go on until kStops of them were cut during a scan (40 runs see
+// about 16 on an idle machine, fewer on a busy one), at most kMaxRuns or for
+// kStopBudget.
+constexpr int kStops = 10;
+constexpr int kMaxRuns = 200;
+constexpr auto kStopBudget = 60s;
 constexpr int kFillerMail = 60000;  // messages of users who stay: a long scan
 
 // Waits until the log names `users` purged users (0: until it holds the
@@ -75,7 +80,10 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
   std::mt19937 random(1616);
   int stopped = 0;
   int afterTheEnd = 0;  // cuts that came once the run had ended
-  for (int run = 1; run <= kRuns; ++run) {
+  int runs = 0;
+  const Clock::time_point deadline = Clock::now() + kStopBudget;
+  while (stopped < kStops && runs < kMaxRuns && Clock::now() < deadline) {
+    const int run = ++runs;
     // Each run on the BBS as it was, without the last run's log (which
     // would tell the waits below that this run had got that far).
     box.Write();
@@ -119,12 +127,12 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
       ASSERT_TRUE(now == before) << "message " << k << " of user " << owner;
     }
   }
-  std::cout << "[ cuts     ] " << kRuns << " runs with EMAIL.DAT cut (" << records << " messages), "
+  std::cout << "[ cuts     ] " << runs << " runs with EMAIL.DAT cut (" << records << " messages), "
             << stopped << " stopped with 100, " << afterTheEnd
             << " cut after the run had ended; a purge " << purgeTime.count() << " us\n";
   // Most cuts come while a scan of EMAIL.DAT is under way: the test saw the
   // stop, not only cuts between scans.
-  EXPECT_GE(stopped, kRuns / 4);
+  EXPECT_GE(stopped, kStops);
 }
 
 // A mail file cut short under the run is never lengthened again. Between

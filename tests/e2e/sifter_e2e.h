@@ -119,6 +119,47 @@ struct Sandbox {
   std::string Log() const { return ReadBytes(Host("SIFTER.LOG")); }
 };
 
+// sifter-undo as sifter's summary at a run's end names it: the sandbox's
+// PATH holds only the system's folders, so by its full path (on Windows the
+// program's own form of it), after the journal's folder the sandbox sets.
+inline std::string UndoCommandOf(const Sandbox& box, const std::string& run) {
+  const std::string journal = box.environment.at("SIFTER_JOURNAL");
+#ifdef _WIN32
+  return "set \"SIFTER_JOURNAL=" + journal + "\" && " +
+         fs::absolute(fs::path(SIFTER_UNDO_PROGRAM)).make_preferred().string() + " " + run;
+#else
+  return "SIFTER_JOURNAL=" + journal + " " + SIFTER_UNDO_PROGRAM + " " + run;
+#endif
+}
+
+inline std::string PurgedUsersText(int purged) {
+  if (purged == 0) return "no users";
+  return std::to_string(purged) + (purged == 1 ? " user" : " users");
+}
+
+// The last lines on standard error of a run in box that went to its end
+// after purging `purged` users: how many, and the command that puts them
+// back by the run's name (the newest in the journal).
+inline std::string EndedRunSummary(const Sandbox& box, int purged) {
+  std::string text = "sifter: purged " + PurgedUsersText(purged) + "\n";
+  if (purged == 0) return text;
+  std::vector<std::string> runs = box.JournalRuns();
+  return text + "sifter: to put them back: " +
+         UndoCommandOf(box, runs.empty() ? "(no run)" : runs.back()) + "\n";
+}
+
+// The same for a run that `stop` ("the stop", "the break") ended after
+// `purged` users, with user `halfPurged` ("user 2 (Caller number 2)", or
+// none) left half purged: sifter-undo last puts the run back.
+inline std::string StoppedRunSummary(const Sandbox& box, int purged,
+                                     const std::string& halfPurged = "",
+                                     const std::string& stop = "the stop") {
+  std::string text = "sifter: purged " + PurgedUsersText(purged) + " before " + stop;
+  if (!halfPurged.empty()) text += ", and left " + halfPurged + " half purged";
+  return text + "\nsifter: to put the run back: " + UndoCommandOf(box, "last") +
+         " (from this folder)\n";
+}
+
 // Tree comparison that names the files that differ and the first byte at
 // which each does, instead of printing whole binary files.
 inline testing::AssertionResult SameTree(const std::map<std::string, std::string>& actual,

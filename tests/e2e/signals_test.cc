@@ -52,11 +52,15 @@ TEST_P(BreakSignalTest, LetsTheCurrentPurgeCompleteAndEndsWith255) {
 
   ASSERT_TRUE(end.Exited()) << EndText(end);
   EXPECT_EQ(end.exitCode, 255);
+  std::set<int32_t> logged = LoggedUsers(box.Log());
+  // After the screen's last line, standard error's summary: the users
+  // purged before the break, and the way back.
   std::string out = run.Out();
-  EXPECT_TRUE(out.ends_with("^C\n")) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+  EXPECT_TRUE(out.ends_with(
+      "^C\n" + StoppedRunSummary(box, static_cast<int>(logged.size()), "", "the break")))
+      << out.substr(out.size() > 300 ? out.size() - 300 : 0);
   EXPECT_EQ(out.find("Runtime error"), std::string::npos);
 
-  std::set<int32_t> logged = LoggedUsers(box.Log());
   PurgeState state = InspectPurges(box);
   EXPECT_TRUE(state.faults.empty()) << testing::PrintToString(state.faults);
   // The break is acted on at a console write, never inside a purge: every

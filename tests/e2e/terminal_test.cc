@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -441,7 +442,17 @@ TEST(TerminalTest, SifterPromptOnATerminal) {
   child.Type("\x03");
   EXPECT_EQ(child.Wait(), 255);
   EXPECT_EQ(child.term.RowText(8), "     " + question + " ^C");
-  EXPECT_EQ(child.term.CursorRow(), 9);
+  // Below it, once the terminal is handed back, standard error's summary:
+  // the one user purged before the break, and the way back, in rows of 80.
+  EXPECT_EQ(child.term.RowText(9), "sifter: purged 1 user before the break");
+  const std::string back =
+      "sifter: to put the run back: SIFTER_JOURNAL=" + (dir / "journal").string() + " " +
+      SIFTER_UNDO_PROGRAM + " last (from this folder)";
+  int rows = static_cast<int>((back.size() + 79) / 80);
+  std::string shown;
+  for (int row = 10; row < 10 + rows; ++row) shown += child.term.RowText(row);
+  EXPECT_EQ(shown, back);
+  EXPECT_EQ(child.term.CursorRow(), 10 + rows);
   child.ExpectModeRestored();
 }
 #endif
@@ -670,8 +681,16 @@ TEST(SifterScreenTest, WideTerminalShowsNothingBesideTheScreen) {
   EXPECT_EQ(child.Wait(), 0) << child.Dump();
   EXPECT_EQ(child.term.RowText(1), "Sifter is maintained by the Sifter developers.");
   EXPECT_EQ(child.term.RowText(2), "      Thank you for using Sifter.");
-  for (int row = 3; row <= 25; ++row) EXPECT_EQ(child.term.RowText(row), "") << row;
-  EXPECT_EQ(besideTheScreen(), "") << child.Dump();
+  // Then standard error's summary, once the terminal is handed back: its
+  // lines across the whole width, and nothing else.
+  int row = 3;
+  std::istringstream summary(e2e::EndedRunSummary(box, 24));
+  for (std::string line; std::getline(summary, line);) {
+    for (size_t at = 0; at < line.size(); at += 120) {
+      EXPECT_EQ(child.term.RowText(row++), line.substr(at, 120));
+    }
+  }
+  for (; row <= 25; ++row) EXPECT_EQ(child.term.RowText(row), "") << row;
   EXPECT_EQ(child.term.Cell(100, 10).background, -1) << "beside the screen: the terminal's colours";
   child.ExpectModeRestored();
 }

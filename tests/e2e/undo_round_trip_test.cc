@@ -126,25 +126,35 @@ TEST(UndoRoundTripTest, SifterThenUndoGivesEveryFileBack) {
       // puts it back.
       RunResult sifter = box.Run(options.args, answers);
       if (sifter.exitCode != 0) ++stopped;
-      // Standard error holds nothing but the hint of the stop at the index;
-      // the journal has nothing to complain of.
-      if (sifter.exitCode == 2) {
-        EXPECT_EQ(
-            sifter.err.rfind("sifter: " + box.bbs.dataDir + "\\USERFILE.IDX, on the host ", 0), 0u)
-            << sifter.err;
-        EXPECT_EQ(std::count(sifter.err.begin(), sifter.err.end(), '\n'), 1) << sifter.err;
-      } else {
-        EXPECT_EQ(sifter.err, "");
-      }
       std::vector<std::string> journals = box.JournalRuns();
       ASSERT_EQ(journals.size(), 1u);
       // A new log gets the name as sifter writes it.
       fs::path logPath = box.Host("SIFTER.LOG");
       if (!fs::exists(logPath)) logPath = HostDirectory(box.root(), box.bbs.dataDir) / "SIFTER.LOG";
       std::string log = fs::exists(logPath) ? ReadBytes(logPath) : "";
+      int purgedHere = 0;
       for (size_t at = log.find("\r\n     #"); at != std::string::npos;
            at = log.find("\r\n     #", at + 1)) {
-        ++purged;
+        ++purgedHere;
+      }
+      purged += purgedHere;
+      // Standard error holds nothing but the hint of the stop at the index
+      // and the summary of the run: the journal has nothing to complain of.
+      if (sifter.exitCode == 2) {
+        EXPECT_EQ(
+            sifter.err.rfind("sifter: " + box.bbs.dataDir + "\\USERFILE.IDX, on the host ", 0), 0u)
+            << sifter.err;
+        std::string summary = purgedHere > 0 ? StoppedRunSummary(box, purgedHere) : "";
+        EXPECT_TRUE(sifter.err.ends_with(summary)) << sifter.err;
+        EXPECT_EQ(std::count(sifter.err.begin(), sifter.err.end(), '\n'),
+                  1 + std::count(summary.begin(), summary.end(), '\n'))
+            << sifter.err;
+      } else if (sifter.exitCode == 255) {
+        // The answers ran out at a question.
+        EXPECT_EQ(sifter.err,
+                  purgedHere > 0 ? StoppedRunSummary(box, purgedHere, "", "the break") : "");
+      } else {
+        EXPECT_EQ(sifter.err, EndedRunSummary(box, purgedHere));
       }
       for (int k = 1; k <= box.bbs.voteTopics; ++k) {
         std::string name = "VOTE" + std::to_string(k) + ".DAT";

@@ -57,9 +57,10 @@ struct SeenCell {
   bool operator==(const SeenCell&) const = default;
 };
 
-std::vector<SeenCell> Seen(const VtermScreen& term) {
+// The cells of rows 1 to lastRow (the whole screen unless told).
+std::vector<SeenCell> Seen(const VtermScreen& term, int lastRow = 25) {
   std::vector<SeenCell> cells;
-  for (int row = 1; row <= 25; ++row) {
+  for (int row = 1; row <= lastRow; ++row) {
     for (int column = 1; column <= 80; ++column) {
       sifter_test::VtermCell cell = term.Cell(column, row);
       std::u32string text = cell.text.empty() ? U" " : cell.text;
@@ -75,7 +76,11 @@ std::vector<SeenCell> Seen(const VtermScreen& term) {
 std::string Differences(const std::vector<SeenCell>& a, const std::vector<SeenCell>& b) {
   std::string text;
   int shown = 0;
-  for (size_t i = 0; i < a.size() && shown < 8; ++i) {
+  if (a.size() != b.size()) {
+    text +=
+        "\n  " + std::to_string(a.size() / 80) + " rows against " + std::to_string(b.size() / 80);
+  }
+  for (size_t i = 0; i < a.size() && i < b.size() && shown < 8; ++i) {
     if (a[i] == b[i]) continue;
     ++shown;
     text += "\n  column " + std::to_string(i % 80 + 1) + ", row " + std::to_string(i / 80 + 1) +
@@ -88,8 +93,12 @@ std::string Differences(const std::vector<SeenCell>& a, const std::vector<SeenCe
 
 struct PurgeRun {
   std::vector<std::vector<SeenCell>> atQuestions;  // the screen at each question
-  std::vector<SeenCell> atEnd;
-  std::string lastRow;  // the cursor's row at the end
+  std::vector<SeenCell> atEnd;                     // the rows above the summary
+  // The summary on standard error after the screen is handed back: its
+  // first line, and the way back, which each host writes in its own shell's
+  // words with the run's own name.
+  std::string summary;
+  std::string wayBack;
   int exitCode = -1;
   std::map<std::string, std::string> files;
   // sifter-undo last, run afterwards from the same folder.
@@ -98,6 +107,17 @@ struct PurgeRun {
   std::map<std::string, std::string> beforeRun;  // the files before the run, likewise
   std::string stalled;                           // the wait that ran out of patience, if one did
 };
+
+// Both hosts say the same of the run; the way back is the host's own:
+// sifter-undo.exe with the command prompt's set of the journal's folder.
+void ExpectTheSameSummary(const PurgeRun& native, const PurgeRun& windows) {
+  EXPECT_NE(native.summary, "");
+  EXPECT_EQ(windows.summary, native.summary);
+  EXPECT_EQ(native.wayBack.find("sifter: to put "), 0u) << native.wayBack;
+  EXPECT_EQ(windows.wayBack.find("sifter: to put "), 0u) << windows.wayBack;
+  EXPECT_NE(windows.wayBack.find(": set \"SIFTER_JOURNAL="), std::string::npos) << windows.wayBack;
+  EXPECT_NE(windows.wayBack.find("sifter-undo.exe "), std::string::npos) << windows.wayBack;
+}
 
 // Patience for each wait on the run: generous, as Wine on a loaded machine
 // is slow; a wait that runs out says so in the run's `stalled`.
@@ -160,8 +180,15 @@ PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::
   if (!child.ended && run.stalled.empty()) {
     run.stalled = "no end within " + std::to_string(kPatience.count()) + " s";
   }
-  run.atEnd = Seen(child.term);
-  run.lastRow = child.term.RowText(child.term.CursorRow() > 1 ? child.term.CursorRow() - 1 : 1);
+  int summaryRow = 26;
+  for (int row = 25; row >= 1; --row) {
+    if (child.term.RowText(row).starts_with("sifter: purged ")) summaryRow = row;
+  }
+  run.atEnd = Seen(child.term, summaryRow - 1);
+  if (summaryRow <= 25) {
+    run.summary = child.term.RowText(summaryRow);
+    for (int row = summaryRow + 1; row <= 25; ++row) run.wayBack += child.term.RowText(row);
+  }
   run.files = testsupport::ReadTree(box.root());
   testsupport::RunResult undo =
       windows ? testsupport::RunProgram({Required("SIFTER_WINE_RUN"),
@@ -221,6 +248,7 @@ TEST_F(WineConsoleTest, APurgeShowsTheSameCellsAndColoursAndLeavesTheSameFiles) 
   }
   EXPECT_TRUE(windows.atEnd == native.atEnd)
       << "at the end:" << Differences(windows.atEnd, native.atEnd);
+  ExpectTheSameSummary(native, windows);
   EXPECT_EQ(windows.files, native.files);
 }
 
@@ -234,6 +262,7 @@ TEST_F(WineConsoleTest, CtrlCAtTheQuestionEndsTheRunWith255) {
   EXPECT_EQ(native.exitCode, 255);
   EXPECT_EQ(windows.exitCode, 255);
   EXPECT_TRUE(windows.atEnd == native.atEnd) << Differences(windows.atEnd, native.atEnd);
+  ExpectTheSameSummary(native, windows);
   EXPECT_EQ(windows.files, native.files);
   // The run cut short by the break is undone by its journal on both.
   EXPECT_NE(windows.files, windows.beforeRun);
@@ -253,6 +282,7 @@ TEST_F(WineConsoleTest, WithoutPromptTheListScrollsAlike) {
   EXPECT_EQ(native.exitCode, 0);
   EXPECT_EQ(windows.exitCode, 0);
   EXPECT_TRUE(windows.atEnd == native.atEnd) << Differences(windows.atEnd, native.atEnd);
+  ExpectTheSameSummary(native, windows);
   EXPECT_EQ(windows.files, native.files);
 }
 
