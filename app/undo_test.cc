@@ -28,14 +28,23 @@ std::string EndOf(uint8_t cause, int32_t code, uint32_t location = 0) {
   return j::EncodeEntry(j::RunEndEntry{cause, code, location, j::kNoFailedEntry});
 }
 
-std::string UserOf(int32_t n) { return j::EncodeEntry(j::UserEntry{n, {}}); }
+// A purged user's entry; the handle fills the record's first 40 bytes, padded
+// with spaces, as the BBS writes it.
+std::string UserOf(int32_t n, const std::string& handle = "") {
+  j::UserEntry user{n, {}};
+  if (!handle.empty()) {
+    std::string padded = handle + std::string(40 - handle.size(), ' ');
+    std::copy(padded.begin(), padded.end(), user.record.bytes.begin());
+  }
+  return j::EncodeEntry(user);
+}
 
 TEST(UndoListTest, ShowsEachRunWithHowItEnded) {
   testsupport::MemoryJournalStore store;
   auto& files = store.files();
   files["20261224-090000.journal"] =
-      StartOf("2026-12-24 09:00:00", "/bbs/a", {"/NOTCALLED=730", "/FLAG=A B"}) + UserOf(3) +
-      UserOf(9) + EndOf(0, 0);
+      StartOf("2026-12-24 09:00:00", "/bbs/a", {"/NOTCALLED=730", "/FLAG=A B"}) +
+      UserOf(3, "Stealth Wolf") + UserOf(9, "Ren\x82" "e") + EndOf(0, 0);
   files["20261224-090000-2.journal"] = StartOf("2026-12-24 09:00:00", "/bbs/a") + EndOf(6, 255);
   files["20261224-090000-10.journal"] =
       StartOf("2026-12-24 09:00:00", "/bbs/a") + UserOf(1) + EndOf(5, 5, 0x13000010);
@@ -57,6 +66,7 @@ TEST(UndoListTest, ShowsEachRunWithHowItEnded) {
                 flag +
                 "\n"
                 "    2 users purged, ended normally\n"
+                "        3 \"Stealth Wolf\", 9 \"Ren\\x82e\"\n"
                 "\n20261224-090000-2\n"
                 "    started 2026-12-24 09:00:00 in /bbs/a\n"
                 "    sifter\n"
@@ -65,10 +75,12 @@ TEST(UndoListTest, ShowsEachRunWithHowItEnded) {
                 "    started 2026-12-24 09:00:00 in /bbs/a\n"
                 "    sifter\n"
                 "    1 user purged, cut short by a run-time error: Runtime error 005 at 1300:0010\n"
+                "        1\n"
                 "\n20261224-090100\n"
                 "    started 2026-12-24 09:01:00 in /bbs/b\n"
                 "    sifter\n"
                 "    1 user purged, cut short: no end recorded (a crash, or the journal was cut)\n"
+                "        1\n"
                 "\n20261224-090200\n"
                 "    started 2026-12-24 09:02:00 in /bbs/b\n"
                 "    sifter\n"
@@ -114,6 +126,7 @@ TEST(UndoListTest, LastIsTheNewestRunOfThisFolderNotUndoneYet) {
             "already (sifter-undo lists them)\n");
   EXPECT_NE(RunUndoInProcess({}, &store)
                 .out.find("    1 user purged, ended normally\n"
+                          "        3\n"
                           "    undone "),
             std::string::npos);
 }
