@@ -346,10 +346,12 @@ std::vector<std::string> PurgedUsersLines(const Run& run) {
 void ListRuns(const std::vector<Run>& runs, platform::JournalStore& store,
               const UndoOutput& output) {
   if (runs.empty()) {
-    output.out("No purge runs in the journal (" + store.Folder() + ").\n");
+    output.out("No purge runs in the journal (" + platform::OneSeparatorPath(store.Folder()) +
+               ").\n");
     return;
   }
-  output.out("Purge runs in the journal (" + store.Folder() + "), oldest first:\n");
+  output.out("Purge runs in the journal (" + platform::OneSeparatorPath(store.Folder()) +
+             "), oldest first:\n");
   for (const Run& run : runs) {
     output.out("\n" + run.id + "\n");
     if (!run.status.ok()) {
@@ -413,7 +415,8 @@ Json RunJson(const Run& run) {
   Json arguments = Json::array();
   if (run.start) arguments = run.start->arguments;
   item["startTime"] = run.start ? Json(run.start->startTime) : Json(nullptr);
-  item["folder"] = run.start ? Json(run.start->hostFolder) : Json(nullptr);
+  item["folder"] =
+      run.start ? Json(platform::OneSeparatorPath(run.start->hostFolder)) : Json(nullptr);
   item["command"] = CommandText(run);
   item["arguments"] = arguments;
   item["usersPurged"] = users;
@@ -440,7 +443,7 @@ void ListRunsJson(const std::vector<Run>& runs, platform::JournalStore& store,
   for (const Run& run : runs) list.push_back(RunJson(run));
   Json document = {{"program", "sifter-undo"},
                    {"version", SIFTER_VERSION},
-                   {"journal", store.Folder()},
+                   {"journal", platform::OneSeparatorPath(store.Folder())},
                    {"runs", list}};
   // A journal's texts are the host's bytes: any that are no UTF-8 become
   // U+FFFD rather than stopping the list. The document is ASCII alone
@@ -552,13 +555,14 @@ int ForgetBefore(platform::JournalStore& store, const std::vector<Run>& runs,
     forgotten.push_back(run.id);
   }
   if (forgotten.empty()) {
-    output.out("No run in the journal (" + store.Folder() + ") was started before " + *limit +
-               ".\n");
+    output.out("No run in the journal (" + platform::OneSeparatorPath(store.Folder()) +
+               ") was started before " + *limit + ".\n");
     return code;
   }
   output.out(std::string(command.dryRun ? "Would forget " : "Forgot ") +
              std::to_string(forgotten.size()) + (forgotten.size() == 1 ? " run" : " runs") +
-             " started before " + *limit + ", in the journal (" + store.Folder() + "):\n");
+             " started before " + *limit + ", in the journal (" +
+             platform::OneSeparatorPath(store.Folder()) + "):\n");
   for (const std::string& id : forgotten) output.out("    " + id + "\n");
   return code;
 }
@@ -758,8 +762,9 @@ int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
   const Run* run = FindRun(runs, command->run);
   if (run == nullptr) {
     bool anyHere = std::any_of(runs.begin(), runs.end(), StartedHere);
-    output.err(command->run != "last" ? "sifter-undo: no run " + command->run +
-                                            " in the journal (" + store->Folder() + ")\n"
+    output.err(command->run != "last"
+                   ? "sifter-undo: no run " + command->run + " in the journal (" +
+                         platform::OneSeparatorPath(store->Folder()) + ")\n"
                : anyHere ? "sifter-undo: every run started in this folder that purged somebody "
                            "is undone already (sifter-undo lists them)\n"
                          : "sifter-undo: no run in the journal was started in this folder\n");
