@@ -625,12 +625,20 @@ platform::JournalStatus RecordUndone(platform::JournalStore& store, const Run& r
   return store.AppendToFile(run.id + kUndoneSuffix, bytes.data(), bytes.size());
 }
 
-// Whether the run purged the user: its journal holds the user's record.
+// Whether the run purged the user: its journal holds an entry of the user
+// (the record's, or, when damage took that, one of its mail or votes).
 bool Purged(const Run& run, int32_t userNumber) {
   return std::any_of(run.journal.entries.begin(), run.journal.entries.end(),
                      [&](const j::FoundEntry& found) {
-                       const auto* user = std::get_if<j::UserEntry>(&found.entry);
-                       return user != nullptr && user->userNumber == userNumber;
+                       const j::Entry& e = found.entry;
+                       if (const auto* user = std::get_if<j::UserEntry>(&e)) {
+                         return user->userNumber == userNumber;
+                       }
+                       if (const auto* mail = std::get_if<j::MailEntry>(&e)) {
+                         return mail->userNumber == userNumber;
+                       }
+                       const auto* vote = std::get_if<j::VoteEntry>(&e);
+                       return vote != nullptr && vote->userNumber == userNumber;
                      });
 }
 
