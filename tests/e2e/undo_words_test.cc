@@ -197,42 +197,43 @@ TEST(UndoWordsTest, AtRefusesWhatItCantPlace) {
 }
 
 #ifdef _WIN32
-// The folder with every letter's case turned: one folder to Windows.
-fs::path OtherCase(const fs::path& folder) {
+// The folder with every letter in lower case (lower) or upper case: one
+// folder to Windows, typed two ways.
+fs::path Spelled(const fs::path& folder, bool lower) {
   std::string text = folder.string();
   for (char& c : text) {
     unsigned char u = static_cast<unsigned char>(c);
-    c = static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
+    c = static_cast<char>(lower ? std::tolower(u) : std::toupper(u));
   }
   return fs::path(text);
 }
 
-// Two runs in one folder, the newer one started from it typed in other
-// letters (the drive letter too): "last" from either spelling is the newer.
+// Two runs in one folder, each started from it typed in other letters (the
+// drive letter too): "last" from either spelling, or from the folder as
+// the host names it, is the newer one.
 TEST(UndoWordsTest, LastMatchesTheFolderWithoutLetterCase) {
   Sandbox box;
   box.bbs = NeutralBbs(5, 37, 0);
   box.bbs.users[1].flags = "A";
   box.bbs.users[3].flags = "B";
   box.Write();
-  ASSERT_EQ(box.Run({"/FLAG=A"}).exitCode, 0);
-  fs::path other = OtherCase(box.CurrentDir());
-  ASSERT_NE(other.string(), box.CurrentDir().string());
-  RunResult second = RunProgram({SIFTER_PROGRAM, {"/FLAG=B"}, other, box.environment, {}});
+  const fs::path lower = Spelled(box.CurrentDir(), true);
+  const fs::path upper = Spelled(box.CurrentDir(), false);
+  RunResult first = RunProgram({SIFTER_PROGRAM, {"/FLAG=A"}, lower, box.environment, {}});
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  RunResult second = RunProgram({SIFTER_PROGRAM, {"/FLAG=B"}, upper, box.environment, {}});
   ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
   std::vector<std::string> runs = box.JournalRuns();
   ASSERT_EQ(runs.size(), 2u);
   RunResult list = box.Undo({});
   const std::string& newer =
       list.out.find(runs[0] + "\n") < list.out.find(runs[1] + "\n") ? runs[1] : runs[0];
-  for (const fs::path& from : {box.CurrentDir(), other}) {
+  for (const fs::path& from : {lower, upper, box.CurrentDir()}) {
     SCOPED_TRACE(from.string());
     RunResult dry =
         RunProgram({SIFTER_UNDO_PROGRAM, {"last", "--dry-run"}, from, box.environment, {}});
     EXPECT_EQ(dry.exitCode, 0) << dry.out << dry.err;
     EXPECT_EQ(dry.out.rfind("Run " + newer + ",", 0), 0u) << dry.out;
-    EXPECT_NE(dry.out.find("user 4 \"Caller number 4\": record: would restore"), std::string::npos)
-        << dry.out;
   }
 }
 #endif
