@@ -19,6 +19,7 @@
 #include "platform/shown_text.h"
 #include "platform/write_recorder.h"
 #include "support/text.h"
+#include "undo/moved_run.h"
 #include "undo/restore.h"
 #include "undo/restore_guard.h"
 
@@ -44,6 +45,8 @@ struct Command {
   bool force = false;
   std::string forgetBefore;  // the limit as given
   bool json = false;         // the list as a JSON document
+  bool yes = false;          // --forget without asking
+  std::string at;            // --at: the folder the BBS was moved to, as given
 };
 
 // A whole decimal user number from 1 up.
@@ -80,6 +83,22 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
       command.json = true;
     } else if (arg == "--forget") {
       forget = true;
+    } else if (arg == "--yes") {
+      command.yes = true;
+    } else if (arg == "--at" || arg.rfind("--at=", 0) == 0) {
+      if (arg == "--at") {
+        if (i + 1 == args.size()) {
+          *error = "--at needs the folder the BBS was moved to";
+          return std::nullopt;
+        }
+        command.at = args[++i];
+      } else {
+        command.at = arg.substr(5);
+      }
+      if (command.at.empty()) {
+        *error = "--at needs the folder the BBS was moved to";
+        return std::nullopt;
+      }
     } else if (arg == "--forget-before" || arg.rfind("--forget-before=", 0) == 0) {
       if (arg == "--forget-before") {
         if (i + 1 == args.size()) {
@@ -118,6 +137,18 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
     *error = "one run at a time";
     return std::nullopt;
   }
+  if (command.yes && !forget) {
+    *error = "--yes goes with --forget alone";
+    return std::nullopt;
+  }
+  if (!command.at.empty() && (runs.empty() || forget)) {
+    *error = "--at goes with a run to undo";
+    return std::nullopt;
+  }
+  if (!command.at.empty() && runs[0] == "last") {
+    *error = "--at takes the run as the list names it, not \"last\": the run started elsewhere";
+    return std::nullopt;
+  }
   if (command.json && (!runs.empty() || forget || command.user || command.dryRun || command.force ||
                        command.kind == Command::Kind::kForgetBefore)) {
     *error = "--json goes with the list alone";
@@ -139,7 +170,7 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, std::s
   }
   command.run = runs[0];
   if (forget && (command.user || command.dryRun || command.force)) {
-    *error = "--forget takes a run and nothing else";
+    *error = "--forget takes a run, and --yes";
     return std::nullopt;
   }
 
@@ -224,7 +255,8 @@ bool ReadRuns(platform::JournalStore& store, const UndoOutput& output, std::vect
   std::vector<std::string> names;
   platform::JournalStatus status = store.List(&names);
   if (!status.ok()) {
-    output.err("sifter-undo: can't list the journal " + status.path + ": " + status.reason + "\n");
+    output.err("sifter-undo: can't list the journal " + platform::OneSeparatorPath(status.path) +
+               ": " + status.reason + "\n");
     return false;
   }
   for (const std::string& name : names) {
@@ -287,13 +319,39 @@ std::string UsersText(int users) {
   return std::to_string(users) + (users == 1 ? " user" : " users") + " purged";
 }
 
+// Each purged user by number and handle ("2 \"Alice\"", the handle's bytes
+// shown as in the undo's lines), the list's lines of them: each starts with
+// "        " and none is longer than 79 columns unless one user is.
+std::vector<std::string> PurgedUsersLines(const Run& run) {
+  constexpr size_t kWidth = 79;
+  const std::string indent = "        ";
+  std::vector<std::string> lines;
+  std::string line;
+  for (const j::FoundEntry& found : run.journal.entries) {
+    const auto* user = std::get_if<j::UserEntry>(&found.entry);
+    if (user == nullptr) continue;
+    std::string text = std::to_string(user->userNumber);
+    std::string handle = undo::ShownHandle(user->record);
+    if (!handle.empty()) text += " " + handle;
+    if (!line.empty() && line.size() + 2 + text.size() > kWidth - 1) {
+      lines.push_back(line + ",");
+      line.clear();
+    }
+    line += line.empty() ? indent + text : ", " + text;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 void ListRuns(const std::vector<Run>& runs, platform::JournalStore& store,
               const UndoOutput& output) {
   if (runs.empty()) {
-    output.out("No purge runs in the journal (" + store.Folder() + ").\n");
+    output.out("No purge runs in the journal (" + platform::OneSeparatorPath(store.Folder()) +
+               ").\n");
     return;
   }
-  output.out("Purge runs in the journal (" + store.Folder() + "), oldest first:\n");
+  output.out("Purge runs in the journal (" + platform::OneSeparatorPath(store.Folder()) +
+             "), oldest first:\n");
   for (const Run& run : runs) {
     output.out("\n" + run.id + "\n");
     if (!run.status.ok()) {
@@ -301,12 +359,14 @@ void ListRuns(const std::vector<Run>& runs, platform::JournalStore& store,
       continue;
     }
     if (run.start) {
-      output.out("    started " + run.start->startTime + " in " + run.start->hostFolder + "\n");
+      output.out("    started " + run.start->startTime + " in " +
+                 platform::OneSeparatorPath(run.start->hostFolder) + "\n");
     } else {
       output.out("    its start is not in the journal\n");
     }
     output.out("    " + CommandText(run) + "\n");
     output.out("    " + UsersText(run.users) + ", " + EndText(run) + "\n");
+    for (const std::string& line : PurgedUsersLines(run)) output.out(line + "\n");
     for (const j::UndoneEntry& undone : run.undone) output.out("    " + UndoneText(undone) + "\n");
     if (run.damaged > 0) {
       output.out("    the journal has " + std::to_string(run.damaged) +
@@ -355,7 +415,8 @@ Json RunJson(const Run& run) {
   Json arguments = Json::array();
   if (run.start) arguments = run.start->arguments;
   item["startTime"] = run.start ? Json(run.start->startTime) : Json(nullptr);
-  item["folder"] = run.start ? Json(run.start->hostFolder) : Json(nullptr);
+  item["folder"] =
+      run.start ? Json(platform::OneSeparatorPath(run.start->hostFolder)) : Json(nullptr);
   item["command"] = CommandText(run);
   item["arguments"] = arguments;
   item["usersPurged"] = users;
@@ -382,7 +443,7 @@ void ListRunsJson(const std::vector<Run>& runs, platform::JournalStore& store,
   for (const Run& run : runs) list.push_back(RunJson(run));
   Json document = {{"program", "sifter-undo"},
                    {"version", SIFTER_VERSION},
-                   {"journal", store.Folder()},
+                   {"journal", platform::OneSeparatorPath(store.Folder())},
                    {"runs", list}};
   // A journal's texts are the host's bytes: any that are no UTF-8 become
   // U+FFFD rather than stopping the list. The document is ASCII alone
@@ -395,8 +456,27 @@ void ListRunsJson(const std::vector<Run>& runs, platform::JournalStore& store,
 bool StartedHere(const Run& run) {
   if (!run.start) return false;
   std::string here = platform::HostWorkingFolder();
-  return run.start->hostFolder == here ||
-         platform::HostFolderOf(run.start->sysPathsHostPath) == here;
+  // As the host compares names: on Windows "c:\dosbox\c\vbbs" is the folder
+  // a run started in as C:\DOSBox\c\VBBS.
+  return platform::SameHostPath(run.start->hostFolder, here) ||
+         platform::SameHostPath(platform::HostFolderOf(run.start->sysPathsHostPath), here);
+}
+
+// The folder --at names, as a full host path: "." is the current folder, a
+// relative path is taken from it; nullopt when it can't be made a plain
+// one (platform::IsPlainHostPath: no "." or ".." steps).
+std::optional<std::string> MovedFolder(const std::string& given) {
+  std::string here = platform::HostWorkingFolder();
+  std::string folder = given;
+  if (given == ".") {
+    folder = here;
+  } else if (!platform::IsPlainHostPath(platform::OneSeparatorPath(given))) {
+    if (here.empty()) return std::nullopt;
+    folder = platform::HostPathIn(here, given);
+  }
+  folder = platform::OneSeparatorPath(folder);
+  if (!platform::IsPlainHostPath(folder)) return std::nullopt;
+  return folder;
 }
 
 // The run that RUN names: "last", an id, or a file name.
@@ -423,14 +503,27 @@ platform::JournalStatus RemoveRun(platform::JournalStore& store, const Run& run)
   return status;
 }
 
-int Forget(platform::JournalStore& store, const Run& run, const UndoOutput& output) {
+// Asked on a terminal first (--yes: not asked); a script whose standard
+// input is no terminal is never held up by a question, and forgets as told.
+int Forget(platform::JournalStore& store, const Run& run, const Command& command,
+           const UndoOutput& output) {
+  std::string journal = platform::HostPathIn(store.Folder(), run.name);
+  if (!command.yes && output.confirm) {
+    std::string question = "Forget run " + run.id + " for good (" + UsersText(run.users) +
+                           ")? Its journal " + journal + " is deleted, and the run can't be " +
+                           "undone any more. [y/N] ";
+    if (!output.confirm(platform::ShownText(question))) {
+      output.err("sifter-undo: run " + run.id + " is kept: nothing was deleted\n");
+      return kUndoFailed;
+    }
+  }
   platform::JournalStatus status = RemoveRun(store, run);
   if (!status.ok()) {
-    output.err("sifter-undo: can't delete " + status.path + ": " + status.reason + "\n");
+    output.err("sifter-undo: can't delete " + platform::OneSeparatorPath(status.path) + ": " +
+               status.reason + "\n");
     return kUndoFailed;
   }
-  output.out("Forgot run " + run.id + ": its journal " + store.Folder() + "/" + run.name +
-             " is deleted.\n");
+  output.out("Forgot run " + run.id + ": its journal " + journal + " is deleted.\n");
   return kUndoDone;
 }
 
@@ -453,7 +546,8 @@ int ForgetBefore(platform::JournalStore& store, const std::vector<Run>& runs,
     if (!command.dryRun) {
       platform::JournalStatus status = RemoveRun(store, run);
       if (!status.ok()) {
-        output.err("sifter-undo: can't delete " + status.path + ": " + status.reason + "\n");
+        output.err("sifter-undo: can't delete " + platform::OneSeparatorPath(status.path) + ": " +
+                   status.reason + "\n");
         code = kUndoFailed;
         continue;
       }
@@ -461,13 +555,14 @@ int ForgetBefore(platform::JournalStore& store, const std::vector<Run>& runs,
     forgotten.push_back(run.id);
   }
   if (forgotten.empty()) {
-    output.out("No run in the journal (" + store.Folder() + ") was started before " + *limit +
-               ".\n");
+    output.out("No run in the journal (" + platform::OneSeparatorPath(store.Folder()) +
+               ") was started before " + *limit + ".\n");
     return code;
   }
   output.out(std::string(command.dryRun ? "Would forget " : "Forgot ") +
              std::to_string(forgotten.size()) + (forgotten.size() == 1 ? " run" : " runs") +
-             " started before " + *limit + ", in the journal (" + store.Folder() + "):\n");
+             " started before " + *limit + ", in the journal (" +
+             platform::OneSeparatorPath(store.Folder()) + "):\n");
   for (const std::string& id : forgotten) output.out("    " + id + "\n");
   return code;
 }
@@ -530,9 +625,33 @@ platform::JournalStatus RecordUndone(platform::JournalStore& store, const Run& r
   return store.AppendToFile(run.id + kUndoneSuffix, bytes.data(), bytes.size());
 }
 
+// Whether the run purged the user: its journal holds an entry of the user
+// (the record's, or, when damage took that, one of its mail or votes).
+bool Purged(const Run& run, int32_t userNumber) {
+  return std::any_of(run.journal.entries.begin(), run.journal.entries.end(),
+                     [&](const j::FoundEntry& found) {
+                       const j::Entry& e = found.entry;
+                       if (const auto* user = std::get_if<j::UserEntry>(&e)) {
+                         return user->userNumber == userNumber;
+                       }
+                       if (const auto* mail = std::get_if<j::MailEntry>(&e)) {
+                         return mail->userNumber == userNumber;
+                       }
+                       const auto* vote = std::get_if<j::VoteEntry>(&e);
+                       return vote != nullptr && vote->userNumber == userNumber;
+                     });
+}
+
+// moved: where the BBS is now (--at), "" when it stayed.
 int Restore(platform::JournalStore& store, const std::vector<Run>& runs, const Run& run,
-            const Command& command, const UndoOutput& output) {
-  std::string folder = run.start ? run.start->hostFolder : "?";
+            const Command& command, const std::string& moved, const UndoOutput& output) {
+  if (command.user && !Purged(run, *command.user)) {
+    output.err("sifter-undo: run " + run.id + " purged no user " + std::to_string(*command.user) +
+               ": nothing was restored (sifter-undo lists the users it purged)\n");
+    return kUndoFailed;
+  }
+  std::string folder = run.start ? platform::OneSeparatorPath(run.start->hostFolder) : "?";
+  if (!moved.empty()) folder += " (now " + moved + ")";
   output.out("Run " + run.id + (run.start ? ", started " + run.start->startTime : "") + " in " +
              folder + ": " + UsersText(run.users) + ", " + EndText(run) + ".\n");
   if (command.dryRun) output.out("Dry run: nothing is changed.\n");
@@ -592,11 +711,6 @@ int Restore(platform::JournalStore& store, const std::vector<Run>& runs, const R
     undo::ReadBackRestore(written, outcome);
   }
   for (const std::string& line : outcome.lines) output.out(line + "\n");
-  if (command.user && outcome.users == 0) {
-    output.err("sifter-undo: run " + run.id + " purged no user " + std::to_string(*command.user) +
-               "\n");
-    return kUndoFailed;
-  }
   output.out(std::string(command.dryRun ? "Would restore " : "Restored ") +
              std::to_string(outcome.restored) + " field(s) and file(s) of " +
              std::to_string(outcome.users) + (outcome.users == 1 ? " user" : " users") + "; " +
@@ -610,7 +724,7 @@ int Restore(platform::JournalStore& store, const std::vector<Run>& runs, const R
     platform::JournalStatus recorded = RecordUndone(store, run, command);
     if (!recorded.ok()) {
       output.err("sifter-undo: can't record that run " + run.id + " is undone, in " +
-                 recorded.path + ": " + recorded.reason + "\n");
+                 platform::OneSeparatorPath(recorded.path) + ": " + recorded.reason + "\n");
       return kUndoFailed;
     }
   }
@@ -628,7 +742,8 @@ int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
   // hold any byte: none reaches the terminal as a control byte.
   const UndoOutput output{
       [&](const std::string& text) { shownOutput.out(platform::ShownLines(text)); },
-      [&](const std::string& text) { shownOutput.err(platform::ShownLines(text)); }};
+      [&](const std::string& text) { shownOutput.err(platform::ShownLines(text)); },
+      shownOutput.confirm};
   std::string error;
   std::optional<Command> command = ParseCommand(args, &error);
   if (!command) {
@@ -655,20 +770,38 @@ int RunUndo(const std::vector<std::string>& args, platform::JournalStore* store,
   const Run* run = FindRun(runs, command->run);
   if (run == nullptr) {
     bool anyHere = std::any_of(runs.begin(), runs.end(), StartedHere);
-    output.err(command->run != "last" ? "sifter-undo: no run " + command->run +
-                                            " in the journal (" + store->Folder() + ")\n"
+    output.err(command->run != "last"
+                   ? "sifter-undo: no run " + command->run + " in the journal (" +
+                         platform::OneSeparatorPath(store->Folder()) + ")\n"
                : anyHere ? "sifter-undo: every run started in this folder that purged somebody "
                            "is undone already (sifter-undo lists them)\n"
                          : "sifter-undo: no run in the journal was started in this folder\n");
     return kUndoFailed;
   }
-  if (command->kind == Command::Kind::kForget) return Forget(*store, *run, output);
+  if (command->kind == Command::Kind::kForget) return Forget(*store, *run, *command, output);
   if (!run->status.ok()) {
-    output.err("sifter-undo: can't read the journal " + run->status.path + ": " +
-               run->status.reason + "\n");
+    output.err("sifter-undo: can't read the journal " +
+               platform::OneSeparatorPath(run->status.path) + ": " + run->status.reason + "\n");
     return kUndoFailed;
   }
-  return Restore(*store, runs, *run, *command, output);
+  if (command->at.empty()) return Restore(*store, runs, *run, *command, "", output);
+  std::optional<std::string> folder = MovedFolder(command->at);
+  if (!folder) {
+    output.err("sifter-undo: --at " + command->at +
+               ": give the folder the BBS was moved to as a full path, or . for this one\n");
+    return kUndoFailed;
+  }
+  // The run as if it had run at the new place: every file is reached there,
+  // under the rules for any journaled path.
+  std::string why;
+  std::optional<j::DecodedJournal> journal = undo::MovedRun(run->journal, *folder, &why);
+  if (!journal) {
+    output.err("sifter-undo: --at " + *folder + ": " + why + "\n");
+    return kUndoFailed;
+  }
+  Run movedRun = *run;
+  movedRun.journal = std::move(*journal);
+  return Restore(*store, runs, movedRun, *command, *folder, output);
 }
 
 }  // namespace app

@@ -4,9 +4,11 @@
 //   sifter-undo [--json]             lists the runs, oldest first (--json:
 //                                    as a JSON document, with whether each
 //                                    run is undone, found by a dry run)
-//   sifter-undo RUN [--user N] [--dry-run]
-//                                    restores the run (or one user of it)
-//   sifter-undo --forget RUN         deletes the run's journal
+//   sifter-undo RUN [--user N] [--dry-run] [--at FOLDER]
+//                                    restores the run (or one user of it;
+//                                    --at: of a BBS moved to FOLDER since)
+//   sifter-undo --forget RUN [--yes] deletes the run's journal (asked
+//                                    first on a terminal, unless --yes)
 //   sifter-undo --help | -h | /? | --version
 //
 // The help words, alone on the command line, are answered before RunUndo
@@ -42,6 +44,10 @@ constexpr int kUndoDamaged = 4;
 struct UndoOutput {
   std::function<void(const std::string&)> out;
   std::function<void(const std::string&)> err;
+  // Asks the sysop the question (a line of text without its end) and
+  // says whether to go on: the answer was yes, or there is nobody to ask (no
+  // terminal), and nothing waited for an answer. Empty: nobody to ask.
+  std::function<bool(const std::string&)> confirm;
 };
 
 // Runs sifter-undo on its arguments (without the program name) with the

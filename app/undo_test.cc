@@ -16,6 +16,19 @@ namespace app {
 namespace {
 
 namespace j = journal;
+
+// The paths of a text written with "/" ("/memory/journal", "/bbs/a"), as
+// sifter-undo writes them on this host: with "\\" on Windows.
+std::string Written(std::string text) {
+  if (platform::HostCommandShell() != platform::HostShell::kWindowsCmd) return text;
+  for (const char* path : {"/memory/journal", "/bbs/a", "/bbs/b"}) {
+    std::string host = path;
+    for (char& c : host) c = c == '/' ? '\\' : c;
+    for (size_t at; (at = text.find(path)) != std::string::npos;)
+      text.replace(at, host.size(), host);
+  }
+  return text;
+}
 using testsupport::RunUndoInProcess;
 
 std::string StartOf(const std::string& time, const std::string& folder,
@@ -28,14 +41,27 @@ std::string EndOf(uint8_t cause, int32_t code, uint32_t location = 0) {
   return j::EncodeEntry(j::RunEndEntry{cause, code, location, j::kNoFailedEntry});
 }
 
-std::string UserOf(int32_t n) { return j::EncodeEntry(j::UserEntry{n, {}}); }
+// A purged user's entry; the handle fills the record's first 40 bytes, padded
+// with spaces, as the BBS writes it.
+std::string UserOf(int32_t n, const std::string& handle = "") {
+  j::UserEntry user{n, {}};
+  if (!handle.empty()) {
+    std::string padded = handle + std::string(40 - handle.size(), ' ');
+    std::copy(padded.begin(), padded.end(), user.record.bytes.begin());
+  }
+  return j::EncodeEntry(user);
+}
 
 TEST(UndoListTest, ShowsEachRunWithHowItEnded) {
   testsupport::MemoryJournalStore store;
   auto& files = store.files();
   files["20261224-090000.journal"] =
-      StartOf("2026-12-24 09:00:00", "/bbs/a", {"/NOTCALLED=730", "/FLAG=A B"}) + UserOf(3) +
-      UserOf(9) + EndOf(0, 0);
+      StartOf("2026-12-24 09:00:00", "/bbs/a", {"/NOTCALLED=730", "/FLAG=A B"}) +
+      UserOf(3, "Stealth Wolf") +
+      UserOf(9,
+             "Ren\x82"
+             "e") +
+      EndOf(0, 0);
   files["20261224-090000-2.journal"] = StartOf("2026-12-24 09:00:00", "/bbs/a") + EndOf(6, 255);
   files["20261224-090000-10.journal"] =
       StartOf("2026-12-24 09:00:00", "/bbs/a") + UserOf(1) + EndOf(5, 5, 0x13000010);
@@ -49,35 +75,39 @@ TEST(UndoListTest, ShowsEachRunWithHowItEnded) {
                                ? "\"/FLAG=A B\""
                                : "'/FLAG=A B'";
   EXPECT_EQ(list.exitCode, 0);
-  EXPECT_EQ(list.out,
-            "Purge runs in the journal (/memory/journal), oldest first:\n"
-            "\n20261224-090000\n"
-            "    started 2026-12-24 09:00:00 in /bbs/a\n"
-            "    sifter /NOTCALLED=730 " +
-                flag +
-                "\n"
-                "    2 users purged, ended normally\n"
-                "\n20261224-090000-2\n"
-                "    started 2026-12-24 09:00:00 in /bbs/a\n"
-                "    sifter\n"
-                "    0 users purged, cut short by a break (exit code 255)\n"
-                "\n20261224-090000-10\n"
-                "    started 2026-12-24 09:00:00 in /bbs/a\n"
-                "    sifter\n"
-                "    1 user purged, cut short by a run-time error: Runtime error 005 at 1300:0010\n"
-                "\n20261224-090100\n"
-                "    started 2026-12-24 09:01:00 in /bbs/b\n"
-                "    sifter\n"
-                "    1 user purged, cut short: no end recorded (a crash, or the journal was cut)\n"
-                "\n20261224-090200\n"
-                "    started 2026-12-24 09:02:00 in /bbs/b\n"
-                "    sifter\n"
-                "    0 users purged, stopped at a malformed option\n"
-                "\n20261224-090300\n"
-                "    started 2026-12-24 09:03:00 in /bbs/b\n"
-                "    sifter\n"
-                "    0 users purged, stopped: USERFILE.DAT not found\n"
-                "    the journal has 1 damaged stretch(es): their entries can't be restored\n");
+  EXPECT_EQ(
+      list.out,
+      Written("Purge runs in the journal (/memory/journal), oldest first:\n"
+              "\n20261224-090000\n"
+              "    started 2026-12-24 09:00:00 in /bbs/a\n"
+              "    sifter /NOTCALLED=730 " +
+              flag +
+              "\n"
+              "    2 users purged, ended normally\n"
+              "        3 \"Stealth Wolf\", 9 \"Ren\\x82e\"\n"
+              "\n20261224-090000-2\n"
+              "    started 2026-12-24 09:00:00 in /bbs/a\n"
+              "    sifter\n"
+              "    0 users purged, cut short by a break (exit code 255)\n"
+              "\n20261224-090000-10\n"
+              "    started 2026-12-24 09:00:00 in /bbs/a\n"
+              "    sifter\n"
+              "    1 user purged, cut short by a run-time error: Runtime error 005 at 1300:0010\n"
+              "        1\n"
+              "\n20261224-090100\n"
+              "    started 2026-12-24 09:01:00 in /bbs/b\n"
+              "    sifter\n"
+              "    1 user purged, cut short: no end recorded (a crash, or the journal was cut)\n"
+              "        1\n"
+              "\n20261224-090200\n"
+              "    started 2026-12-24 09:02:00 in /bbs/b\n"
+              "    sifter\n"
+              "    0 users purged, stopped at a malformed option\n"
+              "\n20261224-090300\n"
+              "    started 2026-12-24 09:03:00 in /bbs/b\n"
+              "    sifter\n"
+              "    0 users purged, stopped: USERFILE.DAT not found\n"
+              "    the journal has 1 damaged stretch(es): their entries can't be restored\n"));
 }
 
 // "last" is the newest run that started in the current folder, or found
@@ -114,6 +144,7 @@ TEST(UndoListTest, LastIsTheNewestRunOfThisFolderNotUndoneYet) {
             "already (sifter-undo lists them)\n");
   EXPECT_NE(RunUndoInProcess({}, &store)
                 .out.find("    1 user purged, ended normally\n"
+                          "        3\n"
                           "    undone "),
             std::string::npos);
 }
@@ -191,8 +222,9 @@ TEST(UndoForgetTest, RunsStartedBeforeTheLimitAreForgotten) {
   testsupport::UndoResult dry = RunUndoInProcess({"--forget-before", "2026-12-01", "-n"}, &store);
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_EQ(dry.out,
-            "Would forget 3 runs started before 2026-12-01 00:00:00, in the journal "
-            "(/memory/journal):\n    20261101-080000\n    20261102-070000\n    20261125-103000\n");
+            Written("Would forget 3 runs started before 2026-12-01 00:00:00, in the journal "
+                    "(/memory/journal):\n    20261101-080000\n    20261102-070000\n"
+                    "    20261125-103000\n"));
   EXPECT_EQ(files.size(), 7u);
   testsupport::UndoResult forgot = RunUndoInProcess({"--forget-before=2026-12-01"}, &store);
   EXPECT_EQ(forgot.exitCode, 0) << forgot.err;
@@ -209,7 +241,8 @@ TEST(UndoForgetTest, RunsStartedBeforeTheLimitAreForgotten) {
             "notes.journal ");
   testsupport::UndoResult none = RunUndoInProcess({"--forget-before", "2000-01-01"}, &store);
   EXPECT_EQ(none.out,
-            "No run in the journal (/memory/journal) was started before 2000-01-01 00:00:00.\n");
+            Written("No run in the journal (/memory/journal) was started before 2000-01-01 "
+                    "00:00:00.\n"));
 
   for (std::vector<std::string> bad : {std::vector<std::string>{"--forget-before", "yesterday"},
                                        {"--forget-before", "2026-02-30"},

@@ -54,7 +54,7 @@ endfunction()
 # and the zip that scripts/test.sh checks.
 set(posix_only_tests platform/screen_terminal_test.cc tests/e2e/terminal_test.cc
                      tests/e2e/preview_terminal_test.cc tests/e2e/signals_test.cc
-                     tests/e2e/install_test.cc)
+                     tests/e2e/install_test.cc tests/e2e/undo_terminal_test.cc)
 
 # A child for the process starter's own tests (testsupport/child_main.cc).
 add_executable(sifter-test-child testsupport/child_main.cc)

@@ -84,8 +84,20 @@ std::string HostNameOf(const std::string& hostPath);
 bool IsPlainHostPath(const std::string& hostPath);
 
 // Whether two host paths name the same place as the host compares names:
-// byte for byte on POSIX, without letter case on Windows.
+// byte for byte on POSIX; on Windows without letter case (the drive letter
+// too), "/" and "\" alike, and a trailing separator or a doubled one
+// making no difference ("c:\dosbox\vbbs" and "C:\DOSBox\VBBS\" are one).
 bool SameHostPath(const std::string& a, const std::string& b);
+
+// The host path as a program writes it: its parts with one separator
+// between them, the host's own ("/" on POSIX; "\" on Windows, where "/"
+// becomes one and a share's leading "\\" stays), and no trailing one but
+// a root's.
+std::string OneSeparatorPath(const std::string& hostPath);
+
+// The host path of name (a name, or a relative path in the host's form) in
+// folder, with one separator between them.
+std::string HostPathIn(const std::string& folder, const std::string& name);
 
 // The local date and time (the time zone applies).
 LocalDate ReadHostDate();

@@ -9,7 +9,7 @@ namespace testsupport {
 UndoResult RunUndoInProcess(const std::vector<std::string>& args, platform::JournalStore* store) {
   UndoResult result;
   app::UndoOutput output{[&](const std::string& text) { result.out += text; },
-                         [&](const std::string& text) { result.err += text; }};
+                         [&](const std::string& text) { result.err += text; }, nullptr};
   result.exitCode = app::RunUndo(args, store, output);
   return result;
 }

@@ -65,6 +65,9 @@ std::string ShowValue(const uint8_t* bytes, size_t size, Shown shown) {
   return std::to_string(value);
 }
 
+// The record's fields the purge writes, in the record's order, each named
+// as the sysop knows it: the two purge marks are one thing to the sysop,
+// and named once.
 struct UserField {
   const char* name;
   size_t offset;
@@ -75,10 +78,28 @@ struct UserField {
 const UserField kUserFields[] = {
     {"handle", u::kHandle, u::kHandleLength, Shown::kText},
     {"flags", u::kFlags, u::kFlagsLength, Shown::kText},
-    {"clearedOnPurge", u::kClearedOnPurge, 4, Shown::kUnsigned},
-    {"securityLevel", u::kSecurityLevel, 2, Shown::kSigned},
-    {"markedOnPurge", u::kMarkedOnPurge, 2, Shown::kUnsigned},
+    {"purge marks", u::kClearedOnPurge, 4, Shown::kUnsigned},
+    {"security level", u::kSecurityLevel, 2, Shown::kSigned},
+    {"purge marks", u::kMarkedOnPurge, 2, Shown::kUnsigned},
 };
+
+// The names of the fields, as the sysop reads them: "handle, flags, security
+// level, purge marks".
+std::string FieldNames(const std::vector<const UserField*>& fields) {
+  std::vector<std::string> names;
+  bool marks = false;
+  for (const UserField* field : fields) {
+    if (field->offset == u::kClearedOnPurge || field->offset == u::kMarkedOnPurge) {
+      marks = true;
+    } else {
+      names.push_back(field->name);
+    }
+  }
+  if (marks) names.push_back("purge marks");
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
 
 int32_t Position(int32_t index, size_t recordSize) {
   return static_cast<int32_t>(static_cast<uint32_t>(index) * static_cast<uint32_t>(recordSize));
@@ -89,6 +110,20 @@ std::string MailName(j::MailFile file) {
 }
 
 std::string VoteName(int32_t topic) { return "VOTE" + std::to_string(topic) + ".DAT"; }
+
+}  // namespace
+
+std::string QuotedBbsText(const std::string& bytes) {
+  return ShowValue(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), Shown::kText);
+}
+
+std::string ShownHandle(const bbsfiles::UserRecord& record) {
+  std::string handle = bbsfiles::Handle(record);
+  while (!handle.empty() && (handle.back() == ' ' || handle.back() == '\0')) handle.pop_back();
+  return handle.empty() ? "" : QuotedBbsText(handle);
+}
+
+namespace {
 
 // The undo of the run: each user's entries, then the log and the index.
 class Restorer {
@@ -131,6 +166,19 @@ class Restorer {
   const char* Deleted() const { return request_.dryRun ? "would delete" : "deleted"; }
 
   void Conflict(const std::string& text) { ReportConflict(out_, text); }
+
+  // "user 4 \"Stealth Wolf\"": the number and the handle the journal holds of
+  // the user from before the purge; the number alone when the journal lost
+  // the user's record.
+  std::string Who(int32_t userNumber) const {
+    std::string who = "user " + std::to_string(userNumber);
+    for (const j::UserEntry* user : run_.users) {
+      if (user->userNumber != userNumber) continue;
+      std::string handle = ShownHandle(user->record);
+      return handle.empty() ? who : who + " " + handle;
+    }
+    return who;
+  }
   void Skip(const std::string& text) { ReportSkip(out_, text); }
 
   // The user whose change an entry describes; 0 for the others.
@@ -146,7 +194,7 @@ class Restorer {
   // sysop forces it), the user's mail and votes.
   void UndoUser(int32_t userNumber, const std::vector<const j::Entry*>& entries) {
     if (!Wanted(userNumber)) return;
-    std::string who = "user " + std::to_string(userNumber);
+    std::string who = Who(userNumber);
     const j::UserEntry* record = nullptr;
     for (const j::Entry* entry : entries) {
       if (record == nullptr) record = std::get_if<j::UserEntry>(entry);
@@ -194,7 +242,7 @@ class Restorer {
   // the purged user is put back, unless the sysop forces this user back.
   // Returns whether the user's mail and votes may be restored.
   bool UndoRecord(const j::UserEntry& e) {
-    std::string who = "user " + std::to_string(e.userNumber);
+    std::string who = Who(e.userNumber);
     std::string dos = UserFileInFolder(run_);
     if (dos.empty()) {
       Skip(who +
@@ -239,9 +287,8 @@ class Restorer {
       return false;
     }
     if (restore.empty()) return true;
-    std::string names;
+    std::string names = FieldNames(restore);
     for (const UserField* field : restore) {
-      names += (names.empty() ? "" : ", ") + std::string(field->name);
       if (request_.dryRun) continue;
       // One field at a time: a byte of the record that the purge did not
       // change is never written, whatever the BBS did to it meanwhile.
@@ -280,10 +327,10 @@ class Restorer {
     std::string handle = support::TrimTrailing(bbsfiles::Handle(now));
     std::string what =
         handle.empty()
-            ? "user " + number +
-                  "'s record was changed since the purge: the number may have "
+            ? Who(userNumber) +
+                  ": its record was changed since the purge: the number may have "
                   "gone to someone else"
-            : "user " + number + " is now " +
+            : Who(userNumber) + " is now " +
                   ShowValue(now.bytes.data() + u::kHandle, u::kHandleLength, Shown::kText) +
                   ": the number went to a new caller since the purge";
     std::string run = request_.runName.empty() ? "RUN" : request_.runName;
@@ -294,8 +341,7 @@ class Restorer {
   void Undo(const j::MailEntry& e) {
     if (!Wanted(e.userNumber)) return;
     std::string name = MailName(e.file);
-    std::string what =
-        "user " + std::to_string(e.userNumber) + ": " + name + " record " + std::to_string(e.index);
+    std::string what = Who(e.userNumber) + ": " + name + " record " + std::to_string(e.index);
     std::string dos = FileInFolder(run_.MailFolder(), name);
     if (dos.empty()) {
       Skip(what +
@@ -324,7 +370,7 @@ class Restorer {
         ++out_.unchanged;
         return;
       case FieldState::kOther:
-        Conflict(what + ": deletedMark is " + ShowValue(mark, 2, Shown::kUnsigned) +
+        Conflict(what + ": deleted mark is " + ShowValue(mark, 2, Shown::kUnsigned) +
                  ", not the 1 the purge wrote (it was " +
                  ShowValue(e.deletedMark.data(), 2, Shown::kUnsigned) + ")");
         return;
@@ -337,13 +383,13 @@ class Restorer {
       return;
     }
     ++out_.restored;
-    out_.lines.push_back(what + ": " + Restored() + " deletedMark");
+    out_.lines.push_back(what + ": " + Restored() + " the deleted mark");
   }
 
   void Undo(const j::VoteEntry& e) {
     if (!Wanted(e.userNumber)) return;
     std::string name = VoteName(e.topic);
-    std::string who = "user " + std::to_string(e.userNumber) + ": " + name;
+    std::string who = Who(e.userNumber) + ": " + name;
     std::string dos = FileInFolder(run_.DataFolder(), name);
     if (dos.empty()) {
       Skip(who +

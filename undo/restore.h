@@ -26,6 +26,11 @@
 //   users' lines, rebuilt from the journal), or, for a run that did not
 //   end normally, the start of it (undo/log_restore.h).
 //
+// The lines name a user by number and, in double quotes, the handle the
+// journal holds from before the purge (user 4 "Stealth Wolf"), and the
+// record's fields as the sysop knows them: handle, flags, security level
+// and purge marks (clearedOnPurge and markedOnPurge, named once).
+//
 // Then, when a user's record was restored, the data folder's USERFILE.IDX
 // is deleted, so that the BBS rebuilds it with the restored users.
 //
@@ -49,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsfiles/records.h"
 #include "journal/entries.h"
 
 namespace undo {
@@ -78,6 +84,15 @@ struct RestoreOutcome {
   int failures = 0;
   int users = 0;  // users of the run whose entries were gone through
 };
+
+// A text of the BBS's (code page 437 bytes) as the undo's lines show it: in
+// double quotes, trailing spaces off, each byte but printable ASCII (and
+// the quote and the backslash) as \xNN.
+std::string QuotedBbsText(const std::string& bytes);
+
+// The user's handle in the record, trailing blanks (spaces and zero bytes)
+// off, as QuotedBbsText shows it ("\"Stealth Wolf\""); "" when it is blank.
+std::string ShownHandle(const bbsfiles::UserRecord& record);
 
 RestoreOutcome RestoreRun(const journal::DecodedJournal& journal, const RestoreRequest& request);
 

@@ -36,12 +36,16 @@ const std::string kLog = "C:\\VBBS\\DATA\\SIFTER.LOG";
 const std::string kIndex = "C:\\VBBS\\DATA\\USERFILE.IDX";
 std::string Vote(int k) { return "C:\\VBBS\\DATA\\VOTE" + std::to_string(k) + ".DAT"; }
 
-// A record as the BBS had it: every byte distinct from what a purge writes.
+// A record as the BBS had it: every field differs from what a purge writes.
 std::string UserBytes(int seed) {
   std::string bytes(kUserSize, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + (i * 7 + seed) % 26);
   bytes[kMarked.offset] = 5;  // markedOnPurge 5, never the purge's 1
   bytes[kMarked.offset + 1] = 0;
+  // The handle as the BBS pads it: "Caller 2" and spaces.
+  std::string handle = "Caller " + std::to_string(seed);
+  bytes.replace(kHandle.offset, kHandle.size,
+                handle + std::string(kHandle.size - handle.size(), ' '));
   return bytes;
 }
 
@@ -159,8 +163,8 @@ TEST_F(RestoreTest, APurgedRecordComesBackAndTheIndexGoes) {
   EXPECT_EQ(out.restored, 11);  // five fields each, and the index
   EXPECT_EQ(out.conflicts, 0);
   EXPECT_FALSE(env.File(kIndex));
-  EXPECT_NE(Joined(out.lines).find("user 2: record: restored handle, flags, clearedOnPurge, "
-                                   "securityLevel, markedOnPurge"),
+  EXPECT_NE(Joined(out.lines).find("user 2 \"Caller 2\": record: restored handle, flags, "
+                                   "security level, purge marks\n"),
             std::string::npos)
       << Joined(out.lines);
 }
@@ -185,8 +189,8 @@ TEST_F(RestoreTest, EachFieldByItsOwnState) {
   EXPECT_EQ(out.conflicts, 0) << Joined(out.lines);
   EXPECT_EQ(out.restored, 5);   // four fields and the index
   EXPECT_EQ(out.unchanged, 2);  // the flags, and the log, which the run did not replace
-  EXPECT_NE(Joined(out.lines).find("user 3: record: restored handle, clearedOnPurge, "
-                                   "securityLevel, markedOnPurge\n"),
+  EXPECT_NE(Joined(out.lines).find("user 3 \"Caller 3\": record: restored handle, "
+                                   "security level, purge marks\n"),
             std::string::npos)
       << Joined(out.lines);
   EXPECT_FALSE(env.File(kIndex));
@@ -261,37 +265,41 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A new caller laid into the blank record: a handle, level 10, no
         // flags, zero purge marks, and every other byte its own.
-        TakenCase{"NewCaller",
-                  [](std::string& record) {
-                    for (size_t i = 0; i < record.size(); ++i) {
-                      record[i] = static_cast<char>('a' + (i * 11) % 26);
-                    }
-                    SetText(record, kHandle, "New Caller");
-                    SetText(record, kFlags, "");
-                    record.replace(kCleared.offset, 4, std::string(4, '\0'));
-                    record.replace(kSecurity.offset, 2, "\x0A\x00"s);
-                    record.replace(kMarked.offset, 2, std::string(2, '\0'));
-                  },
-                  "user 3 is now \"New Caller\": the number went to a new caller since the "
-                  "purge; nothing of the old user was restored (sifter-undo 20261224-090710 "
-                  "--user 3 --force restores it anyway)"},
+        TakenCase{
+            "NewCaller",
+            [](std::string& record) {
+              for (size_t i = 0; i < record.size(); ++i) {
+                record[i] = static_cast<char>('a' + (i * 11) % 26);
+              }
+              SetText(record, kHandle, "New Caller");
+              SetText(record, kFlags, "");
+              record.replace(kCleared.offset, 4, std::string(4, '\0'));
+              record.replace(kSecurity.offset, 2, "\x0A\x00"s);
+              record.replace(kMarked.offset, 2, std::string(2, '\0'));
+            },
+            "user 3 \"Caller 3\" is now \"New Caller\": the number went to a new caller since the "
+            "purge; nothing of the old user was restored (sifter-undo 20261224-090710 "
+            "--user 3 --force restores it anyway)"},
         // One of the purge's fields holds a third value.
         TakenCase{"SecurityLevelChanged",
                   [](std::string& record) { record[kSecurity.offset] = 20; },
-                  "user 3's record was changed since the purge: the number may have gone to "
+                  "user 3 \"Caller 3\": its record was changed since the purge: the number may "
+                  "have gone to "
                   "someone else; nothing of the old user was restored (sifter-undo "
                   "20261224-090710 --user 3 --force restores it anyway)"},
         // A byte the purge wrote as it read it (the call count).
         TakenCase{"AByteOutsideTheFields", [](std::string& record) { record[385] = 'Z'; },
-                  "user 3's record was changed since the purge: the number may have gone to "
+                  "user 3 \"Caller 3\": its record was changed since the purge: the number may "
+                  "have gone to "
                   "someone else; nothing of the old user was restored (sifter-undo "
                   "20261224-090710 --user 3 --force restores it anyway)"},
         // A handle with a control byte is shown as the other texts are.
-        TakenCase{"HandleWithAnEscape",
-                  [](std::string& record) { SetText(record, kHandle, "Mal\x1b[2Jory"); },
-                  "user 3 is now \"Mal\\x1b[2Jory\": the number went to a new caller since "
-                  "the purge; nothing of the old user was restored (sifter-undo "
-                  "20261224-090710 --user 3 --force restores it anyway)"}),
+        TakenCase{
+            "HandleWithAnEscape",
+            [](std::string& record) { SetText(record, kHandle, "Mal\x1b[2Jory"); },
+            "user 3 \"Caller 3\" is now \"Mal\\x1b[2Jory\": the number went to a new caller since "
+            "the purge; nothing of the old user was restored (sifter-undo "
+            "20261224-090710 --user 3 --force restores it anyway)"}),
     [](const testing::TestParamInfo<TakenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RestoreTest, ARecordAsItWasNeedsNothingAndKeepsTheIndex) {
@@ -332,12 +340,16 @@ TEST_F(RestoreTest, MailMarksComeBackWhileTheRecordStillBelongsToTheUser) {
   EXPECT_EQ(*env.File(kEmail), expected);
   EXPECT_EQ(out.conflicts, 2);
   std::string lines = Joined(out.lines);
-  EXPECT_NE(lines.find("conflict: user 2: EMAIL.DAT record 3: deletedMark is 3, not the 1 the "
-                       "purge wrote (it was 0): kept"),
-            std::string::npos)
+  EXPECT_NE(
+      lines.find(
+          "conflict: user 2 \"Caller 2\": EMAIL.DAT record 3: deleted mark is 3, not the 1 the "
+          "purge wrote (it was 0): kept"),
+      std::string::npos)
       << lines;
-  EXPECT_NE(lines.find("conflict: user 2: EMAIL.DAT record 4: it now belongs to user 9: kept"),
-            std::string::npos)
+  EXPECT_NE(
+      lines.find(
+          "conflict: user 2 \"Caller 2\": EMAIL.DAT record 4: it now belongs to user 9: kept"),
+      std::string::npos)
       << lines;
 }
 

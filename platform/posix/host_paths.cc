@@ -518,6 +518,20 @@ bool IsPlainHostPath(const std::string& hostPath) {
 
 bool SameHostPath(const std::string& a, const std::string& b) { return a == b; }
 
+std::string OneSeparatorPath(const std::string& hostPath) {
+  std::string path;
+  for (char c : hostPath) {
+    if (c != '/' || path.empty() || path.back() != '/') path += c;
+  }
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string HostPathIn(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return OneSeparatorPath(name);
+  return OneSeparatorPath(folder + "/" + name);
+}
+
 std::string DosPathOfHostPath(const std::string& hostPath) {
   if (hostPath.empty() || hostPath[0] != '/') return "";
   if (hostPath.find('\\') != std::string::npos || hostPath.find('\0') != std::string::npos) {

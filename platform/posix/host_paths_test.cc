@@ -235,5 +235,14 @@ TEST(PlainHostPathTest, OnlyFullPathsWithoutStepsBack) {
   EXPECT_EQ(HostNameOf("/"), "");
 }
 
+TEST(OneSeparatorPathTest, OneSlashBetweenParts) {
+  EXPECT_EQ(OneSeparatorPath("/srv//bbs/"), "/srv/bbs");
+  EXPECT_EQ(OneSeparatorPath("/"), "/");
+  // A backslash is a POSIX name's own byte.
+  EXPECT_EQ(OneSeparatorPath("/srv/b\\\\bs"), "/srv/b\\\\bs");
+  EXPECT_EQ(HostPathIn("/state/sifter/", "run.journal"), "/state/sifter/run.journal");
+  EXPECT_EQ(HostPathIn("/", "run.journal"), "/run.journal");
+}
+
 }  // namespace
 }  // namespace platform

@@ -401,8 +401,37 @@ bool IsPlainHostPath(const std::string& hostPath) {
   }
 }
 
+std::string OneSeparatorPath(const std::string& hostPath) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  std::string path;
+  size_t at = 0;
+  // A share's "\\server" keeps its two.
+  if (hostPath.size() > 2 && separator(hostPath[0]) && separator(hostPath[1]) &&
+      !separator(hostPath[2])) {
+    path = "\\\\";
+    at = 2;
+  }
+  for (; at < hostPath.size(); ++at) {
+    char c = hostPath[at];
+    if (!separator(c)) {
+      path += c;
+    } else if (path.empty() || path.back() != '\\') {
+      path += '\\';
+    }
+  }
+  // A drive's root keeps its separator ("C:\\"), as the working folder has it.
+  bool root = path.size() == 3 && path[1] == ':';
+  if (path.size() > 1 && path.back() == '\\' && !root && path != "\\\\") path.pop_back();
+  return path;
+}
+
+std::string HostPathIn(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return OneSeparatorPath(name);
+  return OneSeparatorPath(folder + "\\" + name);
+}
+
 bool SameHostPath(const std::string& a, const std::string& b) {
-  return SameIgnoringCase(Utf8ToWide(a), Utf8ToWide(b));
+  return SameIgnoringCase(Utf8ToWide(OneSeparatorPath(a)), Utf8ToWide(OneSeparatorPath(b)));
 }
 
 // The DOS path that reaches hostPath through the drives as they are mapped

@@ -88,6 +88,32 @@ TEST(PlainHostPathTest, OnlyFullPathsWithoutStepsBack) {
   EXPECT_EQ(HostNameOf("C:\\bbs\\userfile.dat"), "userfile.dat");
 }
 
+// One folder however the sysop typed it: the drive letter in either case,
+// "/" for "\\", a separator doubled or left at the end.
+TEST(SameHostPathTest, OneFolderHoweverItIsWritten) {
+  for (const char* same : {"c:\\dosbox\\c\\vbbs", "C:\\DOSBox\\c\\VBBS\\", "C:/DOSBox/c/VBBS",
+                           "C:\\DOSBox\\\\c\\VBBS"}) {
+    EXPECT_TRUE(SameHostPath(same, "C:\\DOSBox\\c\\VBBS")) << same;
+  }
+  for (const char* other : {"D:\\DOSBox\\c\\VBBS", "C:\\DOSBox\\c\\VBBS2", "C:\\DOSBox\\c"}) {
+    EXPECT_FALSE(SameHostPath(other, "C:\\DOSBox\\c\\VBBS")) << other;
+  }
+}
+
+TEST(OneSeparatorPathTest, TheHostsSeparatorOnceBetweenParts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:/DOSBox/c\\VBBS", "C:\\DOSBox\\c\\VBBS"},
+      {"C:\\journal\\\\", "C:\\journal"},
+      {"C:\\", "C:\\"},
+      {"C:/", "C:\\"},
+      {"\\\\server\\share\\\\bbs", "\\\\server\\share\\bbs"},
+  };
+  for (const auto& [given, written] : cases) EXPECT_EQ(OneSeparatorPath(given), written) << given;
+  EXPECT_EQ(HostPathIn("C:\\journal\\", "run.journal"), "C:\\journal\\run.journal");
+  EXPECT_EQ(HostPathIn("C:\\", "run.journal"), "C:\\run.journal");
+  EXPECT_EQ(HostPathIn("C:/new/c", "VBBS\\DATA"), "C:\\new\\c\\VBBS\\DATA");
+}
+
 TEST(HostFolderOfTest, TheFolderAsTheWorkingFolderIsWritten) {
   EXPECT_EQ(HostFolderOf("C:\\DOSBox\\c\\VBBS\\SYSPATHS.CFG"), "C:\\DOSBox\\c\\VBBS");
   EXPECT_EQ(HostFolderOf("C:\\SYSPATHS.CFG"), "C:\\");

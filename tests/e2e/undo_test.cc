@@ -100,11 +100,12 @@ TEST(UndoTest, ListsRunsAndPutsTheLastOneBack) {
   auto purged = ReadTree(box.root());
   RunResult dry = box.Undo({"last", "--dry-run"});
   EXPECT_EQ(dry.exitCode, 0) << dry.out << dry.err;
-  EXPECT_NE(dry.out.find("user 4: record: would restore handle, flags, clearedOnPurge, "
-                         "securityLevel, markedOnPurge\n"),
+  EXPECT_NE(dry.out.find("user 4 \"Caller number 4\": record: would restore handle, flags, "
+                         "security level, purge marks\n"),
             std::string::npos)
       << dry.out;
-  EXPECT_NE(dry.out.find("user 4: VOTE3.DAT: would cut back to its 4 bytes\n"), std::string::npos)
+  EXPECT_NE(dry.out.find("user 4 \"Caller number 4\": VOTE3.DAT: would cut back to its 4 bytes\n"),
+            std::string::npos)
       << dry.out;
   EXPECT_EQ(ReadTree(box.root()), purged);
 
@@ -347,14 +348,16 @@ TEST(UndoTest, KeepsAndReportsWhatChangedSinceThePurge) {
   RunResult undo = box.Undo({run});
   EXPECT_EQ(undo.exitCode, 2) << undo.out << undo.err;
   for (const std::string& conflict :
-       {"conflict: user 2 is now \"New Caller\": the number went to a new caller since the "
+       {"conflict: user 2 \"Caller number 2\" is now \"New Caller\": the number went to a new "
+        "caller since the "
         "purge; nothing of the old user was restored (sifter-undo " +
             run + " --user 2 --force restores it anyway)",
-        "conflict: user 4: EMAIL.DAT record " + std::to_string(marked / 582) +
-            ": deletedMark is 2, not the 1 the purge wrote (it was 0): kept",
-        "conflict: user 6: EMAIL.DAT record " + std::to_string(moved / 582) +
+        "conflict: user 4 \"Caller number 4\": EMAIL.DAT record " + std::to_string(marked / 582) +
+            ": deleted mark is 2, not the 1 the purge wrote (it was 0): kept",
+        "conflict: user 6 \"Caller number 6\": EMAIL.DAT record " + std::to_string(moved / 582) +
             ": it now belongs to user 8: kept",
-        std::string("conflict: user 6: VOTE1.DAT: slot is 3, not the 0 the purge wrote (it "
+        std::string("conflict: user 6 \"Caller number 6\": VOTE1.DAT: slot is 3, not the 0 the "
+                    "purge wrote (it "
                     "was ") +
             std::to_string(bbs.votes[0][5]) + "): kept",
         std::string("conflict: SIFTER.LOG: it holds other text than the run wrote: kept")}) {
@@ -426,7 +429,7 @@ TEST(UndoTest, ANumberGivenToANewCallerIsLeftAlone) {
   RunResult undo = box.Undo({"last"});
   EXPECT_EQ(undo.exitCode, 2) << undo.out << undo.err;
   const std::string line =
-      "conflict: user 35 is now \"New Caller\": the number went to a new "
+      "conflict: user 35 \"Caller number 35\" is now \"New Caller\": the number went to a new "
       "caller since the purge; nothing of the old user was restored "
       "(sifter-undo " +
       run + " --user 35 --force restores it anyway)\n";
@@ -506,9 +509,11 @@ TEST(UndoTest, AForgedJournalPathOutsideTheBbsIsNeitherWrittenNorShown) {
       EXPECT_EQ((undo.out + undo.err).find(never), std::string::npos) << never << "\n"
                                                                       << undo.out << undo.err;
     }
-    EXPECT_NE(undo.out.find("skipped: user 2: the journal holds no host path of USERFILE.DAT "
-                            "that the run could have opened: nothing of the user was restored\n"),
-              std::string::npos)
+    EXPECT_NE(
+        undo.out.find(
+            "skipped: user 2 \"Caller number 2\": the journal holds no host path of USERFILE.DAT "
+            "that the run could have opened: nothing of the user was restored\n"),
+        std::string::npos)
         << undo.out;
   }
 }
