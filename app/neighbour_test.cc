@@ -325,7 +325,7 @@ TEST_F(NeighbourTest, UndoReadsItsWritesBackAndCountsAnOverwrittenOneAsAConflict
     std::string restored = {"0123456789ABCDEF"[(level >> 4) & 15], "0123456789ABCDEF"[level & 15],
                             ' ', '0', '0'};
     EXPECT_NE(undo.out.find("conflict: user " + std::to_string(n) +
-                            ": USERFILE.DAT: securityLevel holds 00 00, not the " + restored +
+                            ": USERFILE.DAT: security level holds 00 00, not the " + restored +
                             " the restore wrote (another program wrote over it): kept\n"),
               std::string::npos)
         << undo.out;

@@ -26,8 +26,9 @@ std::string NameOf(const std::string& dosPath) {
   return slash == std::string::npos ? dosPath : dosPath.substr(slash + 1);
 }
 
-// Where a write to a BBS file lies, for the sysop: "user 35: USERFILE.DAT:
-// securityLevel", "EMAIL.DAT record 12: deletedMark", "user 35: VOTE2.DAT".
+// Where a write to a BBS file lies, for the sysop, in the README's words:
+// "user 35: USERFILE.DAT: security level", "EMAIL.DAT record 12: deleted
+// mark", "user 35: VOTE2.DAT: the slot".
 std::string PlaceOf(const std::string& dosPath, const platform::WriteRecorder::Written& write) {
   std::string name = NameOf(dosPath);
   std::string upper;
@@ -37,15 +38,15 @@ std::string PlaceOf(const std::string& dosPath, const platform::WriteRecorder::W
     uint32_t offset = write.position % u::kSize;
     const char* field = offset == u::kHandle           ? "handle"
                         : offset == u::kFlags          ? "flags"
-                        : offset == u::kClearedOnPurge ? "clearedOnPurge"
-                        : offset == u::kSecurityLevel  ? "securityLevel"
-                        : offset == u::kMarkedOnPurge  ? "markedOnPurge"
+                        : offset == u::kClearedOnPurge ? "purge marks"
+                        : offset == u::kSecurityLevel  ? "security level"
+                        : offset == u::kMarkedOnPurge  ? "purge marks"
                                                        : "a field";
     return "user " + std::to_string(user) + ": " + name + ": " + field;
   }
   if (upper == "EMAIL.DAT" || upper == "ONELINE.DAT") {
     return name + " record " + std::to_string(write.position / bbsfiles::mail::kSize) +
-           ": deletedMark";
+           ": deleted mark";
   }
   if (upper.starts_with("VOTE")) {
     return "user " + std::to_string(write.position / bbsfiles::vote::kSlotSize + 1) + ": " + name +
