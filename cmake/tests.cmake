@@ -101,7 +101,10 @@ sifter_test(${CMAKE_SOURCE_DIR}/tests/layers/layer_rules_test.cc
             "sifter_layer_rules;sifter_testsupport_base" unit)
 
 # End-to-end tests run the built programs on files in temporary folders.
-file(GLOB e2e_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_test.cc)
+set(e2e_tests "")
+if(SIFTER_E2E_TESTS)
+  file(GLOB e2e_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_test.cc)
+endif()
 foreach(test ${e2e_tests})
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${test})
   if(WIN32 AND relative IN_LIST posix_only_tests)

@@ -5,9 +5,11 @@
 #      then its Debian package, in which lintian must find no error, warning
 #      or hardening tag;
 #   2. (on any host but arm64) the aarch64 cross build (CMakePresets.json),
-#      the whole suite again under qemu-aarch64, its Debian package, and the
-#      comparison of the two builds' numbers and purges
-#      (tools/crosscheck/compare.sh);
+#      its unit tests under qemu-aarch64, its Debian package, and the
+#      comparison of the two builds' numbers and purges, the programs run on
+#      the same BBSs under qemu (tools/crosscheck/compare.sh); the
+#      end-to-end tests run natively, under Wine and under the sanitizers,
+#      which keeps the whole within CI's time on 2 cores;
 #   3. (on any host but armhf) the same for the armhf cross build (32-bit ARM,
 #      as on the 32-bit Raspberry Pi OS) under qemu-arm;
 #   4. (on an x86-64 host: Wine runs x86 Windows programs on x86 only) the
@@ -60,12 +62,12 @@ check_deb() {
 }
 
 # cross_step PRESET ARCHITECTURE EMULATOR: a cross build of CMakePresets.json
-# and its suite, its Debian package, and its numbers and purges against the
-# native build's.
+# and its unit tests, its Debian package, and its numbers and purges against
+# the native build's.
 cross_step() {
   local preset=$1 architecture=$2 emulator=$3
   step "$preset: cross build and test under $emulator"
-  cmake --preset "$preset" "$werror" >/dev/null
+  cmake --preset "$preset" "$werror" -DSIFTER_E2E_TESTS=OFF >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
   rm -f "build/$preset"/sifter_*.deb
