@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -217,22 +218,29 @@ class ProcSource : public HolderSource {
   // nothing did, which is the cheap check.
   News ReadNews() {
     News news;
-    alignas(struct fanotify_event_metadata) char buffer[8192];
+    char buffer[8192];
     while (true) {
       ssize_t got = read(notify_, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;  // EAGAIN: no more news
-      auto* event = reinterpret_cast<struct fanotify_event_metadata*>(buffer);
-      ssize_t left = got;
-      for (; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-        if (event->mask & FAN_Q_OVERFLOW) {
+      // An event's file handle record need not end on the metadata's
+      // alignment, so each event's metadata is copied out, not pointed at.
+      size_t at = 0;
+      struct fanotify_event_metadata event;
+      while (static_cast<size_t>(got) - at >= sizeof event) {
+        std::memcpy(&event, buffer + at, sizeof event);
+        if (event.event_len < sizeof event || event.event_len > static_cast<size_t>(got) - at) {
+          break;
+        }
+        if (event.mask & FAN_Q_OVERFLOW) {
           news.opened = news.renamed = true;
-        } else if (event->pid != self_) {
+        } else if (event.pid != self_) {
           // Another process (pid 0: one that a listener without privileges
           // is not told of).
-          if (event->mask & FAN_OPEN) news.opened = true;
-          if (event->mask & (FAN_ATTRIB | FAN_MOVE_SELF | FAN_DELETE_SELF)) news.renamed = true;
+          if (event.mask & FAN_OPEN) news.opened = true;
+          if (event.mask & (FAN_ATTRIB | FAN_MOVE_SELF | FAN_DELETE_SELF)) news.renamed = true;
         }
+        at += event.event_len;
       }
       // A buffer not filled up held all there was.
       if (static_cast<size_t>(got) + 512 < sizeof buffer) break;
