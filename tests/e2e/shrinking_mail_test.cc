@@ -45,6 +45,24 @@ bool WaitForPurges(const Sandbox& box, BackgroundRun& run, size_t users) {
   return false;
 }
 
+// A whole run on the BBS as written: how long its pass took, from the
+// column header in the log to the end, and how many users it purged.
+struct WholePass {
+  std::chrono::microseconds time{0};
+  size_t candidates = 0;
+};
+
+void TimeAWholePass(const Sandbox& box, WholePass* whole) {
+  BackgroundRun complete(box, {});
+  ASSERT_TRUE(WaitForPurges(box, complete, 0)) << "the pass did not begin\n" << complete.Out();
+  Clock::time_point start = Clock::now();
+  ChildEnd end = complete.Wait();
+  ASSERT_TRUE(end.exitCode == 0) << EndText(end) << "\n" << complete.Out();
+  whole->time = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  whole->candidates = LoggedUsers(box.Log()).size();
+  ASSERT_GT(whole->candidates, 0u);
+}
+
 TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
   Sandbox box;
   box.bbs = MakeLongBbs(300, 3, 61);
@@ -63,19 +81,10 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
   // users drawn at random. The moments follow the pass, however fast the
   // machine is just then.
   box.Write();
-  Clock::time_point start;
-  size_t candidates = 0;
-  {
-    BackgroundRun complete(box, {});
-    ASSERT_TRUE(WaitForPurges(box, complete, 0)) << "the pass did not begin\n" << complete.Out();
-    start = Clock::now();
-    ChildEnd end = complete.Wait();
-    ASSERT_TRUE(end.exitCode == 0) << EndText(end) << "\n" << complete.Out();
-    candidates = LoggedUsers(box.Log()).size();
-    ASSERT_GT(candidates, 0u);
-  }
-  const auto purgeTime = std::chrono::duration_cast<std::chrono::microseconds>(
-      (Clock::now() - start) / static_cast<int>(candidates));
+  WholePass whole;
+  ASSERT_NO_FATAL_FAILURE(TimeAWholePass(box, &whole));
+  const size_t candidates = whole.candidates;
+  const auto purgeTime = whole.time / static_cast<int>(candidates);
 
   std::mt19937 random(1616);
   int stopped = 0;
@@ -174,18 +183,10 @@ TEST(ShrinkingMailTest, EMailCutUnderTheRunIsNeverLengthenedAgain) {
   // a number of users drawn at random, so that the moments follow the pass
   // however fast the machine is just then.
   box.Write();
-  Clock::time_point start;
-  size_t candidates = 0;
-  {
-    BackgroundRun complete(box, {});
-    ASSERT_TRUE(WaitForPurges(box, complete, 0)) << "the pass did not begin\n" << complete.Out();
-    start = Clock::now();
-    ChildEnd end = complete.Wait();
-    ASSERT_TRUE(end.exitCode == 0) << EndText(end) << "\n" << complete.Out();
-    candidates = LoggedUsers(box.Log()).size();
-    ASSERT_GT(candidates, 0u);
-  }
-  const auto passTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  WholePass whole;
+  ASSERT_NO_FATAL_FAILURE(TimeAWholePass(box, &whole));
+  const size_t candidates = whole.candidates;
+  const auto passTime = whole.time;
   const auto purgeTime = passTime / static_cast<int>(candidates);
 
   int runs = kRegrowthRuns;
