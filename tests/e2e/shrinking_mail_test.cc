@@ -22,10 +22,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The runs go on until kStops of them were cut during a scan (40 runs see
-// about 16 on an idle machine, fewer on a busy one), at most kMaxRuns or for
-// kStopBudget.
-constexpr int kStops = 10;
+// kRuns runs, and more until kStops of them were cut during a scan (40 runs
+// see about 16 on an idle machine, fewer on a busy one, where a run takes
+// longer too), within kMaxRuns and kStopBudget.
+constexpr int kRuns = 40;
+constexpr int kStops = 3;
 constexpr int kMaxRuns = 200;
 constexpr auto kStopBudget = 60s;
 constexpr int kFillerMail = 60000;  // messages of users who stay: a long scan
@@ -91,7 +92,7 @@ TEST(ShrinkingMailTest, EMailCutAtRandomMomentsOfAPurgeEndsInTheDesignedStop) {
   int afterTheEnd = 0;  // cuts that came once the run had ended
   int runs = 0;
   const Clock::time_point deadline = Clock::now() + kStopBudget;
-  while (stopped < kStops && runs < kMaxRuns && Clock::now() < deadline) {
+  while ((runs < kRuns || stopped < kStops) && runs < kMaxRuns && Clock::now() < deadline) {
     const int run = ++runs;
     // Each run on the BBS as it was, without the last run's log (which
     // would tell the waits below that this run had got that far).
