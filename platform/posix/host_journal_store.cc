@@ -334,29 +334,46 @@ JournalStatus PosixJournalStore::List(std::vector<std::string>* names) {
   return {};
 }
 
-JournalStatus PosixJournalStore::Read(const std::string& name, std::string* bytes) {
-  if (!IsPlainJournalName(name, kSeparators)) return NotAJournalName(PathOf(name));
+// Opens the folder's entry name with flags, never through a symbolic link,
+// and checks that it is a regular file of this user's: 0 and *fd, or the
+// failure, which names the entry as noun ("journal file", "file").
+JournalStatus PosixJournalStore::OpenEntry(const std::string& name, int flags, const char* noun,
+                                           int* fd) {
   int folder = -1;
   if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
-  int fd;
+  int opened;
   do {
-    fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+    opened = openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (opened < 0 && errno == EINTR);
   int openError = errno;
   close(folder);
-  if (fd < 0 && openError == ELOOP) {
-    return Refusal(PathOf(name), "the journal file is a symbolic link, which is not followed");
+  if (opened < 0 && openError == ELOOP) {
+    return Refusal(PathOf(name),
+                   std::string("the ") + noun + " is a symbolic link, which is not followed");
   }
-  if (fd < 0) return HostFailure(openError, PathOf(name));
+  if (opened < 0) return HostFailure(openError, PathOf(name));
   struct stat info = {};
   JournalStatus status;
-  if (fstat(fd, &info) != 0) {
+  if (fstat(opened, &info) != 0) {
     status = HostFailure(errno, PathOf(name));
   } else if (!S_ISREG(info.st_mode)) {
-    status = Refusal(PathOf(name), "the journal file is not a regular file");
+    status = Refusal(PathOf(name), std::string("the ") + noun + " is not a regular file");
   } else {
     status = CheckOwnership(info, PathOf(name), "file");
   }
+  if (!status.ok()) {
+    close(opened);
+    return status;
+  }
+  *fd = opened;
+  return status;
+}
+
+JournalStatus PosixJournalStore::Read(const std::string& name, std::string* bytes) {
+  if (!IsPlainJournalName(name, kSeparators)) return NotAJournalName(PathOf(name));
+  int fd = -1;
+  JournalStatus status = OpenEntry(name, O_RDONLY, "journal file", &fd);
+  if (!status.ok()) return status;
   bytes->clear();
   char buffer[65536];
   while (status.ok()) {
@@ -392,27 +409,9 @@ JournalStatus PosixJournalStore::AppendToFile(const std::string& name, const voi
   if (!IsPlainJournalName(name, kSeparators) || IsJournalFileName(name)) {
     return NotAJournalName(PathOf(name));
   }
-  int folder = -1;
-  if (JournalStatus opened = OpenFolder(false, &folder); !opened.ok()) return opened;
-  int fd;
-  do {
-    fd = openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  int openError = errno;
-  close(folder);
-  if (fd < 0 && openError == ELOOP) {
-    return Refusal(PathOf(name), "the file is a symbolic link, which is not followed");
-  }
-  if (fd < 0) return HostFailure(openError, PathOf(name));
-  struct stat info = {};
-  JournalStatus status;
-  if (fstat(fd, &info) != 0) {
-    status = HostFailure(errno, PathOf(name));
-  } else if (!S_ISREG(info.st_mode)) {
-    status = Refusal(PathOf(name), "the file is not a regular file");
-  } else {
-    status = CheckOwnership(info, PathOf(name), "file");
-  }
+  int fd = -1;
+  JournalStatus status = OpenEntry(name, O_WRONLY | O_APPEND | O_CREAT, "file", &fd);
+  if (!status.ok()) return status;
   const char* next = static_cast<const char*>(bytes);
   size_t left = count;
   while (status.ok() && left > 0) {

@@ -61,6 +61,7 @@ class PosixJournalStore : public JournalStore {
   // checks it: 0 and *fd, or the failure.
   JournalStatus OpenFolder(bool make, int* fd);
   std::string PathOf(const std::string& name) const;
+  JournalStatus OpenEntry(const std::string& name, int flags, const char* noun, int* fd);
 
   // A journal file being appended to.
   struct Appending {
