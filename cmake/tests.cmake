@@ -29,6 +29,12 @@ function(sifter_test source libraries label)
   get_filename_component(dir ${dir} NAME)
   set(target ${dir}_${name})
   add_executable(${target} ${source})
+  # The test code itself at -O1 whatever the build type: it compiles a third
+  # faster than at -O3, which the five builds of the test command feel, and
+  # what it tests (the libraries) keeps the build type's optimization.
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   target_link_libraries(${target} PRIVATE ${libraries} GTest::gtest GTest::gmock
                                            GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
