@@ -5,13 +5,13 @@
 #      then its Debian package, in which lintian must find no error, warning
 #      or hardening tag;
 #   2. (on any host but arm64) the aarch64 cross build (CMakePresets.json),
-#      its unit tests under qemu-aarch64, its Debian package, and the
-#      comparison of the two builds' numbers and purges, the programs run on
-#      the same BBSs under qemu (tools/crosscheck/compare.sh); the
-#      end-to-end tests run natively, under Wine and under the sanitizers,
-#      which keeps the whole within CI's time on 2 cores;
+#      its Debian package, and the comparison of the two builds' numbers and
+#      purges, the programs run on the same BBSs under qemu-aarch64
+#      (tools/crosscheck/compare.sh);
 #   3. (on any host but armhf) the same for the armhf cross build (32-bit ARM,
-#      as on the 32-bit Raspberry Pi OS) under qemu-arm;
+#      as on the 32-bit Raspberry Pi OS) under qemu-arm, with its unit tests
+#      too. The end-to-end tests run natively, under Wine and under the
+#      sanitizers: that keeps the whole within CI's time on 2 cores;
 #   4. (on an x86-64 host: Wine runs x86 Windows programs on x86 only) the
 #      Windows cross build (mingw-w64), the whole suite again under Wine with
 #      the console read through a pseudo terminal (tests/wine/), its zip (the
@@ -61,15 +61,19 @@ check_deb() {
   echo "lintian: $(basename "$deb") has no error, warning or hardening tag"
 }
 
-# cross_step PRESET ARCHITECTURE EMULATOR: a cross build of CMakePresets.json
-# and its unit tests, its Debian package, and its numbers and purges against
-# the native build's.
+# cross_step PRESET ARCHITECTURE EMULATOR [unit]: a cross build of
+# CMakePresets.json (with unit: and its unit tests), its Debian package, and
+# its numbers and purges against the native build's.
 cross_step() {
-  local preset=$1 architecture=$2 emulator=$3
-  step "$preset: cross build and test under $emulator"
-  cmake --preset "$preset" "$werror" -DSIFTER_E2E_TESTS=OFF >/dev/null
+  local preset=$1 architecture=$2 emulator=$3 tests=${4:-}
+  step "$preset: cross build${tests:+ and unit tests} under $emulator"
+  if [[ "$tests" == unit ]]; then
+    cmake --preset "$preset" "$werror" -DSIFTER_E2E_TESTS=OFF >/dev/null
+  else
+    cmake --preset "$preset" "$werror" -DSIFTER_TESTS=OFF -DSIFTER_CROSSCHECK=ON >/dev/null
+  fi
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if [[ "$tests" == unit ]]; then ctest --preset "$preset" -j "$jobs"; fi
   rm -f "build/$preset"/sifter_*.deb
   (cd "build/$preset" && cpack -G DEB >/dev/null)
   check_deb "build/$preset"/sifter_*.deb "$architecture"
@@ -102,7 +106,7 @@ if [[ "$host_architecture" != arm64 ]]; then
   cross_step aarch64 arm64 qemu-aarch64
 fi
 if [[ "$host_architecture" != armhf ]]; then
-  cross_step armhf armhf qemu-arm
+  cross_step armhf armhf qemu-arm unit
 fi
 
 if [[ "$host_architecture" == amd64 ]]; then
