@@ -138,12 +138,13 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
     // not hold, as a test's files in memory) is not read back.
     if (env.OpenReadOnly(dosPath, &handle) != 0) continue;
     // A message or vote slot that the file no longer reaches (another
-    // program cut the file short) took the user's message or vote with it:
-    // nothing of the purged user's is left there to report.
-    int32_t fileSize = 0;
-    bool sized = env.LastFileSize(handle, &fileSize) == 0;
+    // program cut the file short, also while it is read back here) took
+    // the user's message or vote with it: nothing of the purged user's is
+    // left there to report. Asked of the file as it is now, once a record
+    // did not come.
     auto cutOff = [&](int32_t index) {
-      return sized && file != NotKept::File::kUserFile &&
+      int32_t fileSize = 0;
+      return file != NotKept::File::kUserFile && env.FileSize(handle, &fileSize) == 0 &&
              (uint64_t{static_cast<uint32_t>(index)} + 1) * size >
                  static_cast<uint64_t>(std::max<int32_t>(fileSize, 0));
     };
@@ -185,7 +186,6 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
     }
     std::vector<uint8_t> record(size);
     for (const auto& [index, user] : records) {
-      if (cutOff(index)) continue;
       if (mail) {
         size_t i = static_cast<size_t>(index - spanFirst);
         if (i < fields && (bbsfiles::GetS32(owners.data() + i * 4) != user ||
@@ -207,6 +207,7 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
         }
       }
       if (now == nullptr) {
+        if (cutOff(index)) continue;
         item.gone = true;
       } else if (Kept(file, user, now)) {
         continue;
