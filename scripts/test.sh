@@ -9,9 +9,10 @@
 #      purges, the programs run on the same BBSs under qemu-aarch64
 #      (tools/crosscheck/compare.sh);
 #   3. (on any host but armhf) the same for the armhf cross build (32-bit ARM,
-#      as on the 32-bit Raspberry Pi OS) under qemu-arm, with its unit tests
-#      too. The end-to-end tests run natively, under Wine and under the
-#      sanitizers: that keeps the whole within CI's time on 2 cores;
+#      as on the 32-bit Raspberry Pi OS) under qemu-arm. Their suites run
+#      under qemu by hand (README); here the suite runs natively, under Wine
+#      and under the sanitizers, which keeps the whole within CI's time on 2
+#      cores;
 #   4. (on an x86-64 host: Wine runs x86 Windows programs on x86 only) the
 #      Windows cross build (mingw-w64), the whole suite again under Wine with
 #      the console read through a pseudo terminal (tests/wine/), its zip (the
@@ -106,7 +107,7 @@ if [[ "$host_architecture" != arm64 ]]; then
   cross_step aarch64 arm64 qemu-aarch64
 fi
 if [[ "$host_architecture" != armhf ]]; then
-  cross_step armhf armhf qemu-arm unit
+  cross_step armhf armhf qemu-arm
 fi
 
 if [[ "$host_architecture" == amd64 ]]; then
