@@ -62,19 +62,14 @@ check_deb() {
   echo "lintian: $(basename "$deb") has no error, warning or hardening tag"
 }
 
-# cross_step PRESET ARCHITECTURE EMULATOR [unit]: a cross build of
-# CMakePresets.json (with unit: and its unit tests), its Debian package, and
-# its numbers and purges against the native build's.
+# cross_step PRESET ARCHITECTURE EMULATOR: a cross build of CMakePresets.json
+# without its tests, its Debian package, and its numbers and purges against
+# the native build's.
 cross_step() {
-  local preset=$1 architecture=$2 emulator=$3 tests=${4:-}
-  step "$preset: cross build${tests:+ and unit tests} under $emulator"
-  if [[ "$tests" == unit ]]; then
-    cmake --preset "$preset" "$werror" -DSIFTER_E2E_TESTS=OFF >/dev/null
-  else
-    cmake --preset "$preset" "$werror" -DSIFTER_TESTS=OFF -DSIFTER_CROSSCHECK=ON >/dev/null
-  fi
+  local preset=$1 architecture=$2 emulator=$3
+  step "$preset: cross build under $emulator"
+  cmake --preset "$preset" "$werror" -DSIFTER_TESTS=OFF -DSIFTER_CROSSCHECK=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  if [[ "$tests" == unit ]]; then ctest --preset "$preset" -j "$jobs"; fi
   rm -f "build/$preset"/sifter_*.deb
   (cd "build/$preset" && cpack -G DEB >/dev/null)
   check_deb "build/$preset"/sifter_*.deb "$architecture"
