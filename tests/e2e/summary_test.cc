@@ -22,18 +22,6 @@ struct Ended {
   std::string out;
 };
 
-// Waits until the log names `users` users, or the run ended.
-bool WaitForLoggedUsers(BackgroundRun& run, const Sandbox& box, size_t users) {
-  auto deadline = std::chrono::steady_clock::now() + ChildProcess::kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (LoggedUsers(LogSoFar(box)).size() >= users) return true;
-    ChildEnd end;
-    if (run.Ended(&end)) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
-
 // Waits until the screen's lines hold the question `count` times.
 bool WaitForQuestions(BackgroundRun& run, size_t count) {
   auto deadline = std::chrono::steady_clock::now() + ChildProcess::kPatience;
@@ -63,13 +51,15 @@ Ended RunToItsEnd(Sandbox& box) {
   return {run.exitCode, run.out + run.err};
 }
 
-// Under /PROMPT: yes to user 2; once it is logged, EMAIL.DAT is made
-// read-only, and yes to user 4, whose record is blanked before the mail's
-// open fails.
+// Under /PROMPT: yes to user 2; once user 4 is asked about, EMAIL.DAT is
+// made read-only, and yes to user 4, whose record is blanked before the
+// mail's open fails.
 Ended StopDuringTheSecondPurge(Sandbox& box) {
   BackgroundRun run(box, {"/PROMPT"}, true);
   EXPECT_TRUE(run.Type("y"));
-  EXPECT_TRUE(WaitForLoggedUsers(run, box, 1)) << run.Out();
+  // The question about user 4 comes once user 2's purge is done (its log
+  // line comes before its changes).
+  EXPECT_TRUE(WaitForQuestions(run, 2)) << run.Out();
   MakeReadOnly(box.Host("EMAIL.DAT"));
   EXPECT_TRUE(run.Type("y"));
   ChildEnd end = run.Wait();
