@@ -18,7 +18,7 @@ include(GoogleTest)
 # end-to-end tests, which start programs.
 set(sifter_slowest_tests shrinking_mail_test undo_round_trip_test format_fixed_property_test
                          mail_scan_test undo_crash_test undo_after_faults_test crash_test
-                         preview_test)
+                         preview_test preview_reports_test undo_bad_journal_test)
 
 # Every foo_test.cc becomes its own test program, so that one unit's tests
 # build and run without the others'. It links libraries: its layer and the
