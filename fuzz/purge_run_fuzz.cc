@@ -27,8 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ignored_words.h"
 #include "app/options.h"
 #include "app/preview.h"
+#include "app/preview_warnings.h"
 #include "app/run.h"
 #include "bbsfiles/records.h"
 #include "console/report.h"
@@ -356,10 +358,14 @@ int CheckPreview(testsupport::MemoryEnv& env, const Bbs& bbs, const std::vector<
   int code = testsupport::RunOnTestScreen(env, &screen, [&] { return app::RunPreview(args); });
   Check(env.files() == before);
   Check(env.OpenHandles() == 0);
+  // A word sifter would ignore that looks like an option (a typo such as
+  // /PROMTP) ends a preview with nothing else to stop it in 64.
+  const bool mistyped = !app::IgnoredOptionLikeWords(args).empty();
+  const bool listed = code == 0 || (mistyped && code == app::kIgnoredOptionExitCode);
   // A partial SYSPATHS.CFG is never made.
-  Check(code == 0 || code == 205 || code == 100 || (broken && (code == 2 || code == 5)));
+  Check(listed || code == 205 || code == 100 || (broken && (code == 2 || code == 5)));
   if (!modelled || options.notCalled) return code;
-  Check(code == 0 || broken);
+  Check(listed || broken);
   std::string count = std::to_string(ModelSelectedCount(bbs, options)) + " of " +
                       std::to_string(bbs.users.size()) + " users selected.\n";
   Check(screen.find(count) != std::string::npos);
@@ -528,6 +534,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // up that only trying shows, or the operator's answers kept the run from
   // its first purge: a stop of the run was foreseen, and a run that purged
   // and ended normally had nothing to foresee.
+  // (The preview's 64 for a mistyped option stands for sifter's 0.)
+  if (previewCode == app::kIgnoredOptionExitCode && !app::IgnoredOptionLikeWords(args).empty()) {
+    previewCode = 0;
+  }
   if (!injected && !options.notCalled && code != 255 && (code != 0 || !logged.empty())) {
     Check(previewCode == code);
   }
