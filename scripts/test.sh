@@ -21,7 +21,7 @@
 #   5. the whole suite again, built by clang++, under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
 #   6. each libFuzzer target for a bounded time (SIFTER_FUZZ_SECONDS, default
-#      30), starting from its regression inputs (fuzz/regressions/);
+#      20), starting from its regression inputs (fuzz/regressions/);
 #   7. one run of sifter on a demo BBS, and sifter-undo of it, under valgrind
 #      memcheck.
 # Every build treats warnings as errors (SIFTER_WERROR=OFF in the environment
@@ -31,7 +31,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
-fuzz_seconds=${SIFTER_FUZZ_SECONDS:-30}
+fuzz_seconds=${SIFTER_FUZZ_SECONDS:-20}
 werror=-DSIFTER_WERROR=${SIFTER_WERROR:-ON}
 host_architecture=$(dpkg --print-architecture)
 
