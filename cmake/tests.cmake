@@ -141,3 +141,10 @@ endif()
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   include(cmake/dosbox_tests.cmake)
 endif()
+
+# The Wine launcher's second start after Wine's own failure, with a fake Wine.
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME WineRunStartRetry COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/wine_run_test.sh
+                                          ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
+  set_tests_properties(WineRunStartRetry PROPERTIES LABELS unit TIMEOUT 60)
+endif()

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs a Windows program under Wine: the launcher of the Windows cross build
 # (cmake/x86_64-w64-mingw32.cmake) and of its tests' children.
 #
@@ -6,6 +6,14 @@
 # this script's source tree; it is made on first use (no X server needed:
 # no window is ever opened, and the Mono and Gecko installers are left out).
 # Wine's own messages are off (WINEDEBUG=-all).
+#
+# Under load, Wine's client now and then loses its server while a program
+# starts ("wine client error:...: write: Bad file descriptor"), before the
+# program has run at all. When the output is not a terminal (a test run,
+# the crosscheck) such a start is tried again, up to SIFTER_WINE_START_TRIES
+# times in all (3), with a note on standard error. Only a start that wrote
+# nothing to standard output and nothing but Wine's client error to
+# standard error counts as one: a program that ran is never run again.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=${SIFTER_WINEPREFIX:-$here/../build/windows/wineprefix}
@@ -49,4 +57,19 @@ fi
     "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$prefix.lock"
-exec "$wine" "$@"
+tries=${SIFTER_WINE_START_TRIES:-3}
+if [ -t 1 ] || [ "$tries" -le 1 ]; then
+  exec "$wine" "$@"
+fi
+seen=$(mktemp -d)
+trap 'rm -rf "$seen"' EXIT
+for try in $(seq 1 "$tries"); do
+  status=0
+  "$wine" "$@" > >(tee "$seen/out") 2> >(tee "$seen/err" >&2) || status=$?
+  wait # for both tees, so that the files are whole
+  if [ "$status" -eq 0 ] || [ -s "$seen/out" ] || [ ! -s "$seen/err" ] ||
+    grep -qv '^wine client error:' "$seen/err" || [ "$try" -eq "$tries" ]; then
+    exit "$status"
+  fi
+  echo "wine-run.sh: Wine's client lost its server before $1 ran (exit $status); start $((try + 1)) of $tries" >&2
+done
