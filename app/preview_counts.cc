@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
+#include <bit>
 #include <charconv>
 #include <memory>
 #include <string_view>
@@ -27,6 +27,7 @@
 #include "platform/screen.h"
 #include "purge/purge_pass.h"
 #include "support/clock_seconds.h"
+#include "support/extended.h"
 
 namespace app {
 
@@ -143,7 +144,16 @@ bool OthersMatch(unsigned matched, Criterion criterion) {
 
 // A flag character that a /FLAG= value can hold: no blank or control byte
 // (the command line splits there), no lower-case letter (it is upper-cased).
-bool CanBeAsked(uint8_t c) { return c > 32 && !(c >= 'a' && c <= 'z'); }
+constexpr bool CanBeAsked(uint8_t c) { return c > 32 && !(c >= 'a' && c <= 'z'); }
+
+// The characters that CanBeAsked, as a 256-bit set.
+constexpr std::array<uint64_t, 4> kAskable = [] {
+  std::array<uint64_t, 4> set{};
+  for (int b = 0; b < 256; ++b) {
+    if (CanBeAsked(static_cast<uint8_t>(b))) set[b >> 6] |= uint64_t{1} << (b & 63);
+  }
+  return set;
+}();
 
 // The counts of the flag characters, one slot per byte, made into rows
 // once the walk has seen every user.
@@ -157,44 +167,135 @@ struct FlagTally {
   int32_t othersGivenSysop = 0;
 };
 
+namespace field = bbsfiles::user;
+
+// What the counts read of the user records: not the whole records but two
+// runs of each one's bytes, from the flags to the call count and from the
+// uploads to the last call, 138 of its 1048 bytes, read by field reads (on
+// a POSIX host straight from a mapping of the file). Copying the whole
+// records out would cost more than all the counting.
+class CountedFields {
+ public:
+  static constexpr size_t kFrontOffset = field::kFlags;
+  static constexpr size_t kFrontSize = field::kCallCount + 4 - kFrontOffset;
+  static constexpr size_t kBackOffset = field::kUploadK;
+  static constexpr size_t kBackSize = field::kLastCallTime + 4 - kBackOffset;
+
+  explicit CountedFields(size_t records)
+      : front_(std::make_unique_for_overwrite<uint8_t[]>(records * kFrontSize)),
+        back_(std::make_unique_for_overwrite<uint8_t[]>(records * kBackSize)) {}
+
+  // Reads the fields of records first .. first+count-1 and returns how many
+  // records came whole; a failed read stops the run as reading the first of
+  // them would.
+  int32_t Read(bbsfiles::RecordFile& file, int32_t first, int32_t count) {
+    bbsfiles::FieldsRead front =
+        bbsfiles::ReadRecordFields(file, first, count, kFrontOffset, kFrontSize, front_.get());
+    bbsfiles::FieldsRead back =
+        bbsfiles::ReadRecordFields(file, first, count, kBackOffset, kBackSize, back_.get());
+    for (const bbsfiles::FieldsRead& read : {front, back}) {
+      if (read.error != 0) {
+        bbsfiles::RuntimeErrorStop(read.error, file.role, bbsfiles::FileStep::kRead);
+      }
+    }
+    return std::min(front.records, back.records);
+  }
+
+  // A user's fields by their offsets in the record.
+  class User {
+   public:
+    User(const uint8_t* front, const uint8_t* back) : front_(front), back_(back) {}
+    int16_t S16(size_t offset) const { return bbsfiles::GetS16(At(offset, 2)); }
+    int32_t S32(size_t offset) const { return bbsfiles::GetS32(At(offset, 4)); }
+    std::string_view Text(size_t offset, size_t length) const {
+      return std::string_view(reinterpret_cast<const char*>(At(offset, length)), length);
+    }
+
+   private:
+    const uint8_t* At(size_t offset, size_t size) const {
+      if (offset >= kBackOffset && offset + size <= kBackOffset + kBackSize) {
+        return back_ + (offset - kBackOffset);
+      }
+      return front_ + (offset - kFrontOffset);
+    }
+    const uint8_t* front_;
+    const uint8_t* back_;
+  };
+
+  User Of(int32_t i) const {
+    auto index = static_cast<size_t>(i);
+    return User(front_.get() + index * kFrontSize, back_.get() + index * kBackSize);
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> front_;
+  std::unique_ptr<uint8_t[]> back_;
+};
+
+// Every field the counts read lies in one of the two runs.
+constexpr bool InFront(size_t offset, size_t size) {
+  return offset >= CountedFields::kFrontOffset &&
+         offset + size <= CountedFields::kFrontOffset + CountedFields::kFrontSize;
+}
+constexpr bool InBack(size_t offset, size_t size) {
+  return offset >= CountedFields::kBackOffset &&
+         offset + size <= CountedFields::kBackOffset + CountedFields::kBackSize;
+}
+static_assert(InFront(field::kFlags, field::kFlagsLength) && InFront(field::kSecurityLevel, 2) &&
+              InFront(field::kCallCount, 4));
+static_assert(InBack(field::kUploadK, 4) && InBack(field::kDownloadK, 4) &&
+              InBack(field::kPostCount, 4) && InBack(field::kLastCallTime, 4));
+
 class Counter {
  public:
   explicit Counter(const purge::PurgeOptions& options)
       : options_(options), sections_(CountSections(options)) {
     rangeOnly_.minSec = options.minSec;
     rangeOnly_.maxSec = options.maxSec;
+    for (const CountSection& section : sections_) {
+      std::vector<support::Extended>& limits = ratioLimits_.emplace_back();
+      for (const CountRow& row : section.rows) limits.push_back(purge::RatioLimit(row.ratio));
+    }
   }
 
-  // One record of the user file, its bytes as read: the fields are read in
-  // place, as bbsfiles::UserRecord's would be.
-  void Count(int32_t userNumber, const uint8_t* user) {
-    namespace field = bbsfiles::user;
-    ++counts_.records;
-    const int16_t level = bbsfiles::GetS16(user + field::kSecurityLevel);
-    if (!purge::InSecurityRange(level, options_)) return;
-    ++counts_.inRange;
-    const bool sysop = userNumber == 1 || level == 255;
-    if (userNumber == 1) counts_.userOneInRange = true;
-    if (level == 255) ++counts_.level255InRange;
-    // Every days test of the record at one reading of the clock, as the
-    // pass reads it once for each record in the range.
-    const int32_t clock = support::ClockSeconds();
-    const Record record = RecordOf(user);
-    const unsigned givenBits = MatchedBits(record, options_, clock);
-    const unsigned defaultBits = MatchedBits(record, rangeOnly_, clock);
-    for (CountSection& section : sections_) {
-      bool othersDefault = OthersMatch(defaultBits, section.criterion);
-      bool othersGiven = OthersMatch(givenBits, section.criterion);
-      for (CountRow& row : section.rows) {
-        bool match = Matches(section.criterion, row, record, clock);
-        row.alone += match || othersDefault;
-        if (match || othersGiven) {
-          ++row.combined;
-          row.sysop += sysop;
-        }
+  // Records of the user file as one block read them, the first being user
+  // firstUser: the fields are read in place, as bbsfiles::UserRecord's
+  // would be. Every days test of the block is made at the seconds count
+  // clock. Each row's test runs over the block's users in the range in one
+  // loop, so that the test is chosen once per row, not once per user.
+  void CountBlock(int32_t firstUser, const CountedFields& fields, int32_t count, int32_t clock) {
+    size_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const CountedFields::User user = fields.Of(i);
+      const int32_t userNumber = firstUser + i;
+      ++counts_.records;
+      const int16_t level = user.S16(field::kSecurityLevel);
+      if (!purge::InSecurityRange(level, options_)) continue;
+      ++counts_.inRange;
+      if (userNumber == 1) counts_.userOneInRange = true;
+      if (level == 255) ++counts_.level255InRange;
+      const Record record = RecordOf(user);
+      block_.lastCallTime[n] = record.lastCallTime;
+      block_.uploadK[n] = record.uploadK;
+      block_.downloadK[n] = record.downloadK;
+      block_.hasPostCall[n] = record.hasPostCall;
+      block_.hasUpDown[n] = record.hasUpDown;
+      block_.postCall[n] = record.postCall;
+      block_.upDown[n] = record.upDown;
+      block_.flags[n] = record.flags;
+      block_.sysop[n] = userNumber == 1 || level == 255;
+      block_.givenBits[n] = MatchedBits(record, options_, clock);
+      block_.defaultBits[n] = MatchedBits(record, rangeOnly_, clock);
+      ++n;
+    }
+    block_.count = n;
+    for (size_t s = 0; s < sections_.size(); ++s) {
+      CountSection& section = sections_[s];
+      for (size_t r = 0; r < section.rows.size(); ++r) {
+        CountRowOf(section.criterion, section.rows[r], ratioLimits_[s][r], block_, clock);
       }
       if (section.criterion == Criterion::kFlags) {
-        TallyFlags(record.flags, othersDefault, othersGiven, sysop);
+        for (size_t i = 0; i < n; ++i) TallyFlags(block_, i);
       }
     }
   }
@@ -214,85 +315,153 @@ class Counter {
     int32_t lastCallTime;
     int32_t uploadK;
     int32_t downloadK;
-    std::optional<support::Extended> postCall;  // with at least one call
-    std::optional<support::Extended> upDown;    // with at least one K down
-    std::string_view flags;                     // the 26 bytes, in the block read
+    bool hasPostCall;            // at least one call
+    bool hasUpDown;              // at least one K down
+    support::Extended postCall;  // posts per call, when hasPostCall
+    support::Extended upDown;    // K up per K down, when hasUpDown
+    std::string_view flags;      // the 26 bytes, in the block read
   };
 
   // The rules of options that the record matches, one bit per criterion:
   // the tests purge::MatchRules makes, with the ratios divided once.
-  static unsigned MatchedBits(const Record& record, const purge::PurgeOptions& options,
-                              int32_t clock) {
+  static uint8_t MatchedBits(const Record& record, const purge::PurgeOptions& options,
+                             int32_t clock) {
     bool flags = false;
     for (char letter : options.flagLetters) flags = flags || purge::FlagMatch(record.flags, letter);
     auto bit = [](bool match, Criterion criterion) {
-      return match ? 1u << static_cast<unsigned>(criterion) : 0u;
+      return static_cast<uint8_t>(match ? 1u << static_cast<unsigned>(criterion) : 0u);
     };
     return bit(purge::UploadsMatch(record.uploadK, options.uploadKLimit), Criterion::kUploads) |
            bit(purge::DownloadsMatch(record.downloadK, options.downloadKLimit),
                Criterion::kDownloads) |
            bit(purge::NotCalledMatch(clock, options.notCalledDays, record.lastCallTime),
                Criterion::kDays) |
-           bit(record.postCall && purge::RatioAtMost(*record.postCall, options.postCallRatio),
+           bit(record.hasPostCall && purge::RatioAtMost(record.postCall, options.postCallRatio),
                Criterion::kPostCallRatio) |
-           bit(record.upDown && purge::RatioAtMost(*record.upDown, options.upDownRatio),
+           bit(record.hasUpDown && purge::RatioAtMost(record.upDown, options.upDownRatio),
                Criterion::kUpDownRatio) |
            bit(flags, Criterion::kFlags);
   }
 
-  static Record RecordOf(const uint8_t* user) {
-    namespace field = bbsfiles::user;
-    Record record{
-        bbsfiles::GetS32(user + field::kLastCallTime),
-        bbsfiles::GetS32(user + field::kUploadK),
-        bbsfiles::GetS32(user + field::kDownloadK),
-        std::nullopt,
-        std::nullopt,
-        std::string_view(reinterpret_cast<const char*>(user + field::kFlags), field::kFlagsLength)};
-    int32_t calls = bbsfiles::GetS32(user + field::kCallCount);
+  static Record RecordOf(const CountedFields::User& user) {
+    Record record{user.S32(field::kLastCallTime),
+                  user.S32(field::kUploadK),
+                  user.S32(field::kDownloadK),
+                  false,
+                  false,
+                  support::Extended(),
+                  support::Extended(),
+                  user.Text(field::kFlags, field::kFlagsLength)};
+    int32_t calls = user.S32(field::kCallCount);
     if (calls > 0) {
-      record.postCall = purge::CountsRatio(bbsfiles::GetS32(user + field::kPostCount), calls);
+      record.hasPostCall = true;
+      record.postCall = purge::CountsRatio(user.S32(field::kPostCount), calls);
     }
-    if (record.downloadK > 0) record.upDown = purge::CountsRatio(record.uploadK, record.downloadK);
+    if (record.downloadK > 0) {
+      record.hasUpDown = true;
+      record.upDown = purge::CountsRatio(record.uploadK, record.downloadK);
+    }
     return record;
   }
 
-  static bool Matches(Criterion criterion, const CountRow& row, const Record& record,
-                      int32_t clock) {
-    switch (criterion) {
-      case Criterion::kDays:
-        return purge::NotCalledMatch(clock, row.whole, record.lastCallTime);
-      case Criterion::kUploads:
-        return purge::UploadsMatch(record.uploadK, row.whole);
-      case Criterion::kDownloads:
-        return purge::DownloadsMatch(record.downloadK, row.whole);
-      case Criterion::kPostCallRatio:
-        return record.postCall && purge::RatioAtMost(*record.postCall, row.ratio);
-      case Criterion::kUpDownRatio:
-        return record.upDown && purge::RatioAtMost(*record.upDown, row.ratio);
-      case Criterion::kFlags:
-        for (char letter : row.value) {
-          if (purge::FlagMatch(record.flags, letter)) return true;
-        }
-        return false;
+  // The users in the range of a block, each field in an array of its own,
+  // so that a row's test over them runs as one tight loop.
+  struct Block {
+    static constexpr size_t kMax = purge::kUserBlockRecords;
+    size_t count = 0;
+    std::array<int32_t, kMax> lastCallTime, uploadK, downloadK;
+    std::array<uint8_t, kMax> hasPostCall, hasUpDown;
+    std::array<support::Extended, kMax> postCall, upDown;
+    std::array<std::string_view, kMax> flags;
+    std::array<uint8_t, kMax> sysop;
+    std::array<uint8_t, kMax> givenBits;    // the rules the options given select it by
+    std::array<uint8_t, kMax> defaultBits;  // the rules the defaults select it by
+  };
+
+  // Adds to the row the users its own test (match, of a user's index)
+  // selects, alone (or selected by another rule at its default) and
+  // combined (or by another rule at the option given).
+  template <typename RowMatch>
+  static void AddToRow(Criterion criterion, CountRow& row, const Block& block, RowMatch match) {
+    const auto others = static_cast<uint8_t>(~(1u << static_cast<unsigned>(criterion)));
+    // Summed here and added once, and without a branch: the tests'
+    // outcomes follow the data, and a mispredicted branch costs more than
+    // the test.
+    int32_t alone = 0, combined = 0, sysop = 0;
+    for (size_t i = 0; i < block.count; ++i) {
+      const bool othersDefault = (block.defaultBits[i] & others) != 0;
+      const bool othersGiven = (block.givenBits[i] & others) != 0;
+      const bool matched = match(i);
+      alone += matched | othersDefault;
+      combined += matched | othersGiven;
+      sysop += (matched | othersGiven) & block.sysop[i];
     }
-    return false;
+    row.alone += alone;
+    row.combined += combined;
+    row.sysop += sysop;
   }
 
-  void TallyFlags(std::string_view flags, bool othersDefault, bool othersGiven, bool sysop) {
+  static void CountRowOf(Criterion criterion, CountRow& row, const support::Extended& limit,
+                         const Block& block, int32_t clock) {
+    const int32_t whole = row.whole;
+    switch (criterion) {
+      case Criterion::kDays:
+        return AddToRow(criterion, row, block, [&](size_t i) {
+          return purge::NotCalledMatch(clock, whole, block.lastCallTime[i]);
+        });
+      case Criterion::kUploads:
+        return AddToRow(criterion, row, block,
+                        [&](size_t i) { return purge::UploadsMatch(block.uploadK[i], whole); });
+      case Criterion::kDownloads:
+        return AddToRow(criterion, row, block,
+                        [&](size_t i) { return purge::DownloadsMatch(block.downloadK[i], whole); });
+      case Criterion::kPostCallRatio:
+        return AddToRow(criterion, row, block, [&](size_t i) {
+          return block.hasPostCall[i] & purge::RatioAtMost(block.postCall[i], limit);
+        });
+      case Criterion::kUpDownRatio:
+        return AddToRow(criterion, row, block, [&](size_t i) {
+          return block.hasUpDown[i] & purge::RatioAtMost(block.upDown[i], limit);
+        });
+      case Criterion::kFlags:
+        return AddToRow(criterion, row, block, [&](size_t i) {
+          for (char letter : row.value) {
+            if (purge::FlagMatch(block.flags[i], letter)) return true;
+          }
+          return false;
+        });
+    }
+  }
+
+  void TallyFlags(const Block& block, size_t i) {
+    const bool othersDefault = OthersMatch(block.defaultBits[i], Criterion::kFlags);
+    const bool othersGiven = OthersMatch(block.givenBits[i], Criterion::kFlags);
+    const bool sysop = block.sysop[i];
     flags_.othersDefault += othersDefault;
     flags_.othersGiven += othersGiven;
     flags_.othersGivenSysop += othersGiven && sysop;
-    std::bitset<256> seen;
-    for (char c : flags) {
-      auto b = static_cast<uint8_t>(c);
-      if (!CanBeAsked(b) || seen[b]) continue;
-      seen.set(b);
-      ++flags_.holders[b];
-      flags_.alone[b] += !othersDefault;
-      if (!othersGiven) {
-        ++flags_.combined[b];
-        flags_.sysop[b] += sysop;
+    // The characters the user holds as a 256-bit set, then each character
+    // once. The set's four words are four variables, each byte going into
+    // all four by a select: a word in memory would make each byte wait for
+    // the last one's store.
+    uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    for (char c : block.flags[i]) {
+      const auto b = static_cast<uint8_t>(c);
+      const uint64_t bit = uint64_t{1} << (b & 63);
+      const unsigned word = b >> 6;
+      w0 |= word == 0 ? bit : 0;
+      w1 |= word == 1 ? bit : 0;
+      w2 |= word == 2 ? bit : 0;
+      w3 |= word == 3 ? bit : 0;
+    }
+    const std::array<uint64_t, 4> held = {w0, w1, w2, w3};
+    for (size_t word = 0; word < held.size(); ++word) {
+      for (uint64_t bits = held[word] & kAskable[word]; bits != 0; bits &= bits - 1) {
+        size_t b = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+        ++flags_.holders[b];
+        flags_.alone[b] += !othersDefault;
+        flags_.combined[b] += !othersGiven;
+        flags_.sysop[b] += !othersGiven && sysop;
       }
     }
   }
@@ -312,8 +481,11 @@ class Counter {
   purge::PurgeOptions options_;
   purge::PurgeOptions rangeOnly_;
   std::vector<CountSection> sections_;
+  // Each row's ratio limit in its exact value, made once for every record.
+  std::vector<std::vector<support::Extended>> ratioLimits_;
   FlagTally flags_;
   Counts counts_;
+  Block block_;
 };
 
 }  // namespace
@@ -364,15 +536,17 @@ Counts CountThresholds(const bbsfiles::SystemPaths& paths, const purge::PurgeOpt
   userFile.Open(bbsfiles::ExpandPath(found), bbsfiles::user::kSize);
   int32_t userCount = userFile.RecordCount();
   Counter counter(options);
-  auto block = std::make_unique_for_overwrite<uint8_t[]>(
-      static_cast<size_t>(std::min(purge::kUserBlockRecords, userCount)) * bbsfiles::user::kSize);
+  CountedFields fields(static_cast<size_t>(purge::kUserBlockRecords));
   for (int32_t first = 0; first < userCount; first += purge::kUserBlockRecords) {
     int32_t count = std::min(purge::kUserBlockRecords, userCount - first);
-    int32_t got = bbsfiles::ReadRecordBlock(userFile, first, count, block.get());
-    for (int32_t i = 0; i < got; ++i) {
-      const uint8_t* record = block.get() + static_cast<size_t>(i) * bbsfiles::user::kSize;
-      counter.Count(first + i + 1, record);
-    }
+    int32_t got = fields.Read(userFile, first, count);
+    // One reading of the clock for the records read together: the pass
+    // reads it for each record in the range, but a walk of the whole file
+    // takes milliseconds, and reading it 20,000 times would cost more than
+    // the counting. A second that ends within the walk moves a count no more
+    // than it moves between two runs of the preview.
+    const int32_t clock = support::ClockSeconds();
+    counter.CountBlock(first + 1, fields, got, clock);
     if (got < count) {
       bbsfiles::RuntimeErrorStop(100, bbsfiles::FileRole::kUserFile, bbsfiles::FileStep::kRead);
     }

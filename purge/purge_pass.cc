@@ -20,14 +20,6 @@ namespace purge {
 namespace {
 constexpr int32_t kSecondsPerDay = 86400;
 
-// The cut-off of the days test: the clock minus the days, with the 32-bit
-// wrap-around of the BBS's own arithmetic (a day count of 24856 or more
-// wraps the product).
-int32_t NotCalledCutOff(int32_t clock, int32_t days) {
-  uint32_t back = static_cast<uint32_t>(days) * static_cast<uint32_t>(kSecondsPerDay);
-  return static_cast<int32_t>(static_cast<uint32_t>(clock) - back);
-}
-
 // The user file as found through the current directory, then dataDir,
 // exactly as FindFile built the name.
 std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
@@ -40,28 +32,16 @@ std::string FindUserFile(const bbsfiles::SystemPaths& paths) {
 }
 }  // namespace
 
-bool InSecurityRange(int16_t securityLevel, const PurgeOptions& options) {
-  return securityLevel <= options.maxSec && securityLevel >= options.minSec;
-}
-
-bool UploadsMatch(int32_t uploadK, int32_t uploadKLimit) { return uploadK <= uploadKLimit; }
-
-bool DownloadsMatch(int32_t downloadK, int32_t downloadKLimit) {
-  return downloadK >= downloadKLimit;
-}
-
-bool NotCalledMatch(int32_t clock, int32_t notCalledDays, int32_t lastCallTime) {
-  return notCalledDays >= 0 && NotCalledCutOff(clock, notCalledDays) >= lastCallTime;
-}
-
 support::Extended CountsRatio(int32_t dividend, int32_t divisor) {
   return support::Extended(dividend) / support::Extended(divisor);
 }
 
 // The float limit's exact value: neither side is rounded to 32 bits or to
 // decimals first.
+support::Extended RatioLimit(float limit) { return support::Extended(limit); }
+
 bool RatioAtMost(const support::Extended& ratio, float limit) {
-  return ratio <= support::Extended(limit);
+  return RatioAtMost(ratio, RatioLimit(limit));
 }
 
 bool PostCallRatioMatch(int32_t postCount, int32_t callCount, float postCallRatio) {

@@ -68,13 +68,24 @@ std::optional<RuleMatches> MatchRules(const bbsfiles::UserRecord& user,
 
 // The tests themselves, for reports that ask them at other limits than the
 // options' (sifter-preview --counts). Each is the one MatchRules makes.
-bool InSecurityRange(int16_t securityLevel, const PurgeOptions& options);
-bool UploadsMatch(int32_t uploadK, int32_t uploadKLimit);
-bool DownloadsMatch(int32_t downloadK, int32_t downloadKLimit);
+// The small ones are inline: the counts ask them tens of times per record.
+inline bool InSecurityRange(int16_t securityLevel, const PurgeOptions& options) {
+  return securityLevel <= options.maxSec && securityLevel >= options.minSec;
+}
+inline bool UploadsMatch(int32_t uploadK, int32_t uploadKLimit) { return uploadK <= uploadKLimit; }
+inline bool DownloadsMatch(int32_t downloadK, int32_t downloadKLimit) {
+  return downloadK >= downloadKLimit;
+}
 // The days test at the seconds count clock: off (false) for a negative day
 // count; the product, the difference and the comparison wrap as 32-bit
-// values.
-bool NotCalledMatch(int32_t clock, int32_t notCalledDays, int32_t lastCallTime);
+// values (a day count of 24856 or more wraps the product), as the BBS's own
+// arithmetic does.
+inline bool NotCalledMatch(int32_t clock, int32_t notCalledDays, int32_t lastCallTime) {
+  constexpr uint32_t kSecondsPerDay = 86400;
+  uint32_t back = static_cast<uint32_t>(notCalledDays) * kSecondsPerDay;
+  int32_t cutOff = static_cast<int32_t>(static_cast<uint32_t>(clock) - back);
+  return notCalledDays >= 0 && cutOff >= lastCallTime;
+}
 bool PostCallRatioMatch(int32_t postCount, int32_t callCount, float postCallRatio);
 bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio);
 // The two ratio tests in their steps, for a ratio compared with many
@@ -82,6 +93,13 @@ bool UpDownRatioMatch(int32_t uploadK, int32_t downloadK, float upDownRatio);
 // divisor above 0), and whether it is at most the limit's exact value.
 support::Extended CountsRatio(int32_t dividend, int32_t divisor);
 bool RatioAtMost(const support::Extended& ratio, float limit);
+// The same in two steps, for a limit compared with many ratios: the limit's
+// exact value (neither side is rounded to 32 bits or to decimals first),
+// then the comparison.
+support::Extended RatioLimit(float limit);
+inline bool RatioAtMost(const support::Extended& ratio, const support::Extended& limit) {
+  return ratio <= limit;
+}
 // Whether the 26 bytes of flags hold the character, exactly (case and all).
 bool FlagMatch(std::string_view flags, char letter);
 
