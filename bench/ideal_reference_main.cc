@@ -21,9 +21,17 @@
 //   records is then read by itself, marked and written back (pread, pwrite);
 // - with the journal on, a vote slot's bytes come from a mapping of its
 //   file kept likewise, and the file's size from the open's own status;
-// - nothing is checked beyond what sifter's output needs: a failed file
-//   operation ends the program with a message and exit code 1, no signal is
-//   caught, and another process's changes under the run are not looked for.
+// - the neighbour check is sifter's own (its least cost: the news of other
+//   processes' opens read once before each purge, a look at /proc only
+//   when news or the clock calls for one);
+// - the read-back after the pass compares the written bytes where they lie
+//   in a mapping of each file (the user file mapped once for it, the mail
+//   and vote files through the mappings kept for the run), and ends the
+//   program with exit code 1 if any did not stay;
+// - nothing else is checked beyond what sifter's output needs: a failed
+//   file operation ends the program with a message and exit code 1, no
+//   signal is caught, and another process's changes under the run are not
+//   looked for.
 //
 // Only a run without /PROMPT is made. bench/run.sh compares its output
 // with sifter's byte for byte, and its journal with sifter's entry for
@@ -63,6 +71,7 @@
 #include "platform/journal_store.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "purge/neighbour_check.h"
 #include "purge/purge_actions.h"
 #include "purge/purge_pass.h"
 #include "support/text.h"
@@ -139,12 +148,30 @@ struct MailFile {
   bbsfiles::FileRole role;
   std::string path;
   HeldMapping mapping;
+  std::vector<size_t> marked;  // the records marked, for the read-back
 };
 
 struct VoteFile {
   std::string path;
   HeldMapping mapping;
 };
+
+// The file open as fd covered by mapping, for a read-back.
+const uint8_t* CoverForReadBack(HeldMapping& mapping, const std::string& path, size_t* size) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(path);
+  struct stat info = {};
+  if (fstat(fd, &info) != 0) Fail(path);
+  *size = static_cast<size_t>(info.st_size);
+  const uint8_t* bytes = mapping.Cover(fd, *size, path);
+  CloseFile(fd, path);
+  return bytes;
+}
+
+[[noreturn]] void NotKept(const std::string& path) {
+  std::fprintf(stderr, "sifter-bench-ideal: a change to %s did not stay\n", path.c_str());
+  std::exit(1);
+}
 
 class IdealRun {
  public:
@@ -155,10 +182,11 @@ class IdealRun {
     voteConfig_ = HostPath(bbsfiles::SystemDirText(paths) + "\\VOTE.CFG");
   }
 
-  void Pass(const purge::PurgeOptions& options) {
+  void Pass(const purge::PurgeOptions& options, purge::NeighbourCheck& check) {
     std::string dataDir = bbsfiles::DataDirText(paths_);
     std::string userFilePath = bbsfiles::ExpandPath(bbsfiles::FindFile("USERFILE.DAT", dataDir));
     std::string userHost = HostPath(userFilePath);
+    userHost_ = userHost;
     off_t size = 0;
     int users = OpenRecordFile(userHost, &size);
     auto count = static_cast<int32_t>(size / static_cast<off_t>(kUserSize));
@@ -179,6 +207,7 @@ class IdealRun {
         int32_t userNumber = index + i + 1;
         console::ShowCandidateLine(userNumber, user);
         console::SetCursorShape(5, 6, 7);
+        check.BeforeUser(userNumber);
         Purge(userNumber, user, users, userHost);
         // The records after it are read afresh: the purge took time.
         next = userNumber;
@@ -188,11 +217,45 @@ class IdealRun {
     }
     CloseFile(users, userHost);
     journal::WritePassEnd();
+    check.BeforeIndex();
     if (!bbsfiles::FindFile("USERFILE.IDX", dataDir).empty()) {
       std::string index = dataDir + "\\USERFILE.IDX";
       journal::WriteIndex(index);
       std::string host = HostPath(index);
       if (unlink(host.c_str()) != 0) Fail(host);
+    }
+  }
+
+  // Every byte written is still there: the user records, the marks, the
+  // vote slots.
+  void ReadBack() {
+    HeldMapping userMapping;
+    size_t size = 0;
+    const uint8_t* users = CoverForReadBack(userMapping, userHost_, &size);
+    for (const auto& [userNumber, blanked] : purged_) {
+      size_t at = static_cast<size_t>(userNumber - 1) * kUserSize;
+      if (at + kUserSize > size || std::memcmp(users + at, blanked.bytes.data(), kUserSize) != 0) {
+        NotKept(userHost_);
+      }
+    }
+    if (userMapping.base != nullptr) {
+      munmap(const_cast<uint8_t*>(userMapping.base), userMapping.length);
+    }
+    for (MailFile* file : {&email_, &oneline_}) {
+      const uint8_t* records = CoverForReadBack(file->mapping, file->path, &size);
+      for (size_t k : file->marked) {
+        size_t at = k * kMailSize + bbsfiles::mail::kDeletedMark;
+        if (at + 2 > size || bbsfiles::GetU16(records + at) != 1) NotKept(file->path);
+      }
+    }
+    for (VoteFile& file : votes_) {
+      const uint8_t* slots = CoverForReadBack(file.mapping, file.path, &size);
+      for (const auto& [userNumber, blanked] : purged_) {
+        size_t at = static_cast<size_t>(userNumber - 1) * bbsfiles::vote::kSlotSize;
+        if (at + bbsfiles::vote::kSlotSize <= size && bbsfiles::GetU16(slots + at) != 0) {
+          NotKept(file.path);
+        }
+      }
     }
   }
 
@@ -202,6 +265,7 @@ class IdealRun {
     journal::WriteUser(userNumber, user);
     console::LogPurgedUser(userNumber, user);
     purge::BlankUserRecord(user);
+    purged_.push_back({userNumber, user});
     WriteAt(users, user.bytes.data(), kUserSize,
             static_cast<off_t>(userNumber - 1) * static_cast<off_t>(kUserSize), userHost);
     MarkMail(email_, userNumber);
@@ -229,6 +293,7 @@ class IdealRun {
       journal::WriteMail(file.role, userNumber, static_cast<int32_t>(k), message);
       bbsfiles::PutU16(message.bytes.data() + bbsfiles::mail::kDeletedMark, 1);
       WriteAt(fd, message.bytes.data(), kMailSize, at, file.path);
+      file.marked.push_back(k);
     }
     CloseFile(fd, file.path);
   }
@@ -270,16 +335,20 @@ class IdealRun {
   MailFile oneline_;
   std::string voteConfig_;
   std::vector<VoteFile> votes_;
+  std::string userHost_;
+  std::vector<std::pair<int32_t, bbsfiles::UserRecord>> purged_;  // as written
 };
 
 int Run(const std::vector<std::string>& args, platform::JournalStore* store) {
   journal::JournalWriter writer;
   journal::ScopedRunJournal installed(writer);
+  purge::NeighbourCheck check;
   try {
     app::ResetRunState();
     std::string sysPathsPath;
     const bbsfiles::SystemPaths paths = app::LoadSystemPaths(&sysPathsPath);
     std::string logPath = app::LogPath(paths);
+    check.Start(paths);
     if (store != nullptr) writer.Open(*store, {args, sysPathsPath, paths, logPath});
     bbsfiles::CreateLog(logPath);
     console::ShowTitle();
@@ -289,9 +358,11 @@ int Run(const std::vector<std::string>& args, platform::JournalStore* store) {
       return 2;
     }
     IdealRun run(paths);
-    run.Pass(options);
+    run.Pass(options, check);
     bbsfiles::CloseLog();
     console::ShowClosing();
+    run.ReadBack();
+    check.Finish();
     writer.Close(std::nullopt);
     return 0;
   } catch (const platform::RunEnded& ended) {
