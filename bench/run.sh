@@ -364,12 +364,14 @@ if has_case syscalls; then
     rm -rf "$work/nobody"
     make_bbs "$work/nobody" "$users" "$messages" "$oneliners" "$topics" 0
     # count_calls PROGRAM PRISTINE JOURNAL: strace -c of a run, as "name count" lines.
+    # JOURNAL: off, on (without its syncs, as the timed runs), or synced.
     count_calls() {
-      local folder=off
+      local folder=off sync=off
       rm -rf "$work/run" "$work/journal"
       cp -a "$2" "$work/run"
-      [ "$3" = on ] && folder="$work/journal"
-      (cd "$work/run/VBBS" && SIFTER_DRIVE_C=.. SIFTER_JOURNAL="$folder" \
+      [ "$3" != off ] && folder="$work/journal"
+      [ "$3" = synced ] && sync=on
+      (cd "$work/run/VBBS" && SIFTER_DRIVE_C=.. SIFTER_JOURNAL="$folder" SIFTER_JOURNAL_SYNC=$sync \
         strace -f -c -o "$work/strace.txt" "$1" '/FLAG=!' >/dev/null </dev/null)
       # Columns: % time, seconds, usecs/call, calls, errors (may be empty), syscall.
       awk '$1 ~ /^[0-9.]+$/ && $4 ~ /^[0-9]+$/ && $NF != "total" { print $NF, $4 }' \
@@ -386,13 +388,15 @@ if has_case syscalls; then
     for who in sifter ideal; do
       program=$sifter
       [ "$who" = ideal ] && program=$ideal
-      for journal in off on; do
+      journals="off on"
+      [ "$who" = sifter ] && journals="off on synced"
+      for journal in $journals; do
         count_calls "$program" "$work/pristine" "$journal" >"$work/calls-all"
         count_calls "$program" "$work/nobody" "$journal" >"$work/calls-none"
         join -a 1 -e 0 -o 0,1.2,2.2 "$work/calls-all" "$work/calls-none" |
           awk -v p="$selected" '{ d = ($2 - $3) / p; if (d >= 0.05 || d <= -0.05) printf "%s %.1f\n", $1, d; t += d }
                                 END { printf "total %.1f\n", t }' >"$work/calls-per"
-        printf '  %-6s journal %-3s %6s  (%s)\n' "$who" "$journal" \
+        printf '  %-6s journal %-6s %6s  (%s)\n' "$who" "$journal" \
           "$(awk '$1 == "total" { print $2 }' "$work/calls-per")" \
           "$(awk '$1 != "total" { printf "%s%s %s", sep, $1, $2; sep = ", " }' "$work/calls-per")"
       done

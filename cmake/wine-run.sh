@@ -7,13 +7,17 @@
 # no window is ever opened, and the Mono and Gecko installers are left out).
 # Wine's own messages are off (WINEDEBUG=-all).
 #
-# Under load, Wine's client now and then loses its server while a program
-# starts ("wine client error:...: write: Bad file descriptor"), before the
-# program has run at all. When the output is not a terminal (a test run,
-# the crosscheck) such a start is tried again, up to SIFTER_WINE_START_TRIES
-# times in all (3), with a note on standard error. Only a start that wrote
-# nothing to standard output and nothing but Wine's client error to
-# standard error counts as one: a program that ran is never run again.
+# Under load, Wine now and then fails to start a program: its client loses
+# its server ("wine client error:...: write: Bad file descriptor"), or the
+# start ends at once without a word (Wine's own messages are off). When the
+# output is not a terminal (a test run, the crosscheck) such a start is
+# tried again, up to SIFTER_WINE_START_TRIES times in all (3), with a note
+# on standard error. A start counts as failed only when it ended non-zero
+# with nothing on standard output, and either Wine's client error is all
+# its standard error says, or the program is a test program (a --gtest_
+# argument): GoogleTest writes its first lines before any test runs, so a
+# test program that wrote nothing has run no test. A program that ran is
+# never run again.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=${SIFTER_WINEPREFIX:-$here/../build/windows/wineprefix}
@@ -61,15 +65,27 @@ tries=${SIFTER_WINE_START_TRIES:-3}
 if [ -t 1 ] || [ "$tries" -le 1 ]; then
   exec "$wine" "$@"
 fi
+test_program=false
+for word in "$@"; do
+  case $word in --gtest_*) test_program=true ;; esac
+done
 seen=$(mktemp -d)
 trap 'rm -rf "$seen"' EXIT
 for try in $(seq 1 "$tries"); do
   status=0
   "$wine" "$@" > >(tee "$seen/out") 2> >(tee "$seen/err" >&2) || status=$?
   wait # for both tees, so that the files are whole
-  if [ "$status" -eq 0 ] || [ -s "$seen/out" ] || [ ! -s "$seen/err" ] ||
-    grep -qv '^wine client error:' "$seen/err" || [ "$try" -eq "$tries" ]; then
+  client_lost=false
+  if [ -s "$seen/err" ] && ! grep -qv '^wine client error:' "$seen/err"; then
+    client_lost=true
+  fi
+  if [ "$status" -eq 0 ] || [ -s "$seen/out" ] || [ "$try" -eq "$tries" ] ||
+    { ! $client_lost && ! $test_program; }; then
     exit "$status"
   fi
-  echo "wine-run.sh: Wine's client lost its server before $1 ran (exit $status); start $((try + 1)) of $tries" >&2
+  if $client_lost; then
+    echo "wine-run.sh: Wine's client lost its server before $1 ran (exit $status); start $((try + 1)) of $tries" >&2
+  else
+    echo "wine-run.sh: Wine ended the start of $1 before it wrote anything (exit $status); start $((try + 1)) of $tries" >&2
+  fi
 done

@@ -33,12 +33,13 @@ chmod +x "$work/wine"
 export WORK=$work
 
 failed=0
+args=(prog.exe --flag)
 check() { # name mode fail-starts tries expected-status expected-starts expected-output
   local name=$1 status out starts
   rm -f "$work/starts"
   export MODE=$2 FAIL_STARTS=$3
   if [ -n "$4" ]; then export SIFTER_WINE_START_TRIES=$4; else unset SIFTER_WINE_START_TRIES; fi
-  out=$(echo input | "$launcher" prog.exe --flag 2>"$work/stderr")
+  out=$(echo input | "$launcher" "${args[@]}" 2>"$work/stderr")
   status=$?
   starts=$(cat "$work/starts")
   if [ "$status" != "$5" ] || [ "$starts" != "$6" ] || [ "$out" != "$7" ]; then
@@ -57,6 +58,13 @@ check "a program that printed is never run again" printed 1 "" 1 1 "[ RUN      ]
 check "another failure of Wine is not retried" other 1 "" 53 1 ""
 check "a silent failure is the program's own" silent 1 "" 3 1 ""
 check "one try: no retry" client 1 1 1 1 ""
+# A test program writes its first lines before any test runs: one that
+# wrote nothing ran no test, whatever Wine said.
+args=(prog.exe --gtest_filter=Some.Test)
+ran="ran: prog.exe --gtest_filter=Some.Test with input"
+check "a test program that wrote nothing is started again" silent 1 "" 7 2 "$ran"
+check "so is one that Wine said something else about" other 2 "" 7 3 "$ran"
+check "a test program that wrote something is not" printed 1 "" 1 1 "[ RUN      ] Some.Test"
 unset SIFTER_WINE_START_TRIES
 if ! grep -q "start 2 of 3" <(rm -f "$work/starts"; MODE=client FAIL_STARTS=1 "$launcher" prog.exe </dev/null 2>&1 >/dev/null); then
   echo "FAILED the second start is not said on standard error"
