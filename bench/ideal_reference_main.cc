@@ -177,8 +177,8 @@ class IdealRun {
  public:
   explicit IdealRun(const bbsfiles::SystemPaths& paths) : paths_(paths) {
     std::string mailDir = bbsfiles::MailDirText(paths);
-    email_ = {bbsfiles::FileRole::kEmail, HostPath(mailDir + "\\EMAIL.DAT"), {}};
-    oneline_ = {bbsfiles::FileRole::kOneLine, HostPath(mailDir + "\\ONELINE.DAT"), {}};
+    email_ = {bbsfiles::FileRole::kEmail, HostPath(mailDir + "\\EMAIL.DAT"), {}, {}};
+    oneline_ = {bbsfiles::FileRole::kOneLine, HostPath(mailDir + "\\ONELINE.DAT"), {}, {}};
     voteConfig_ = HostPath(bbsfiles::SystemDirText(paths) + "\\VOTE.CFG");
   }
 

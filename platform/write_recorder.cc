@@ -19,9 +19,9 @@ int WriteRecorder::OpenExisting(const std::string& dosPath, FileHandle* handle) 
   int error = EnvWrapper::OpenExisting(dosPath, handle);
   if (error != 0 || *handle < 0) return error;
   // A run opens a handful of files again and again: each path is kept once.
-  auto known = std::find(paths_.begin(), paths_.end(), dosPath);
-  int path = static_cast<int>(known - paths_.begin());
-  if (known == paths_.end()) paths_.push_back(dosPath);
+  auto [known, added] = pathIndex_.try_emplace(dosPath, static_cast<uint32_t>(paths_.size()));
+  if (added) paths_.push_back(dosPath);
+  int path = static_cast<int>(known->second);
   if (static_cast<size_t>(*handle) >= open_.size()) open_.resize(static_cast<size_t>(*handle) + 1);
   open_[static_cast<size_t>(*handle)] = {path, 0};
   return error;

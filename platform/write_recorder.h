@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/env.h"
@@ -64,6 +65,7 @@ class WriteRecorder : public EnvWrapper {
 
   std::vector<Open> open_;  // by handle
   std::vector<std::string> paths_;
+  std::unordered_map<std::string, uint32_t> pathIndex_;  // of paths_
   std::vector<Written> writes_;
   std::vector<uint8_t> kept_;
   int32_t tag_ = 0;

@@ -94,26 +94,22 @@ void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct st
 }
 
 namespace {
-bool SameTable(const DriveTable& a, const DriveTable& b) {
-  return a.currentDrive == b.currentDrive && a.currentDirectoryKnown == b.currentDirectoryKnown &&
-         a.roots == b.roots && a.currentDirectory == b.currentDirectory;
-}
-
 // More DOS paths than a run opens (the message files, VOTE.CFG and a vote
 // file per topic); a process that opens many more forgets them now and then.
 constexpr size_t kMostGuesses = 1024;
 }  // namespace
 
-bool PosixEnv::GuessHostPath(const std::string& dosPath, std::string* hostPath) {
+const std::string* PosixEnv::GuessHostPath(const std::string& dosPath) {
   const DriveTable& drives = CurrentDriveTable();
-  if (!SameTable(drives, guessTable_) || guesses_.size() >= kMostGuesses) {
-    guessTable_ = drives;
+  const uint64_t generation = DriveTableGeneration();
+  if (!guessed_ || generation != guessGeneration_ || guesses_.size() >= kMostGuesses) {
+    guessGeneration_ = generation;
+    guessed_ = true;
     guesses_.clear();
   }
   auto [guess, added] = guesses_.try_emplace(dosPath);
   if (added && !ExactHostPathGuess(drives, dosPath, &guess->second)) guess->second.clear();
-  *hostPath = guess->second;
-  return !hostPath->empty();
+  return guess->second.empty() ? nullptr : &guess->second;
 }
 
 // The exact host path is tried by the open itself, and the status of what
@@ -123,9 +119,9 @@ bool PosixEnv::GuessHostPath(const std::string& dosPath, std::string* hostPath) 
 // failure its designed number.
 int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refuseReadOnly,
                                FileHandle* handle) {
-  std::string hostPath;
   FileHandle fd = -1;
-  if (GuessHostPath(dosPath, &hostPath) && OpenHost(hostPath, flags, &fd) == 0) {
+  const std::string* guess = GuessHostPath(dosPath);
+  if (guess != nullptr && OpenHost(*guess, flags, &fd) == 0) {
     struct stat info = {};
     int error = fstat(fd, &info) == 0 ? 0 : FromErrno();
     if (error == 0 && (S_ISDIR(info.st_mode) || (refuseReadOnly && IsReadOnly(info)))) {
@@ -135,10 +131,11 @@ int PosixEnv::OpenExistingWith(const std::string& dosPath, int flags, bool refus
       close(fd);
       return error;
     }
-    Adopt(fd, hostPath, info, true);
+    Adopt(fd, *guess, info, true);
     *handle = fd;
     return 0;
   }
+  std::string hostPath;
   struct stat info = {};
   if (int error = StatExisting(dosPath, &hostPath, &info)) return error;
   // The host would open a directory for reading; DOS refuses it.

@@ -132,10 +132,10 @@ class PosixEnv : public Env {
   // the position were stored.
   bool StoreThroughMapping(FileHandle handle, OpenFile& file, const void* buffer, size_t count);
   // ExactHostPathGuess with the drive table in use now, remembered for each
-  // DOS path while the table stays the same: a purge opens the same few
-  // dozen names for every user, and working each one out again costs more
-  // than comparing the table.
-  bool GuessHostPath(const std::string& dosPath, std::string* hostPath);
+  // DOS path while the table stays the same (DriveTableGeneration): a purge
+  // opens the same few dozen names for every user. nullptr when there is
+  // no guess; else valid until the next call.
+  const std::string* GuessHostPath(const std::string& dosPath);
 
   // By descriptor: the host gives out the lowest free ones, so the table
   // stays as small as the number of files open at once.
@@ -143,7 +143,8 @@ class PosixEnv : public Env {
   FileMappings mappings_;
   // GuessHostPath's: the table the guesses were made with, and the guesses
   // ("" for a path that gave none).
-  DriveTable guessTable_;
+  uint64_t guessGeneration_ = 0;
+  bool guessed_ = false;  // guesses_ holds guesses made at guessGeneration_
   std::unordered_map<std::string, std::string> guesses_;
 };
 

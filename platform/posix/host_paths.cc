@@ -257,6 +257,7 @@ struct KeptTable {
   DriveTable table;
 };
 KeptTable keptTable;
+uint64_t tableGeneration = 0;
 
 bool SameValues(const KeptTable& kept, const DriveValues& values) {
   for (size_t i = 0; i < values.size(); ++i) {
@@ -289,6 +290,7 @@ std::vector<HostDriveSetting> HostDriveSettings() {
 void ForgetHostCurrentDirectoryForTesting() {
   currentDirectoryCache = {};
   keptTable = {};
+  ++tableGeneration;
 }
 
 DriveTable ReadDriveTable() {
@@ -296,9 +298,12 @@ DriveTable ReadDriveTable() {
   return BuildDriveTable(&keepable);
 }
 
+uint64_t DriveTableGeneration() { return tableGeneration; }
+
 const DriveTable& CurrentDriveTable() {
   DriveValues values = ReadDriveValues();
   if (keptTable.kept && SameValues(keptTable, values)) return keptTable.table;
+  ++tableGeneration;
   bool keepable = false;
   keptTable.table = BuildDriveTable(&keepable);
   keptTable.kept = keepable;

@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dos_path.h"
@@ -30,6 +31,10 @@ namespace platform {
 // built again while the drive variables are as they were at the last call:
 // what every Env call uses. Valid until the next call.
 const DriveTable& CurrentDriveTable();
+// Changes whenever CurrentDriveTable() gives a table built anew (one that
+// may differ from the last): what was worked out on an earlier table stands
+// while it stays the same.
+uint64_t DriveTableGeneration();
 
 enum class Lookup {
   kExisting,  // the last component must exist (open, delete, attribute query)
