@@ -151,10 +151,13 @@ void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& option
   // Not cleared first: every byte looked at has just been read into it.
   auto block = std::make_unique_for_overwrite<uint8_t[]>(
       static_cast<size_t>(std::min(kUserBlockRecords, userCount)) * bbsfiles::user::kSize);
+  // A block starts where the last walk stopped: after a candidate whose
+  // handling took time, the next block is read from the record after it,
+  // in one read.
   int32_t index = 0;
   while (index < userCount) {
     int32_t end = index + std::min(kUserBlockRecords, userCount - index);
-    while (index < end) index = WalkRecords(userFile, index, end, options, handler, block.get());
+    index = WalkRecords(userFile, index, end, options, handler, block.get());
   }
   userFile.Close();
   handler.FinishList();

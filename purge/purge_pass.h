@@ -28,11 +28,11 @@ constexpr int32_t kUserBlockRecords = 128;
 //
 // The records are read kUserBlockRecords at a time to find the candidates;
 // each candidate is read again by itself before it is shown and handed on.
-// When the handler asked the operator or purged, the rest of the block is
-// read afresh, so no record is judged from bytes older than the last thing
-// the run waited for. Every outcome is that of reading one record at a
-// time: the same records visited and changed, and on a failure the same
-// error number at the same location with the same records done.
+// When the handler asked the operator or purged, the records after the
+// candidate are read afresh (the next block starts there), so no record is
+// judged from bytes older than the last thing the run waited for. Every outcome is that of reading
+// one record at a time: the same records visited and changed, and on a failure the same error
+// number at the same location with the same records done.
 void RunPurgePass(const bbsfiles::SystemPaths& paths, const PurgeOptions& options,
                   CandidateHandler& handler);
 

@@ -545,7 +545,7 @@ TEST_F(PurgePassTest, RecordsAreJudgedFromBytesReadAfterTheLastWait) {
 
 // A user file of more than two blocks, candidates on both sides of each
 // block's edge: each visited once, in order, the blocks read whole when
-// nothing waits and after a purge only their rest.
+// nothing waits, and after a purge a whole block from the record after it.
 TEST_F(PurgePassTest, BlocksAndTheirRestsCoverEveryRecordOnce) {
   const int32_t size = 2 * kUserBlockRecords + 100;
   while (static_cast<int32_t>(bbs.users.size()) < size) testsupport::AddUser(bbs);
@@ -573,10 +573,11 @@ TEST_F(PurgePassTest, BlocksAndTheirRestsCoverEveryRecordOnce) {
     const std::string b2 = std::to_string(2 * kUserBlockRecords);
     const std::string last = std::to_string(size - 1);
     if (purge) {
-      EXPECT_EQ(UserFileReads(env),
-                (std::vector<std::string>{
-                    "0:" + b, "0:1", "1:" + b1, b1 + ":1", b + ":" + b, b + ":1",
-                    std::to_string(kUserBlockRecords + 1) + ":" + b1, b2 + ":100", last + ":1"}));
+      const std::string bPlus1 = std::to_string(kUserBlockRecords + 1);
+      const std::string b2Plus1 = std::to_string(2 * kUserBlockRecords + 1);
+      EXPECT_EQ(UserFileReads(env), (std::vector<std::string>{
+                                        "0:" + b, "0:1", "1:" + b, b1 + ":1", b + ":" + b, b + ":1",
+                                        bPlus1 + ":" + b, b2Plus1 + ":99", last + ":1"}));
     } else {
       EXPECT_EQ(UserFileReads(env),
                 (std::vector<std::string>{"0:" + b, "0:1", b1 + ":1", b + ":" + b, b + ":1",
