@@ -169,82 +169,61 @@ struct FlagTally {
 
 namespace field = bbsfiles::user;
 
-// What the counts read of the user records: not the whole records but two
-// runs of each one's bytes, from the flags to the call count and from the
-// uploads to the last call, 138 of its 1048 bytes, read by field reads (on
-// a POSIX host straight from a mapping of the file). Copying the whole
-// records out would cost more than all the counting.
+// What the counts read of the user records: not the whole records but the
+// run of each one's bytes from the flags to the last call, 575 of its 1048
+// bytes, by a field read (on a POSIX host straight from a mapping of the
+// file; elsewhere from whole records read 256 KiB at a time, as a block
+// read would). Copying the whole records out would cost more than all the
+// counting.
 class CountedFields {
  public:
-  static constexpr size_t kFrontOffset = field::kFlags;
-  static constexpr size_t kFrontSize = field::kCallCount + 4 - kFrontOffset;
-  static constexpr size_t kBackOffset = field::kUploadK;
-  static constexpr size_t kBackSize = field::kLastCallTime + 4 - kBackOffset;
+  static constexpr size_t kOffset = field::kFlags;
+  static constexpr size_t kSize = field::kLastCallTime + 4 - kOffset;
 
   explicit CountedFields(size_t records)
-      : front_(std::make_unique_for_overwrite<uint8_t[]>(records * kFrontSize)),
-        back_(std::make_unique_for_overwrite<uint8_t[]>(records * kBackSize)) {}
+      : bytes_(std::make_unique_for_overwrite<uint8_t[]>(records * kSize)) {}
 
   // Reads the fields of records first .. first+count-1 and returns how many
   // records came whole; a failed read stops the run as reading the first of
   // them would.
   int32_t Read(bbsfiles::RecordFile& file, int32_t first, int32_t count) {
-    bbsfiles::FieldsRead front =
-        bbsfiles::ReadRecordFields(file, first, count, kFrontOffset, kFrontSize, front_.get());
-    bbsfiles::FieldsRead back =
-        bbsfiles::ReadRecordFields(file, first, count, kBackOffset, kBackSize, back_.get());
-    for (const bbsfiles::FieldsRead& read : {front, back}) {
-      if (read.error != 0) {
-        bbsfiles::RuntimeErrorStop(read.error, file.role, bbsfiles::FileStep::kRead);
-      }
+    bbsfiles::FieldsRead read =
+        bbsfiles::ReadRecordFields(file, first, count, kOffset, kSize, bytes_.get());
+    if (read.error != 0) {
+      bbsfiles::RuntimeErrorStop(read.error, file.role, bbsfiles::FileStep::kRead);
     }
-    return std::min(front.records, back.records);
+    return read.records;
   }
 
   // A user's fields by their offsets in the record.
   class User {
    public:
-    User(const uint8_t* front, const uint8_t* back) : front_(front), back_(back) {}
-    int16_t S16(size_t offset) const { return bbsfiles::GetS16(At(offset, 2)); }
-    int32_t S32(size_t offset) const { return bbsfiles::GetS32(At(offset, 4)); }
+    explicit User(const uint8_t* bytes) : bytes_(bytes) {}
+    int16_t S16(size_t offset) const { return bbsfiles::GetS16(bytes_ + (offset - kOffset)); }
+    int32_t S32(size_t offset) const { return bbsfiles::GetS32(bytes_ + (offset - kOffset)); }
     std::string_view Text(size_t offset, size_t length) const {
-      return std::string_view(reinterpret_cast<const char*>(At(offset, length)), length);
+      return std::string_view(reinterpret_cast<const char*>(bytes_ + (offset - kOffset)), length);
     }
 
    private:
-    const uint8_t* At(size_t offset, size_t size) const {
-      if (offset >= kBackOffset && offset + size <= kBackOffset + kBackSize) {
-        return back_ + (offset - kBackOffset);
-      }
-      return front_ + (offset - kFrontOffset);
-    }
-    const uint8_t* front_;
-    const uint8_t* back_;
+    const uint8_t* bytes_;
   };
 
-  User Of(int32_t i) const {
-    auto index = static_cast<size_t>(i);
-    return User(front_.get() + index * kFrontSize, back_.get() + index * kBackSize);
-  }
+  User Of(int32_t i) const { return User(bytes_.get() + static_cast<size_t>(i) * kSize); }
 
  private:
-  std::unique_ptr<uint8_t[]> front_;
-  std::unique_ptr<uint8_t[]> back_;
+  std::unique_ptr<uint8_t[]> bytes_;
 };
 
-// Every field the counts read lies in one of the two runs.
-constexpr bool InFront(size_t offset, size_t size) {
-  return offset >= CountedFields::kFrontOffset &&
-         offset + size <= CountedFields::kFrontOffset + CountedFields::kFrontSize;
+// Every field the counts read lies in the run.
+constexpr bool InRun(size_t offset, size_t size) {
+  return offset >= CountedFields::kOffset &&
+         offset + size <= CountedFields::kOffset + CountedFields::kSize;
 }
-constexpr bool InBack(size_t offset, size_t size) {
-  return offset >= CountedFields::kBackOffset &&
-         offset + size <= CountedFields::kBackOffset + CountedFields::kBackSize;
-}
-static_assert(InFront(field::kFlags, field::kFlagsLength) && InFront(field::kSecurityLevel, 2) &&
-              InFront(field::kCallCount, 4));
-static_assert(InBack(field::kUploadK, 4) && InBack(field::kDownloadK, 4) &&
-              InBack(field::kPostCount, 4) && InBack(field::kLastCallTime, 4));
+static_assert(InRun(field::kFlags, field::kFlagsLength) && InRun(field::kSecurityLevel, 2) &&
+              InRun(field::kCallCount, 4) && InRun(field::kUploadK, 4) &&
+              InRun(field::kDownloadK, 4) && InRun(field::kPostCount, 4) &&
+              InRun(field::kLastCallTime, 4));
 
 class Counter {
  public:
