@@ -51,7 +51,7 @@ for run in $(seq 1 "$runs"); do
     failed=$((failed + 1))
     grep -E "^\s*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Exception|Not Run)\)" "$log" || true
   fi
-  grep -hoE "testsupport: CreateProcessW of [^ ]+ failed with [0-9]+|wine-run.sh: Wine's client lost its server before [^ ]+|[^ ]+ was still running after [0-9]+ m?s" \
+  grep -hoE "testsupport: CreateProcessW of [^ ]+ failed with [0-9]+|wine-run.sh: Wine('s client lost its server before| ended the start of) [^ ]+|testsupport: Wine ended the start of [^ ]+|[^ ]+ was still running after [0-9]+ m?s" \
     "$log" | sort | uniq -c || true
 done
 echo "$suite: $failed of $runs runs failed under load"

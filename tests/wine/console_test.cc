@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -129,11 +130,38 @@ std::map<std::string, std::string> WithoutIndex(std::map<std::string, std::strin
   return tree;
 }
 
+// Whether the screen holds nothing but what Wine itself wrote: blank rows,
+// and rows of its own messages ("wine client error:...", "wine: ...").
+// Sifter draws its title before anything else it does, so a run whose
+// screen holds nothing else never ran.
+bool NothingButWine(const VtermScreen& term) {
+  for (int row = 1; row <= 25; ++row) {
+    std::string text = term.RowText(row);
+    if (text.find_first_not_of(' ') != std::string::npos && !text.starts_with("wine")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Under load, Wine now and then ends a start before the program has run
+// (its client loses its server): such a start of the Windows run is tried
+// again, this many times in all, with a note on standard error.
+constexpr int kWineStarts = 3;
+
+PurgeRun PurgeOnce(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::string>& args,
+                   const std::string& answers, const std::string& last, int start);
+
 // Runs sifter (the Windows one when windows) on a fresh copy of bbs with
 // args, answering the questions with answers, and one key more (`last`) at
 // the question after them when there is one.
 PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::string>& args,
                const std::string& answers, const std::string& last = "") {
+  return PurgeOnce(bbs, windows, args, answers, last, 1);
+}
+
+PurgeRun PurgeOnce(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::string>& args,
+                   const std::string& answers, const std::string& last, int start) {
   e2e::Sandbox box;
   box.bbs = bbs;
   box.Write();
@@ -179,6 +207,14 @@ PurgeRun Purge(const e2e::BbsFixture& bbs, bool windows, const std::vector<std::
   run.exitCode = child.Wait(kPatience);
   if (!child.ended && run.stalled.empty()) {
     run.stalled = "no end within " + std::to_string(kPatience.count()) + " s";
+  }
+  if (windows && child.ended && run.exitCode != 0 && run.atQuestions.empty() &&
+      NothingButWine(child.term) && start < kWineStarts) {
+    std::fprintf(stderr,
+                 "testsupport: Wine ended the start of sifter.exe before it drew anything "
+                 "(exit %d); start %d of %d\n",
+                 run.exitCode, start + 1, kWineStarts);
+    return PurgeOnce(bbs, windows, args, answers, last, start + 1);
   }
   int summaryRow = 26;
   for (int row = 25; row >= 1; --row) {
