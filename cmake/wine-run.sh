@@ -72,9 +72,17 @@ done
 seen=$(mktemp -d)
 trap 'rm -rf "$seen"' EXIT
 for try in $(seq 1 "$tries"); do
+  # The output goes on as it comes, through a tee for each stream; the
+  # tees are waited for, so that the copies are whole when looked at.
+  rm -f "$seen/out" "$seen/err" "$seen/out.fifo" "$seen/err.fifo"
+  mkfifo "$seen/out.fifo" "$seen/err.fifo"
+  tee "$seen/out" <"$seen/out.fifo" &
+  out_tee=$!
+  tee "$seen/err" <"$seen/err.fifo" >&2 &
+  err_tee=$!
   status=0
-  "$wine" "$@" > >(tee "$seen/out") 2> >(tee "$seen/err" >&2) || status=$?
-  wait # for both tees, so that the files are whole
+  "$wine" "$@" >"$seen/out.fifo" 2>"$seen/err.fifo" || status=$?
+  wait "$out_tee" "$err_tee" || true
   client_lost=false
   if [ -s "$seen/err" ] && ! grep -qv '^wine client error:' "$seen/err"; then
     client_lost=true
