@@ -141,8 +141,8 @@ class PosixEnv : public Env {
   // stays as small as the number of files open at once.
   std::vector<OpenFile> open_;
   FileMappings mappings_;
-  // GuessHostPath's: the table the guesses were made with, and the guesses
-  // ("" for a path that gave none).
+  // GuessHostPath's: the generation of the drive table the guesses were
+  // made on, and the guesses ("" for a path that gave none).
   uint64_t guessGeneration_ = 0;
   bool guessed_ = false;  // guesses_ holds guesses made at guessGeneration_
   std::unordered_map<std::string, std::string> guesses_;
