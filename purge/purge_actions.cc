@@ -94,9 +94,22 @@ void JournalVoteSlot(int32_t topic, int32_t userNumber, const VoteSlotNow& now) 
   journal::WriteVote(topic, userNumber, now.size, now.slot, now.held);
 }
 
-std::string VotePath(const std::string& dataDir, int32_t topic) {
-  return dataDir + "\\VOTE" + support::IntText(topic) + ".DAT";
-}
+// VOTE<k>.DAT's path in the data directory, built in one string that keeps
+// its storage from one topic to the next.
+class VotePaths {
+ public:
+  explicit VotePaths(const std::string& dataDir) : prefix_(dataDir + "\\VOTE") {}
+  const std::string& Of(int32_t topic) {
+    path_.assign(prefix_);
+    path_ += support::IntText(topic);
+    path_ += ".DAT";
+    return path_;
+  }
+
+ private:
+  std::string prefix_;
+  std::string path_;
+};
 
 }  // namespace
 
@@ -127,7 +140,7 @@ void ClearUserVotes(const bbsfiles::SystemPaths& paths, int32_t userNumber) {
   RecordFile topics{FileRole::kVoteConfig};
   topics.Open(bbsfiles::SystemDirText(paths) + "\\VOTE.CFG", bbsfiles::vote::kTopicSize);
   int32_t topicCount = topics.RecordCount();
-  std::string dataDir = bbsfiles::DataDirText(paths);
+  VotePaths votePaths(bbsfiles::DataDirText(paths));
   // With a journal that syncs, every topic's slot is journaled before the
   // first slot is written, so that the journal syncs once for them all
   // (journal/writer.h); from a topic that can't be looked at so on, and
@@ -136,14 +149,14 @@ void ClearUserVotes(const bbsfiles::SystemPaths& paths, int32_t userNumber) {
   std::vector<VoteSlotNow> ahead;
   for (int32_t topic = 1; journal::Syncs() && topic <= topicCount; ++topic) {
     VoteSlotNow now;
-    if (!LookAtVoteSlot(VotePath(dataDir, topic), userNumber, &now)) break;
+    if (!LookAtVoteSlot(votePaths.Of(topic), userNumber, &now)) break;
     JournalVoteSlot(topic, userNumber, now);
     ahead.push_back(now);
   }
   const uint8_t cleared[kSlotSize] = {0, 0};
   for (int32_t topic = 1; topic <= topicCount; ++topic) {
     RecordFile votes{FileRole::kVoteData};
-    votes.Open(VotePath(dataDir, topic), kSlotSize);
+    votes.Open(votePaths.Of(topic), kSlotSize);
     if (journal::IsOpen()) {
       // What the file holds at the write is what the journal must hold:
       // when it changed since the look ahead, the later entry stands.

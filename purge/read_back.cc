@@ -1,8 +1,6 @@
 #include "purge/read_back.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <utility>
 
 #include "bbsfiles/records.h"
@@ -104,24 +102,51 @@ std::string Shown(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
-  // Each record once, by file, in file order; with the user whose purge
-  // wrote it last.
-  std::map<uint32_t, std::vector<std::pair<int32_t, int32_t>>> byPath;
+  // Each record once, by file (in the order the files were first opened),
+  // in file order; with the user whose purge wrote it last. A run writes
+  // tens of thousands of records to a few dozen files: a path's kind is
+  // worked out once.
+  struct PathWrites {
+    bool looked = false;
+    bool purged = false;  // a file the purge writes
+    size_t recordSize = 1;
+    std::vector<std::pair<int32_t, int32_t>> records;  // index, tag; in write order
+  };
+  std::vector<PathWrites> byPath;
   for (const platform::WriteRecorder::Written& write : recorder.writes()) {
-    NotKept::File file;
-    int32_t topic;
-    if (!KindOf(recorder.PathOf(write), &file, &topic)) continue;
-    size_t size = RecordSize(file);
+    if (write.path >= byPath.size()) byPath.resize(write.path + 1);
+    PathWrites& writes = byPath[write.path];
+    if (!writes.looked) {
+      NotKept::File file;
+      int32_t topic;
+      writes.looked = true;
+      writes.purged = KindOf(recorder.PathOf(write), &file, &topic);
+      if (writes.purged) writes.recordSize = RecordSize(file);
+    }
+    if (!writes.purged) continue;
+    size_t size = writes.recordSize;
     uint64_t first = write.position / size;
     uint64_t end = (uint64_t{write.position} + write.count + size - 1) / size;
     for (uint64_t index = first; index < end; ++index) {
-      byPath[write.path].emplace_back(static_cast<int32_t>(index), write.tag);
+      writes.records.emplace_back(static_cast<int32_t>(index), write.tag);
     }
   }
-  std::vector<std::pair<std::string, std::map<int32_t, int32_t>>> written;
-  for (auto& [path, records] : byPath) {
-    std::map<int32_t, int32_t> last;
-    for (const auto& [index, tag] : records) last[index] = tag;
+  std::vector<std::pair<std::string, std::vector<std::pair<int32_t, int32_t>>>> written;
+  for (uint32_t path = 0; path < byPath.size(); ++path) {
+    std::vector<std::pair<int32_t, int32_t>>& records = byPath[path].records;
+    if (records.empty()) continue;
+    // In file order, the last write of a record standing for it.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<int32_t, int32_t>> last;
+    last.reserve(records.size());
+    for (const auto& record : records) {
+      if (!last.empty() && last.back().first == record.first) {
+        last.back().second = record.second;
+      } else {
+        last.push_back(record);
+      }
+    }
     written.emplace_back(recorder.PathOf(path), std::move(last));
   }
   std::vector<NotKept> notKept;

@@ -69,9 +69,20 @@ PosixEnv::OpenFile* PosixEnv::Find(FileHandle handle) {
   return file.open ? &file : nullptr;
 }
 
+void PosixEnv::ForgetOpenFile(OpenFile& file) {
+  std::string path = std::move(file.hostPath);
+  path.clear();
+  file = OpenFile{};
+  file.hostPath = std::move(path);
+}
+
 void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info,
                      bool statusKnown) {
-  OpenFile file;
+  if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
+  // Filled in place: the descriptor numbers come round again and again, and
+  // the entry's path keeps its storage from one file to the next.
+  OpenFile& file = open_[static_cast<size_t>(fd)];
+  ForgetOpenFile(file);
   unsigned mode = info.st_mode;
   // Regular files and disks can be positioned; of the character devices,
   // some can (/dev/full, /dev/zero) and some can't (a terminal): the host's
@@ -83,14 +94,12 @@ void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct st
   }
   file.regular = S_ISREG(mode);
   if (file.regular) {
-    file.hostPath = hostPath;
+    file.hostPath.assign(hostPath);
     file.statusKnown = statusKnown;
     file.identity = {info.st_dev, info.st_ino};
     file.size = static_cast<uint64_t>(info.st_size);
   }
   file.open = true;
-  if (static_cast<size_t>(fd) >= open_.size()) open_.resize(static_cast<size_t>(fd) + 1);
-  open_[static_cast<size_t>(fd)] = std::move(file);
 }
 
 namespace {
@@ -369,7 +378,7 @@ int PosixEnv::LastFileSize(FileHandle handle, int32_t* size) {
 }
 
 int PosixEnv::Close(FileHandle handle) {
-  if (OpenFile* file = Find(handle)) *file = OpenFile{};
+  if (OpenFile* file = Find(handle)) ForgetOpenFile(*file);
   // After EINTR the descriptor is gone on Linux: the close has happened.
   if (close(handle) != 0 && errno != EINTR) return FromErrno();
   return 0;

@@ -112,6 +112,8 @@ class PosixEnv : public Env {
     FileIdentity identity;
     uint64_t size = 0;
   };
+  // Makes file an entry of no open file, keeping its path's storage.
+  static void ForgetOpenFile(OpenFile& file);
   // Opens an existing file with flags (O_RDWR or O_RDONLY); refuseReadOnly:
   // a file with the read-only attribute gives 5.
   int OpenExistingWith(const std::string& dosPath, int flags, bool refuseReadOnly,

@@ -321,9 +321,20 @@ int OpenFolderByLinkRule(const std::string& hostPath, std::string* name, Untrust
 
 bool FindUntrustedLink(const std::string& hostPath, bool followLast, UntrustedLink* refused) {
   *refused = {};
+  int error = errno;
+#ifdef SIFTER_HAVE_OPENAT2
+  // A path that resolves with no link on it, or that ends before any link
+  // (a component missing, or one that is no folder), holds none to refuse.
+  int fd = OpenWithoutLinks(hostPath, O_PATH, 0);
+  bool noLink = fd >= 0 || (fd == -1 && (errno == ENOENT || errno == ENOTDIR));
+  if (fd >= 0) close(fd);
+  if (noLink) {
+    errno = error;
+    return false;
+  }
+#endif
   WalkRequest request{Goal::kLook, 0, 0, followLast ? LastLink::kFollow : LastLink::kRefuse, false};
   std::string unused;
-  int error = errno;
   bool found = Walker(request, refused).Run(hostPath, &unused) == 1;
   errno = error;
   return found;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -234,18 +236,28 @@ DriveTable BuildDriveTable(bool* keepable) {
 
 // The values of SIFTER_DRIVE_A to SIFTER_DRIVE_Y as the environment holds
 // them now (nullptr: unset), found in one pass over it; the first of two
-// equal names counts, as for getenv.
-using DriveValues = std::array<const char*, 25>;
+// equal names counts, as for getenv. The pass runs at every open, so that
+// a variable changed by the process itself counts from its next open on.
+struct DriveValues {
+  std::array<const char*, 25> text{};
+  uint32_t set = 0;  // bit i: text[i] is set
+};
 DriveValues ReadDriveValues() {
   static const char kPrefix[] = "SIFTER_DRIVE_";
   constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-  DriveValues values{};
+  DriveValues values;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const char* text = *entry;
-    if (text[0] != 'S' || std::strncmp(text, kPrefix, kPrefixLength) != 0) continue;
+    // Nearly every other name parts from the prefix at its first two letters.
+    if (text[0] != 'S' || text[1] != 'I' || std::strncmp(text, kPrefix, kPrefixLength) != 0) {
+      continue;
+    }
     char letter = text[kPrefixLength];
     if (letter < 'A' || letter > 'Y' || text[kPrefixLength + 1] != '=') continue;
-    if (values[letter - 'A'] == nullptr) values[letter - 'A'] = text + kPrefixLength + 2;
+    uint32_t bit = uint32_t{1} << (letter - 'A');
+    if ((values.set & bit) != 0) continue;
+    values.text[static_cast<size_t>(letter - 'A')] = text + kPrefixLength + 2;
+    values.set |= bit;
   }
   return values;
 }
@@ -253,17 +265,18 @@ DriveValues ReadDriveValues() {
 // The last table built, with the variable values it was built from.
 struct KeptTable {
   bool kept = false;
-  std::array<std::optional<std::string>, 25> values;
+  uint32_t set = 0;  // as DriveValues::set
+  std::array<std::string, 25> values;
   DriveTable table;
 };
 KeptTable keptTable;
 uint64_t tableGeneration = 0;
 
 bool SameValues(const KeptTable& kept, const DriveValues& values) {
-  for (size_t i = 0; i < values.size(); ++i) {
-    const std::optional<std::string>& was = kept.values[i];
-    if (was.has_value() != (values[i] != nullptr)) return false;
-    if (was && *was != values[i]) return false;
+  if (kept.set != values.set) return false;
+  for (uint32_t set = values.set; set != 0; set &= set - 1) {
+    auto i = static_cast<size_t>(std::countr_zero(set));
+    if (std::strcmp(kept.values[i].c_str(), values.text[i]) != 0) return false;
   }
   return true;
 }
@@ -280,9 +293,9 @@ HostShell HostCommandShell() { return HostShell::kPosix; }
 std::vector<HostDriveSetting> HostDriveSettings() {
   std::vector<HostDriveSetting> settings;
   DriveValues values = ReadDriveValues();
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (values[i] == nullptr || *values[i] == '\0') continue;
-    settings.push_back({std::string("SIFTER_DRIVE_") + static_cast<char>('A' + i), values[i]});
+  for (size_t i = 0; i < values.text.size(); ++i) {
+    if (values.text[i] == nullptr || *values.text[i] == '\0') continue;
+    settings.push_back({std::string("SIFTER_DRIVE_") + static_cast<char>('A' + i), values.text[i]});
   }
   return settings;
 }
@@ -307,9 +320,9 @@ const DriveTable& CurrentDriveTable() {
   bool keepable = false;
   keptTable.table = BuildDriveTable(&keepable);
   keptTable.kept = keepable;
-  for (size_t i = 0; i < values.size(); ++i) {
-    keptTable.values[i] =
-        values[i] == nullptr ? std::nullopt : std::optional<std::string>(values[i]);
+  keptTable.set = values.set;
+  for (size_t i = 0; i < values.text.size(); ++i) {
+    keptTable.values[i] = values.text[i] == nullptr ? "" : values.text[i];
   }
   return keptTable.table;
 }
