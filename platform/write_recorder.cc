@@ -19,9 +19,7 @@ int WriteRecorder::OpenExisting(const std::string& dosPath, FileHandle* handle) 
   int error = EnvWrapper::OpenExisting(dosPath, handle);
   if (error != 0 || *handle < 0) return error;
   // A run opens a handful of files again and again: each path is kept once.
-  auto [known, added] = pathIndex_.try_emplace(dosPath, static_cast<uint32_t>(paths_.size()));
-  if (added) paths_.push_back(dosPath);
-  int path = static_cast<int>(known->second);
+  int path = static_cast<int>(paths_.NumberOf(dosPath));
   if (static_cast<size_t>(*handle) >= open_.size()) open_.resize(static_cast<size_t>(*handle) + 1);
   open_[static_cast<size_t>(*handle)] = {path, 0};
   return error;

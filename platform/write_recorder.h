@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/path_numbers.h"
 
 namespace platform {
 
@@ -42,8 +42,8 @@ class WriteRecorder : public EnvWrapper {
   // The writes in the order they were made.
   const std::vector<Written>& writes() const { return writes_; }
   // The DOS path the written file was opened by.
-  const std::string& PathOf(const Written& write) const { return paths_[write.path]; }
-  const std::string& PathOf(uint32_t path) const { return paths_[path]; }
+  const std::string& PathOf(const Written& write) const { return paths_.PathOf(write.path); }
+  const std::string& PathOf(uint32_t path) const { return paths_.PathOf(path); }
   // The bytes written, when they were few enough to keep; else none.
   std::span<const uint8_t> BytesOf(const Written& write) const;
 
@@ -64,8 +64,7 @@ class WriteRecorder : public EnvWrapper {
   void Record(FileHandle handle, const void* buffer, size_t count, int error, size_t written);
 
   std::vector<Open> open_;  // by handle
-  std::vector<std::string> paths_;
-  std::unordered_map<std::string, uint32_t> pathIndex_;  // of paths_
+  PathNumbers paths_;
   std::vector<Written> writes_;
   std::vector<uint8_t> kept_;
   int32_t tag_ = 0;

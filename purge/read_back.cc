@@ -218,7 +218,6 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
           continue;
         }
       }
-      NotKept item{file, dosPath, user, index, topic, false, ""};
       const uint8_t* now = nullptr;
       if (file == NotKept::File::kVote) {
         size_t at = static_cast<size_t>(index - spanFirst) * size;
@@ -231,14 +230,9 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
           now = record.data();
         }
       }
-      if (now == nullptr) {
-        if (cutOff(index)) continue;
-        item.gone = true;
-      } else if (Kept(file, user, now)) {
-        continue;
-      } else {
-        item.now.assign(reinterpret_cast<const char*>(now), size);
-      }
+      if (now == nullptr ? cutOff(index) : Kept(file, user, now)) continue;
+      NotKept item{file, dosPath, user, index, topic, now == nullptr, ""};
+      if (now != nullptr) item.now.assign(reinterpret_cast<const char*>(now), size);
       notKept.push_back(std::move(item));
     }
     env.Close(handle);

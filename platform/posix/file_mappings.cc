@@ -21,9 +21,7 @@ uint64_t MappingLength(uint64_t end) {
 
 }  // namespace
 
-FileMappings::~FileMappings() {
-  for (auto& [path, mapping] : mappings_) Unmap(mapping);
-}
+FileMappings::~FileMappings() { Empty(); }
 
 void FileMappings::Unmap(Mapping& mapping) {
   if (mapping.base != nullptr) munmap(mapping.base, static_cast<size_t>(mapping.length));
@@ -31,46 +29,70 @@ void FileMappings::Unmap(Mapping& mapping) {
   mapping.length = 0;
 }
 
-void FileMappings::MakeRoomFor(const std::string& path) {
-  if (mappings_.size() < room_) return;
-  if (dropped_.count(path) != 0 && room_ < kMostRoom) {
+void FileMappings::Empty() {
+  for (uint32_t number : held_) Unmap(mappings_[number]);
+  paths_.Clear();
+  mappings_.clear();
+  held_.clear();
+  dropped_.clear();
+  droppedCount_ = 0;
+}
+
+void FileMappings::MakeRoomFor(uint32_t number) {
+  if (held_.size() < room_) return;
+  if (dropped_[number] && room_ < kMostRoom) {
     // More files are in use than the table holds: dropping one would only
     // have it mapped again a moment later.
     room_ *= 2;
     return;
   }
-  auto oldest = mappings_.begin();
-  for (auto it = mappings_.begin(); it != mappings_.end(); ++it) {
-    if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+  size_t oldest = 0;
+  for (size_t i = 1; i < held_.size(); ++i) {
+    if (mappings_[held_[i]].lastUse < mappings_[held_[oldest]].lastUse) oldest = i;
   }
-  Unmap(oldest->second);
-  if (dropped_.size() >= kMostRoom) dropped_.clear();
-  dropped_.insert(oldest->first);
-  mappings_.erase(oldest);
+  uint32_t dropping = held_[oldest];
+  Unmap(mappings_[dropping]);
+  mappings_[dropping] = Mapping{};
+  held_[oldest] = held_.back();
+  held_.pop_back();
+  if (droppedCount_ >= kMostRoom) {
+    dropped_.assign(dropped_.size(), false);
+    droppedCount_ = 0;
+  }
+  if (!dropped_[dropping]) {
+    dropped_[dropping] = true;
+    ++droppedCount_;
+  }
 }
 
 uint8_t* FileMappings::Covering(const std::string& hostPath, FileIdentity identity, int fd,
                                 uint64_t end, bool writable) {
   ++uses_;
-  auto found = mappings_.find(hostPath);
-  if (found != mappings_.end()) {
-    Mapping& held = found->second;
-    held.lastUse = uses_;
-    if (held.identity == identity) {
-      if (held.unmappable) return nullptr;
-      if (held.base != nullptr && held.length >= end) {
-        if (!writable || held.writable) return held.base;
-        if (held.writeRefused) return nullptr;  // the reads keep theirs
+  if (paths_.size() >= kMostPaths) Empty();
+  uint32_t number = paths_.NumberOf(hostPath);
+  if (number >= mappings_.size()) {
+    mappings_.resize(number + 1);
+    dropped_.resize(number + 1);
+  }
+  Mapping& mapping = mappings_[number];
+  if (mapping.held) {
+    mapping.lastUse = uses_;
+    if (mapping.identity == identity) {
+      if (mapping.unmappable) return nullptr;
+      if (mapping.base != nullptr && mapping.length >= end) {
+        if (!writable || mapping.writable) return mapping.base;
+        if (mapping.writeRefused) return nullptr;  // the reads keep theirs
       }
     }
     // Too short, not writable, or of the file that the path named before.
-    Unmap(held);
+    Unmap(mapping);
   } else {
-    MakeRoomFor(hostPath);
+    MakeRoomFor(number);
+    held_.push_back(number);
   }
-  Mapping& mapping = mappings_[hostPath];
   bool refusedBefore = mapping.identity == identity && mapping.writeRefused;
   mapping = Mapping{};
+  mapping.held = true;
   mapping.identity = identity;
   mapping.lastUse = uses_;
   uint64_t length = MappingLength(end);
@@ -99,7 +121,7 @@ uint8_t* FileMappings::Covering(const std::string& hostPath, FileIdentity identi
 
 uint64_t FileMappings::MappedBytes() const {
   uint64_t bytes = 0;
-  for (const auto& [path, mapping] : mappings_) bytes += mapping.length;
+  for (uint32_t number : held_) bytes += mappings_[number].length;
   return bytes;
 }
 

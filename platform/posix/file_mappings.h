@@ -26,8 +26,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
+
+#include "platform/path_numbers.h"
 
 namespace platform {
 
@@ -61,14 +62,19 @@ class FileMappings {
 
   // Bytes of address space mapped now, for the figures and the tests.
   uint64_t MappedBytes() const;
-  size_t MappingCount() const { return mappings_.size(); }
+  size_t MappingCount() const { return held_.size(); }
   // How many mappings the table holds before it drops one.
   size_t Room() const { return room_; }
   // Mappings made since this object was made, extensions included.
   int MappingsMade() const { return made_; }
 
  private:
+  // More host paths than any run asks for: a process that asks for more
+  // empties the table and numbers them afresh.
+  static constexpr size_t kMostPaths = 4 * kMostRoom;
+
   struct Mapping {
+    bool held = false;  // in the table
     FileIdentity identity;
     uint8_t* base = nullptr;
     uint64_t length = 0;
@@ -79,12 +85,19 @@ class FileMappings {
   };
   static void Unmap(Mapping& mapping);
   // Makes room for one more: drops the least recently used mapping, or,
-  // when path gave up its own for want of room before, doubles the room.
-  void MakeRoomFor(const std::string& path);
+  // when the path numbered number gave up its own for want of room before,
+  // doubles the room.
+  void MakeRoomFor(uint32_t number);
+  void Empty();
 
-  std::unordered_map<std::string, Mapping> mappings_;  // by host path
-  // The paths whose mappings were dropped for want of room.
-  std::unordered_set<std::string> dropped_;
+  // By the number of the host path: a run asks for the same files in the
+  // same order for every user, which the numbers find without a hash.
+  PathNumbers paths_;
+  std::vector<Mapping> mappings_;
+  std::vector<uint32_t> held_;  // the numbers of the mappings in the table
+  // By number: the path gave up its mapping for want of room.
+  std::vector<bool> dropped_;
+  size_t droppedCount_ = 0;
   size_t room_ = kInitialRoom;
   uint64_t uses_ = 0;
   int made_ = 0;

@@ -70,10 +70,17 @@ PosixEnv::OpenFile* PosixEnv::Find(FileHandle handle) {
 }
 
 void PosixEnv::ForgetOpenFile(OpenFile& file) {
-  std::string path = std::move(file.hostPath);
-  path.clear();
-  file = OpenFile{};
-  file.hostPath = std::move(path);
+  // Field by field: this runs at every open and close, and a blank entry
+  // assigned whole is built and cleared first.
+  file.open = false;
+  file.position = 0;
+  file.positioned = true;
+  file.regular = false;
+  file.readWrite = false;
+  file.hostPath.clear();
+  file.statusKnown = false;
+  file.identity = {};
+  file.size = 0;
 }
 
 void PosixEnv::Adopt(FileHandle fd, const std::string& hostPath, const struct stat& info,
@@ -114,11 +121,17 @@ const std::string* PosixEnv::GuessHostPath(const std::string& dosPath) {
   if (!guessed_ || generation != guessGeneration_ || guesses_.size() >= kMostGuesses) {
     guessGeneration_ = generation;
     guessed_ = true;
+    guessedPaths_.Clear();
     guesses_.clear();
   }
-  auto [guess, added] = guesses_.try_emplace(dosPath);
-  if (added && !ExactHostPathGuess(drives, dosPath, &guess->second)) guess->second.clear();
-  return guess->second.empty() ? nullptr : &guess->second;
+  uint32_t number = guessedPaths_.NumberOf(dosPath);
+  if (number >= guesses_.size()) guesses_.resize(number + 1);
+  Guess& guess = guesses_[number];
+  if (!guess.made) {
+    guess.made = true;
+    if (!ExactHostPathGuess(drives, dosPath, &guess.hostPath)) guess.hostPath.clear();
+  }
+  return guess.hostPath.empty() ? nullptr : &guess.hostPath;
 }
 
 // The exact host path is tried by the open itself, and the status of what

@@ -40,12 +40,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/env.h"
+#include "platform/path_numbers.h"
 #include "platform/posix/file_mappings.h"
 
 namespace platform {
@@ -99,6 +100,7 @@ class PosixEnv : public Env {
   void CloseAll();
 
  private:
+  // A field added here is reset in ForgetOpenFile too.
   struct OpenFile {
     bool open = false;
     uint64_t position = 0;
@@ -144,10 +146,16 @@ class PosixEnv : public Env {
   std::vector<OpenFile> open_;
   FileMappings mappings_;
   // GuessHostPath's: the generation of the drive table the guesses were
-  // made on, and the guesses ("" for a path that gave none).
+  // made on, and the guesses by the number of their DOS path ("" for a path
+  // that gave none).
+  struct Guess {
+    bool made = false;
+    std::string hostPath;
+  };
   uint64_t guessGeneration_ = 0;
   bool guessed_ = false;  // guesses_ holds guesses made at guessGeneration_
-  std::unordered_map<std::string, std::string> guesses_;
+  PathNumbers guessedPaths_;
+  std::deque<Guess> guesses_;
 };
 
 }  // namespace platform

@@ -235,23 +235,23 @@ DriveTable BuildDriveTable(bool* keepable) {
 }
 
 // The values of SIFTER_DRIVE_A to SIFTER_DRIVE_Y as the environment holds
-// them now (nullptr: unset), found in one pass over it; the first of two
-// equal names counts, as for getenv. The pass runs at every open, so that
-// a variable changed by the process itself counts from its next open on.
+// them now (nullptr: unset); the first of two equal names counts, as for
+// getenv. They are looked for at every open, so that a variable changed by
+// the process itself counts from its next open on.
 struct DriveValues {
   std::array<const char*, 25> text{};
   uint32_t set = 0;  // bit i: text[i] is set
 };
-DriveValues ReadDriveValues() {
+
+DriveValues FindDriveValues() {
   static const char kPrefix[] = "SIFTER_DRIVE_";
   constexpr size_t kPrefixLength = sizeof kPrefix - 1;
   DriveValues values;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* text = *entry;
-    // Nearly every other name parts from the prefix at its first two letters.
-    if (text[0] != 'S' || text[1] != 'I' || std::strncmp(text, kPrefix, kPrefixLength) != 0) {
-      continue;
-    }
+    size_t same = 0;
+    while (same < kPrefixLength && text[same] == kPrefix[same]) ++same;
+    if (same < kPrefixLength) continue;
     char letter = text[kPrefixLength];
     if (letter < 'A' || letter > 'Y' || text[kPrefixLength + 1] != '=') continue;
     uint32_t bit = uint32_t{1} << (letter - 'A');
@@ -260,6 +260,50 @@ DriveValues ReadDriveValues() {
     values.set |= bit;
   }
   return values;
+}
+
+// Where FindDriveValues last found the variables: the environment's entry
+// array, how many entries it held, its last entry, and each drive
+// variable's entry by its index. The C library's setenv, putenv and
+// unsetenv add an entry at the end, replace one in its place, or move the
+// later ones down over a removed one, growing the array but never
+// shrinking it. So while the array, its end, its last entry and each drive
+// variable's entry stand as they were, no drive variable came, went or
+// changed, and the entries' texts (each in a cache line of its own) need
+// not be read again at every open. A value changed in place is still seen:
+// CurrentDriveTable compares the values themselves.
+struct EnvironmentSeen {
+  char** base = nullptr;
+  size_t count = 0;
+  char* last = nullptr;  // the last entry, when there is one
+  std::vector<std::pair<size_t, char*>> driveEntries;
+  DriveValues values;
+};
+EnvironmentSeen environmentSeen;
+
+bool SameEntries(const EnvironmentSeen& seen) {
+  if (seen.base == nullptr || environ != seen.base || environ[seen.count] != nullptr) return false;
+  if (seen.count > 0 && environ[seen.count - 1] != seen.last) return false;
+  for (const auto& [index, entry] : seen.driveEntries) {
+    if (environ[index] != entry) return false;
+  }
+  return true;
+}
+
+DriveValues ReadDriveValues() {
+  if (SameEntries(environmentSeen)) return environmentSeen.values;
+  environmentSeen.values = FindDriveValues();
+  environmentSeen.base = environ;
+  environmentSeen.driveEntries.clear();
+  size_t count = 0;
+  for (; environ != nullptr && environ[count] != nullptr; ++count) {
+    if (std::strncmp(environ[count], "SIFTER_DRIVE_", 13) == 0) {
+      environmentSeen.driveEntries.emplace_back(count, environ[count]);
+    }
+  }
+  environmentSeen.count = count;
+  environmentSeen.last = count > 0 ? environ[count - 1] : nullptr;
+  return environmentSeen.values;
 }
 
 // The last table built, with the variable values it was built from.

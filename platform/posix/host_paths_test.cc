@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/posix/host_paths_testing.h"
 #include "testsupport/drive_sandbox.h"
+#include "testsupport/scoped_variable.h"
 
 namespace platform {
 namespace {
@@ -211,6 +212,36 @@ TEST_F(ToHostPathTest, RootsMadeOrRemappedLaterAreSeenAtOnce) {
   box.MapDrive('M', box.Host("other"));
   ASSERT_EQ(Resolve("m:\\file.dat"), 0);
   EXPECT_EQ(host, box.Host("other/FILE.DAT"));
+}
+
+// The drive variables are looked for again only when the environment's
+// entries have moved. Each way the process can change them must still be
+// seen at the next lookup, also the one that leaves as many entries as
+// there were (the last one removed, a drive variable added).
+TEST_F(ToHostPathTest, EveryChangeOfTheDriveVariablesIsSeenAtTheNextLookup) {
+  for (const char* folder : {"a", "b", "n"}) {
+    box.MakeDirectory(folder);
+    box.WriteFile(std::string(folder) + "/FILE.DAT", folder);
+  }
+  auto found = [](const std::string& dosPath) {
+    std::string hostPath;
+    int error = ToHostPath(CurrentDriveTable(), dosPath, Lookup::kExisting, &hostPath);
+    return error == 0 ? hostPath : "error " + std::to_string(error);
+  };
+  testsupport::ScopedVariable before("SIFTER_TEST_BEFORE", "1");
+  box.MapDrive('M', box.Host("a"));
+  EXPECT_EQ(found("M:\\FILE.DAT"), box.Host("a/FILE.DAT"));
+  box.MapDrive('M', box.Host("b"));
+  EXPECT_EQ(found("M:\\FILE.DAT"), box.Host("b/FILE.DAT")) << "a value replaced";
+  before.Unset();
+  EXPECT_EQ(found("M:\\FILE.DAT"), box.Host("b/FILE.DAT")) << "moved down over a removed one";
+  testsupport::ScopedVariable last("SIFTER_TEST_LAST", "1");
+  EXPECT_EQ(found("N:\\FILE.DAT"), "error 3");
+  last.Unset();
+  box.MapDrive('N', box.Host("n"));
+  EXPECT_EQ(found("N:\\FILE.DAT"), box.Host("n/FILE.DAT")) << "as many entries as before";
+  box.UnmapDrive('M');
+  EXPECT_EQ(found("M:\\FILE.DAT"), "error 3") << "a variable removed";
 }
 
 TEST_F(ToHostPathTest, TooLongComponentIsPathNotFound) {
