@@ -135,9 +135,12 @@ std::vector<NotKept> ReadBackPurge(const platform::WriteRecorder& recorder) {
   for (uint32_t path = 0; path < byPath.size(); ++path) {
     std::vector<std::pair<int32_t, int32_t>>& records = byPath[path].records;
     if (records.empty()) continue;
-    // In file order, the last write of a record standing for it.
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // In file order, the last write of a record standing for it. A purge
+    // writes the users' records in file order: most lists are sorted already.
+    auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(records.begin(), records.end(), byIndex)) {
+      std::stable_sort(records.begin(), records.end(), byIndex);
+    }
     std::vector<std::pair<int32_t, int32_t>> last;
     last.reserve(records.size());
     for (const auto& record : records) {

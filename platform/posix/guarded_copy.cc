@@ -92,9 +92,12 @@ void UnblockSigbus() {
 [[gnu::noinline]] void CopyFields(const uint8_t* records, const RecordField& field, size_t count,
                                   uint8_t* fields) {
   const uint8_t* from = records + field.offset;
-  // A 4-byte field (a record's owner) is one load, not a call per record.
+  // A 4-byte field (a record's owner) or a 2-byte one (a vote slot, a
+  // mark) is one load, not a call per record.
   if (field.size == 4) {
     CopyFixedSize<4>(from, field.recordSize, count, fields);
+  } else if (field.size == 2) {
+    CopyFixedSize<2>(from, field.recordSize, count, fields);
   } else {
     CopyAnySize(from, field.recordSize, field.size, count, fields);
   }
