@@ -69,7 +69,7 @@ void JournalWriter::Write(const Entry& entry) {
   platform::JournalStatus status = store_->Append(handle_, bytes.data(), bytes.size());
   if (status.ok()) {
     written_ += bytes.size();
-    unsynced_ = true;
+    unsynced_ = syncing_;
     return;
   }
   // Some of its bytes may be in the file: RUN-END will say where they begin.
@@ -91,6 +91,8 @@ void JournalWriter::Open(platform::JournalStore& store, const RunStart& start) {
   }
   store_ = &store;
   handle_ = handle;
+  // A store that makes no syncs is not asked for one before every change.
+  syncing_ = store.Syncs();
   // sifter-undo takes the file's name too, should a store give another.
   const std::string suffix = ".journal";
   runName_ = name.ends_with(suffix) ? name.substr(0, name.size() - suffix.size()) : name;

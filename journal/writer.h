@@ -122,7 +122,8 @@ class JournalWriter {
   std::string runName_;
   bool failed_ = false;    // a write failed: its hint is given, no second one
   uint64_t written_ = 0;   // bytes handed to the store whole
-  bool unsynced_ = false;  // entries written since the last sync
+  bool syncing_ = false;   // the store syncs (JournalStore::Syncs, taken at the open)
+  bool unsynced_ = false;  // entries written since the last sync, when it syncs
   int syncs_ = 0;
   uint32_t failedEntryAt_ = kNoFailedEntry;
   int32_t userCount_ = 0;
