@@ -110,6 +110,14 @@ TEST_F(LinkRuleTest, ALinkInAFolderOthersWriteIsRefused) {
   UntrustedLink found;
   EXPECT_FALSE(FindUntrustedLink(Path("open/to-file"), false, &found));
   EXPECT_TRUE(FindUntrustedLink(Path("open/to-folder/file"), false, &found));
+  // Also where the path leads nowhere: a file still to be made beyond the
+  // link, a link to nothing; but not a missing folder before any link.
+  fs::create_symlink(Path("folder/none"), Path("open/to-none"));
+  EXPECT_TRUE(FindUntrustedLink(Path("open/to-folder/new.dat"), true, &found));
+  EXPECT_EQ(found.link, Path("open/to-folder"));
+  EXPECT_TRUE(FindUntrustedLink(Path("open/to-none"), true, &found));
+  EXPECT_EQ(found.link, Path("open/to-none"));
+  EXPECT_FALSE(FindUntrustedLink(Path("missing/to-folder/file"), true, &found));
 }
 
 TEST_F(LinkRuleTest, ALinkInTheLastPlaceCanBeRefusedWholly) {
